@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The commands of the affinity program. Each returns the exit status; bad
+// input is thrown as control::InputError (status 2), other failures as
+// control::RunError (status 1), and main prints the one line.
+namespace cli {
+
+struct ReportOptions {
+  std::string record_path;
+  std::string textbase_dir;                 // empty: the sample text base built with the program
+  std::optional<std::string> out_path;      // "-" for standard output
+  std::optional<std::string> printer_path;
+  std::string printer_line_end = "crlf";    // "crlf" or "lf"
+  std::optional<std::string> keys_script;   // headless run
+  std::optional<std::string> screen_log_path;
+  bool screen_log_attributes = false;
+  std::optional<std::string> today;         // MM-DD-YYYY
+};
+
+int report_command(const ReportOptions& options);
+int profile_command(const std::string& record_path, const std::optional<std::string>& today);
+int textbase_build_command(const std::string& source_dir, const std::string& out_dir);
+int textbase_dump_command(const std::string& dir, const std::string& base);
+int textbase_check_command(const std::string& dir);
+
+// Today's date as MM-DD-YYYY: the given text after checking its form (throws
+// control::InputError "--today: ..."), else the system clock's local date.
+std::string today_text(const std::optional<std::string>& given);
+
+// The folder of the sample text base built with the program.
+std::string default_textbase_dir();
+
+}  // namespace cli

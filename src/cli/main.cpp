@@ -1,0 +1,78 @@
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "control/errors.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"affinity: the compatibility report of two persons", "affinity"};
+  app.set_version_flag("--version", std::string("affinity ") + AFFINITY_VERSION_TEXT);
+  app.require_subcommand(1);
+
+  cli::ReportOptions report;
+  auto* report_cmd = app.add_subcommand("report", "run the report with the hand-off record in RECORD");
+  report_cmd->add_option("RECORD", report.record_path, "the hand-off record (JSON)")->required();
+  report_cmd->add_option("--textbase", report.textbase_dir,
+                         "folder with the seven text bases and WORDS.TXT");
+  report_cmd->add_option("--out", report.out_path,
+                         "where the handed-back record goes ('-': standard output)");
+  report_cmd->add_option("--printer", report.printer_path,
+                         "file or device that printed output goes to (output device \"P\")");
+  report_cmd->add_option("--printer-line-end", report.printer_line_end, "crlf or lf")
+      ->check(CLI::IsMember({"crlf", "lf"}));
+  report_cmd->add_option("--keys", report.keys_script,
+                         "headless run: key tokens instead of the terminal");
+  report_cmd->add_option("--screen-log", report.screen_log_path,
+                         "append the screen to FILE at each key wait and at the end");
+  report_cmd->add_flag("--screen-log-attributes", report.screen_log_attributes,
+                       "with --screen-log: add every cell's colour attribute");
+  report_cmd->add_option("--today", report.today, "the date ages are computed from, MM-DD-YYYY");
+
+  std::string profile_record;
+  std::optional<std::string> profile_today;
+  auto* profile_cmd = app.add_subcommand("profile", "print the profile of both persons as JSON");
+  profile_cmd->add_option("RECORD", profile_record, "the hand-off record (JSON)")->required();
+  profile_cmd->add_option("--today", profile_today, "the date ages are computed from, MM-DD-YYYY");
+
+  auto* textbase_cmd = app.add_subcommand("textbase", "build, dump and check text bases");
+  textbase_cmd->require_subcommand(1);
+  std::string build_src, build_out;
+  auto* build_cmd = textbase_cmd->add_subcommand("build", "compile sources into .INX/.NTX and WORDS.TXT");
+  build_cmd->add_option("SRC_DIR", build_src, "folder of <base>.txt sources")->required();
+  build_cmd->add_option("OUT_DIR", build_out, "folder to write the text bases to")->required();
+  std::string dump_dir, dump_base;
+  auto* dump_cmd = textbase_cmd->add_subcommand("dump", "write a base's passages in source form");
+  dump_cmd->add_option("DIR", dump_dir, "text base folder")->required();
+  dump_cmd->add_option("BASE", dump_base, "base stem, such as 2P4A")->required();
+  std::string check_dir;
+  auto* check_cmd = textbase_cmd->add_subcommand("check", "verify every text base of a folder");
+  check_cmd->add_option("DIR", check_dir, "text base folder")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? 0 : 2;
+  }
+
+  try {
+    if (*report_cmd) return cli::report_command(report);
+    if (*profile_cmd) return cli::profile_command(profile_record, profile_today);
+    if (*build_cmd) return cli::textbase_build_command(build_src, build_out);
+    if (*dump_cmd) return cli::textbase_dump_command(dump_dir, dump_base);
+    if (*check_cmd) return cli::textbase_check_command(check_dir);
+  } catch (const control::InputError& e) {
+    std::fprintf(stderr, "affinity: %s\n", e.what());
+    return 2;
+  } catch (const control::RunError& e) {
+    std::fprintf(stderr, "affinity: %s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "affinity: %s\n", e.what());
+    return 1;
+  }
+  return 2;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "control/record.h"
+#include "output/console.h"
+#include "output/pager.h"
+#include "output/paper.h"
+#include "output/printer_device.h"
+#include "profile/profile.h"
+#include "textbase/passage.h"
+#include "textbase/text_base.h"
+
+namespace control {
+
+// Thrown when the user ends the report (END at a page prompt, Esc then END
+// while printing); only run_report catches it, and runs end_of_run.
+struct ReportAbandoned {};
+
+// Everything one run owns, from start-up to end_of_run.
+struct ReportRun {
+  ReportRun(HandOffRecord& record_in, output::Console& console_in, textbase::TextBase& text_base_in,
+            output::PrinterDevice* printer_in)
+      : record(record_in), console(console_in), text_base(text_base_in), printer(printer_in) {}
+
+  HandOffRecord& record;
+  output::Console& console;
+  textbase::TextBase& text_base;
+  output::PrinterDevice* printer;  // set when output_device is "P"
+
+  profile::Profile profile;
+  textbase::PassageSettings passage;
+  output::ScreenState screen;
+  output::PaperState paper;
+  int keep_rules_on = 0;
+  // The current chapter's letters of the first and second person.
+  std::array<std::string, 2> chapter_letters{"ERR", "ERR"};
+
+  bool on_screen() const { return record.output_device == "S"; }
+  bool on_printer() const { return record.output_device == "P"; }
+  bool on_f_device() const { return record.output_device == "F"; }
+};
+
+}  // namespace control

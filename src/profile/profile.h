@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "control/record.h"
+
+// The numerology profile of both persons, computed once before anything is
+// shown and read-only afterwards.
+namespace profile {
+
+enum Variant : int { kBirth = 0, kCurrent = 1, kCombined = 2 };
+constexpr int kVariants = 3;
+constexpr int kIndicators = 13;
+constexpr std::array<int, 4> kCoreWeights = {40, 30, 20, 10};
+
+struct PersonProfile {
+  std::string heading_name;  // report name trimmed to its first letter (+ "A"/"B" when equal)
+  std::string text_name;     // "John": at most 12 characters
+  int age = 0;
+  std::string main_digit;    // last character of the (rewritten) main number, or empty
+
+  std::array<std::array<int, kIndicators>, kVariants> indicator_score{};
+  std::array<std::array<char, kIndicators>, kVariants> indicator_level{};  // 'A' to 'D'
+  std::array<float, 4> weight_cap{100, 100, 100, 100};  // 100, 60 or 30
+
+  // Indexed by digit 1 to 9; index 0 is unused and stays 0 / empty.
+  std::array<std::array<int, 10>, kVariants> repeat_mark{};
+  std::array<std::array<std::string, 10>, kVariants> karmic_mark{};
+};
+
+struct Profile {
+  std::array<PersonProfile, control::kPersons> persons;
+  std::string pair_heading;  // heading_name[2]: first + " AND " + second
+  std::array<std::string, 8> placeholder_values;
+
+  // heading_name[n] for n = 0, 1 (the persons) and 2 (the pair).
+  const std::string& heading_name(int n) const {
+    return n == 2 ? pair_heading : persons[n].heading_name;
+  }
+};
+
+// Part of the start-up: names, pair heading, text names, placeholder values,
+// main numbers rewritten and current names trimmed in the record, ages from
+// `today` (MM-DD-YYYY; only its last four characters are read).
+void derive_person_texts(control::HandOffRecord& record, Profile& profile, std::string_view today);
+
+// Indicator scores, levels and weight caps; writes rows 5 and 6 of number_table.
+void compute_indicators(control::HandOffRecord& record, Profile& profile);
+
+// Repeat and karmic marks.
+void compute_marks(const control::HandOffRecord& record, Profile& profile);
+
+// The three steps above, in order.
+Profile compute_profile(control::HandOffRecord& record, std::string_view today);
+
+}  // namespace profile

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textbase {
+
+class TextBase;
+
+using Dictionary = std::vector<std::string>;
+using PlaceholderValues = std::array<std::string, 8>;
+
+// A line decoded from <base>.NTX.
+struct DecodedLine {
+  std::string text;      // decoded, placeholders not yet filled
+  std::string raw_line;  // marker + every byte read for this line, its 0 included
+  int end_record = 0;    // byte record of the line's end-of-line byte
+};
+
+// Decodes the line that begins at byte record `record` of the current base.
+// `marker` is '#', '&' (highlighted) or '~' (swapped names).
+DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary, char marker);
+
+// Decodes a stored raw line (without its marker) and fills its placeholders,
+// as the screen pager does when a page is shown again.
+std::string decode_raw_line(std::string_view coded, const Dictionary& dictionary,
+                            const PlaceholderValues& values, int name_set_offset);
+
+// Replaces the "/" placeholders of a decoded line with names.
+std::string fill_placeholders(std::string_view line, const PlaceholderValues& values,
+                              int name_set_offset);
+
+}  // namespace textbase
