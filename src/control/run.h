@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "control/record.h"
 #include "output/console.h"
@@ -36,6 +37,8 @@ struct ReportRun {
   int keep_rules_on = 0;
   // The current chapter's letters of the first and second person.
   std::array<std::string, 2> chapter_letters{"ERR", "ERR"};
+  // When set, emit_passage appends every key it looks up (tests, tracing).
+  std::vector<std::string>* lookup_trace = nullptr;
 
   bool on_screen() const { return record.output_device == "S"; }
   bool on_printer() const { return record.output_device == "P"; }
