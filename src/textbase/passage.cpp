@@ -1,10 +1,121 @@
-// Stand-in; passage output replaces it.
 #include "textbase/passage.h"
 
+#include <algorithm>
+#include <string>
+
 #include "control/run.h"
+#include "output/layout.h"
+#include "output/pager.h"
+#include "output/paper.h"
+#include "textbase/decode.h"
+#include "textbase/text_base.h"
 
 namespace textbase {
+namespace {
 
-void emit_passage(control::ReportRun&) {}
+constexpr std::size_t kJoinedLineWidth = 73;  // the screen's text area, columns 7 to 79
+constexpr int kPassageColumn = 6;             // print column of passage lines
+
+// The line kind of a passage's first line when it opens a section of level 1 to 4.
+int section_line_kind(int section_level) {
+  constexpr int kKinds[] = {8, 11, 13, 15};
+  return section_level >= 1 && section_level <= 4 ? kKinds[section_level - 1] : 0;
+}
+
+// How the screen pager is to show a stored line again.
+char raw_line_marker(const PassageSettings& passage) {
+  if (passage.swapped_names == 1) return '~';
+  if (passage.highlight_mode == 1) return '&';
+  return '#';
+}
+
+// Appends a passage line to the line buffer in its coded form.
+void record_coded_line(output::ScreenState& screen, std::string raw_line) {
+  ++screen.entry_count;
+  if (static_cast<std::size_t>(screen.entry_count) < screen.line_buffer.size()) {
+    screen.line_buffer[static_cast<std::size_t>(screen.entry_count)] = std::move(raw_line);
+  } else {
+    screen.line_buffer.push_back(std::move(raw_line));
+  }
+}
+
+void output_line(control::ReportRun& run, const std::string& text, const std::string& raw_line,
+                 bool heading_rule) {
+  PassageSettings& passage = run.passage;
+  output::count_line(run);
+  if (run.on_screen()) {
+    output::ScreenState& screen = run.screen;
+    if (passage.join_pending == 0) {
+      record_coded_line(screen, raw_line);
+      screen.no_record = true;
+    }
+    screen.current_column = 7;
+    screen.no_advance = true;
+    output::write_at_cursor(run, text);
+    ++screen.current_row;
+  } else if (run.on_printer()) {
+    output::print_at_column(run, text, kPassageColumn);
+    if (heading_rule) {
+      output::count_line(run);
+      output::print_at_column(run, "", 1);
+    }
+  }
+  passage.join_pending = 0;
+}
+
+}  // namespace
+
+void emit_passage(control::ReportRun& run) {
+  PassageSettings& passage = run.passage;
+
+  if (passage.spacing_before >= 1 && passage.spacing_before <= 3 && passage.line_kind == 0) {
+    passage.line_kind = passage.spacing_before;
+  }
+  // On the screen a passage that opens a section starts a new page anyway.
+  if (run.on_printer() || passage.section_level == 0) {
+    output::spacing_before_passage(run, passage.spacing_before);
+  }
+
+  if (run.lookup_trace) run.lookup_trace->push_back(passage.passage_key);
+  const auto range = run.text_base.find_passage(passage.text_base_name, passage.passage_key);
+  if (range) {
+    const Dictionary& dictionary = run.record.word_dictionary;
+    const bool heading = !passage.passage_key.empty() && passage.passage_key[0] == 'H';
+    int record = range->first_record;
+    bool first_line = true;
+    while (record <= range->last_record) {
+      if (first_line && passage.section_level >= 1 && passage.section_level <= 4) {
+        passage.line_kind = section_line_kind(passage.section_level);
+      }
+      first_line = false;
+
+      DecodedLine line = decode_line(run.text_base, record, dictionary, raw_line_marker(passage));
+      // Nothing left to read: the index points past the end of the text file.
+      if (line.raw_line.size() <= 1) break;
+      std::string text = passage.fill_names == 1
+                             ? fill_placeholders(line.text, run.profile.placeholder_values,
+                                                 passage.name_set_offset)
+                             : std::move(line.text);
+      if (passage.join_pending == 1) {
+        text = passage.join_text + text;
+        if (text.size() > kJoinedLineWidth) text.resize(kJoinedLineWidth);
+      }
+
+      if (!text.empty() && text[0] == 'X') {
+        passage.join_text = text.substr(1);
+        passage.join_pending = 1;
+      } else {
+        const bool heading_rule = heading && line.end_record != range->last_record;
+        output_line(run, text, line.raw_line, heading_rule);
+      }
+      record = std::max(record, line.end_record) + 1;
+    }
+  }
+
+  passage.spacing_before = 0;
+  passage.fill_names = 0;
+  passage.swapped_names = 0;
+  passage.name_set_offset = 0;
+}
 
 }  // namespace textbase

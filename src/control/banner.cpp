@@ -1,0 +1,90 @@
+#include "control/banner.h"
+
+#include <string>
+
+#include "control/number_text.h"
+#include "control/run.h"
+#include "output/layout.h"
+#include "output/pager.h"
+
+namespace control {
+namespace {
+
+constexpr int kNameWidth = 60;
+
+struct FramePieces {
+  std::string corner_fill, top_left, top_right, left_side, right_side, rule;
+};
+
+const FramePieces kPaperFrame = {"*", "* +", "+ *", "* |", "| *", "-"};
+const FramePieces kScreenFrame = {" ", " ", " ", " ", " ", " "};
+
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+}  // namespace
+
+Centring centre_name(const std::string& current_name) {
+  Centring c;
+  c.name = current_name.size() > kNameWidth ? current_name.substr(0, kNameWidth) : current_name;
+  const int n = static_cast<int>(c.name.size());
+  c.left = (kNameWidth - n) / 2;
+  c.right = kNameWidth - n - c.left;
+  return c;
+}
+
+void print_banner(ReportRun& run) {
+  const Centring first = centre_name(run.record.person_names[0][1]);
+  const Centring second = centre_name(run.record.person_names[1][1]);
+  const bool screen = run.on_screen();
+  const FramePieces& f = screen ? kScreenFrame : kPaperFrame;
+
+  int margin = 8;
+  if (screen) {
+    output::blank_lines(run, 1);
+  } else {
+    margin = 6;
+    output::blank_lines(run, number_value(run.record.top_margin));
+  }
+
+  auto line = [&](const std::string& text) { output::print_text_line(run, text, margin); };
+  const std::string top = f.top_left + repeat(f.rule, kNameWidth) + f.top_right;
+  const std::string empty = f.left_side + blanks(kNameWidth) + f.right_side;
+  auto name_line = [&](const Centring& c) {
+    return f.left_side + blanks(c.left) + c.name + blanks(c.right) + f.right_side;
+  };
+
+  line(repeat(f.corner_fill, 66));
+  line(top);
+  run.passage.highlight_mode = 1;
+  line(f.left_side + blanks(22) + "A F F I N I T Y" + blanks(23) + f.right_side);
+  line(empty);
+  if (screen) output::blank_lines(run, 2);
+  line(f.left_side + blanks(18) + "The Compatibility Study" + blanks(19) + f.right_side);
+  line(empty);
+  line(empty);
+  if (screen) output::blank_lines(run, 1);
+  line(name_line(first));
+  line(empty);
+  line(name_line(second));
+  line(empty);
+  line(empty);
+  if (screen) output::blank_lines(run, 1);
+  line(empty);
+  if (!screen) {
+    line(top);
+    line(repeat(f.corner_fill, 66));
+    output::blank_lines(run, 2);
+    output::blank_lines(run, 3);
+    return;
+  }
+  output::page_prompt(run);
+  if (run.record.abandoned == 1) throw ReportAbandoned{};
+}
+
+}  // namespace control

@@ -1,0 +1,88 @@
+#include "control/driver.h"
+
+#include "chapters/chapters.h"
+#include "chapters/personal_data.h"
+#include "control/banner.h"
+#include "control/run.h"
+#include "output/layout.h"
+#include "output/pager.h"
+#include "textbase/passage.h"
+
+namespace control {
+namespace {
+
+constexpr int kDividerRow = 23;
+constexpr int kPromptRow = 24;
+
+void send_printer_codes(ReportRun& run, const std::string& codes) {
+  if (run.printer && !codes.empty()) run.printer->send_raw(codes);
+}
+
+// Row 24 while printing: the stop message in the prompt colour.
+void show_stop_message(ReportRun& run) {
+  output::ScreenState& screen = run.screen;
+  const bool printer = run.on_printer();
+  screen.current_row = kPromptRow;
+  screen.current_column = printer ? 26 : 30;
+  screen.current_colour = screen.colours.prompt;
+  output::write_at_cursor(run, printer ? " Press ESC to Stop Printer " : " Press ESC to Stop ");
+  screen.current_colour = screen.colours.text;
+}
+
+void introduction(ReportRun& run) {
+  textbase::PassageSettings& passage = run.passage;
+  passage.text_base_name = "6P1A";
+  passage.passage_key = "HI";
+  passage.highlight_mode = 1;
+  output::begin_highlight(run);
+  textbase::emit_passage(run);
+  output::end_highlight(run);
+
+  passage.passage_key = "I";
+  passage.fill_names = 1;
+  passage.spacing_before = 3;
+  textbase::emit_passage(run);
+}
+
+}  // namespace
+
+void run_report(ReportRun& run, std::string_view today) {
+  try {
+    run.console.set_clear_colour(run.record.text_colour);
+    run.console.console_init();
+    output::start_output(run);
+
+    run.profile = profile::compute_profile(run.record, today);
+
+    if (run.on_screen()) run.console.clear_text_area(2, 2);
+    output::move_divider(run, kDividerRow, kDividerRow);
+    if (run.on_printer() || run.on_f_device()) show_stop_message(run);
+    if (run.on_printer()) send_printer_codes(run, run.record.printer_start_codes);
+
+    run.keep_rules_on = 0;
+    print_banner(run);
+    run.keep_rules_on = 1;
+
+    if (run.on_printer()) output::blank_lines(run, 1);
+    introduction(run);
+    chapters::run_chapters(run);
+    chapters::personal_data_page(run);
+  } catch (const ReportAbandoned&) {
+    // The user ended the report; the record says so in `abandoned`.
+  }
+  end_of_run(run);
+}
+
+void end_of_run(ReportRun& run) {
+  if (run.on_printer()) {
+    send_printer_codes(run, run.record.printer_end_codes);
+    if (run.record.caller_state == "S") run.record.caller_state = "SM";
+  }
+  output::end_highlight(run);
+  output::move_divider(run, kDividerRow, 0);
+  run.record.returned = 1;
+  run.text_base.close();
+  run.console.console_restore();
+}
+
+}  // namespace control
