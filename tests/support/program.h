@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Runs the affinity program as a user would, for whole-program tests.
+namespace testing_support {
+
+struct ProgramResult {
+  int status = -1;      // exit status; 128 + signal when killed by one
+  std::string out;      // standard output
+  std::string err;      // standard error
+};
+
+// Runs AFFINITY_EXE with the arguments, standard input from /dev/null.
+ProgramResult run_affinity(const std::vector<std::string>& args);
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& content);
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The sample record and the sample text base built with the program.
+std::filesystem::path sample_record();
+std::filesystem::path sample_textbase();
+
+}  // namespace testing_support
