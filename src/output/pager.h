@@ -57,4 +57,8 @@ void page_prompt(control::ReportRun& run);
 // goes to row `wanted` (0: none).
 void move_divider(control::ReportRun& run, int current, int wanted);
 
+// Appends an entry at entry_count + 1 of the line buffer, which grows as
+// needed (a report may hold more than 699 entries).
+void append_entry(ScreenState& screen, std::string entry);
+
 }  // namespace output

@@ -1,14 +1,154 @@
-// Stand-in; the printed pages replace it.
 #include "output/paper.h"
 
+#include <string>
+
+#include "control/number_text.h"
 #include "control/run.h"
+#include "output/pager.h"
 
 namespace output {
+namespace {
 
-void count_printed_line(control::ReportRun&) {}
-void end_printed_page(control::ReportRun&) {}
-void paper_prompt(control::ReportRun&) {}
-void check_stop_key(control::ReportRun&) {}
-void print_at_column(control::ReportRun&, std::string_view, int) {}
+constexpr int kPageEndCount = 57;    // a page holds up to 56 counted lines
+constexpr int kLinesAfterPage = 61;  // L - 61 empty lines before the footer of a full page
+constexpr int kLinesBelowText = 5;   // an early page end fills to L - 6
+constexpr int kFooterColumn = 36;
+constexpr int kPromptRow = 24;
+constexpr int kDividerRow = 23;
+constexpr int kEsc = 27;
+
+const char kStopMessage[] = " Press ESC to STOP Printer ";
+constexpr int kStopMessageColumn = 26;
+
+// Keep rules: a line of one of these kinds that would be counted past the
+// limit ends the page before it. Each line looks up its own kind only.
+struct KeepRule {
+  int line_kind;
+  int limit;        // the page ends early when the count is more than this
+  int count_after;  // the count on the new page: 0 drops a blank line, 1 keeps the line
+};
+const KeepRule kKeepRules[] = {
+    // kind  limit  count after
+    {1, 56, 0},   // first blank line of 1 line of spacing
+    {2, 55, 0},   // first blank line of 2 lines of spacing
+    {3, 54, 0},   // first blank line of 3 lines of spacing
+    {4, 53, 0},   // first blank line of a chapter separator
+    {40, 53, 1},  // person heading
+    {8, 49, 1},   // first line of a section passage, level 1
+    {11, 46, 1},  // first line of a section passage, level 2, or of the titled block
+    {13, 44, 1},  // first line of a section passage, level 3
+    {15, 42, 1},  // first line of a section passage, level 4
+};
+
+const KeepRule* keep_rule_for(int line_kind) {
+  for (const KeepRule& rule : kKeepRules) {
+    if (rule.line_kind == line_kind) return &rule;
+  }
+  return nullptr;
+}
+
+void empty_lines(control::ReportRun& run, int count) {
+  for (int i = 0; i < count; ++i) print_at_column(run, "", 1);
+}
+
+// "-", the page number in the standard number format (a blank for the sign,
+// the digits, a blank), "-": page 3 is "- 3 -".
+std::string footer(int page_number) { return "- " + std::to_string(page_number) + " -"; }
+
+void form_feed(control::ReportRun& run) {
+  if (run.on_printer() && run.printer) run.printer->form_feed();
+}
+
+// The next page: its number, then the top margin, which is not counted.
+void start_printed_page(control::ReportRun& run) {
+  ++run.paper.page_number;
+  empty_lines(run, control::number_value(run.record.top_margin));
+}
+
+void show_stop_message(control::ReportRun& run) {
+  ScreenState& screen = run.screen;
+  run.console.write_string_at(kStopMessage, kPromptRow, kStopMessageColumn, screen.colours.prompt);
+  screen.current_colour = screen.colours.text;
+}
+
+}  // namespace
+
+void count_printed_line(control::ReportRun& run) {
+  PaperState& paper = run.paper;
+  int& line_kind = run.passage.line_kind;
+  check_stop_key(run);
+  ++paper.line_count;
+  paper.page_broken = false;
+
+  if (run.keep_rules_on == 1) {
+    const KeepRule* rule = keep_rule_for(line_kind);
+    if (rule && paper.line_count > rule->limit) {
+      // The line about to be printed does not go on this page.
+      --paper.line_count;
+      line_kind = 0;
+      paper.page_broken = true;
+      end_printed_page(run);
+      paper.line_count = rule->count_after;
+      start_printed_page(run);
+    }
+    line_kind = 0;
+  }
+
+  if (paper.line_count >= kPageEndCount) {
+    const int page_length = control::number_value(run.record.page_length);
+    empty_lines(run, page_length - kLinesAfterPage);
+    print_at_column(run, footer(paper.page_number), kFooterColumn);
+    form_feed(run);
+    if (run.record.paper_feed == "S") paper_prompt(run);
+    // The line about to be printed is the first of the new page.
+    paper.line_count = 1;
+    start_printed_page(run);
+  }
+}
+
+void end_printed_page(control::ReportRun& run) {
+  if (run.on_screen()) return;
+  const PaperState& paper = run.paper;
+  const int page_length = control::number_value(run.record.page_length);
+  empty_lines(run, page_length - kLinesBelowText - paper.line_count);
+  print_at_column(run, footer(paper.page_number), kFooterColumn);
+  form_feed(run);
+  if (!paper.final_page && run.record.paper_feed == "S") paper_prompt(run);
+}
+
+void paper_prompt(control::ReportRun& run) {
+  ScreenState& screen = run.screen;
+  Console& console = run.console;
+  console.clear_row_tail(kPromptRow, 20);
+  console.write_string_at(" Insert paper and press ENTER to continue ", kPromptRow, 20, screen.colours.prompt);
+  console.bell();
+  // Only Enter (or PgDn) goes on; Esc does nothing here.
+  do {
+    console.discard_typeahead();
+  } while (console.read_key() != key::kEnter);
+  console.clear_row_tail(kPromptRow, 18);
+  show_stop_message(run);
+  console.hide_cursor();
+}
+
+void check_stop_key(control::ReportRun& run) {
+  ++run.paper.stop_polls;
+  const std::optional<int> code = run.console.poll_key();
+  if (!code || *code != kEsc) return;  // any other key is dropped
+
+  run.screen.printer_stop = true;
+  page_prompt(run);
+  if (run.record.abandoned == 1) {
+    move_divider(run, kDividerRow, 0);
+    run.paper.final_page = true;
+    end_printed_page(run);
+    throw control::ReportAbandoned{};
+  }
+  show_stop_message(run);
+}
+
+void print_at_column(control::ReportRun& run, std::string_view text, int column) {
+  if (run.on_printer() && run.printer) run.printer->print_line(text, column);
+}
 
 }  // namespace output
