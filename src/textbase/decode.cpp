@@ -1,10 +1,159 @@
-// Stand-in; the decoder replaces it.
 #include "textbase/decode.h"
 
-namespace textbase {
+#include <algorithm>
+#include <optional>
 
-DecodedLine decode_line(TextBase&, int, const Dictionary&, char marker) { return {"", std::string(1, marker), 0}; }
-std::string decode_raw_line(std::string_view, const Dictionary&, const PlaceholderValues&, int) { return {}; }
-std::string fill_placeholders(std::string_view line, const PlaceholderValues&, int) { return std::string(line); }
+#include "textbase/text_base.h"
+
+namespace textbase {
+namespace {
+
+constexpr unsigned char kEndOfLine = 0;
+constexpr unsigned char kCapitalise = 1;
+constexpr unsigned char kCapitals = 2;
+constexpr unsigned char kFirstPiece = 8;
+constexpr unsigned char kFirstCharacter = 32;
+constexpr unsigned char kFirstOneByteWord = 128;
+constexpr unsigned char kFirstTwoByteWord = 192;
+
+// The entry a code refers to; a code past the last entry gives an empty word.
+const std::string& entry_text(const Dictionary& dictionary, int entry) {
+  static const std::string kNone;
+  if (entry < 0 || static_cast<std::size_t>(entry) >= dictionary.size()) return kNone;
+  return dictionary[static_cast<std::size_t>(entry)];
+}
+
+// Characters that attach to the text before them: they drop a pending space.
+bool drops_separator(unsigned char c) {
+  switch (c) {
+    case '!': case '?': case '-': case '.': case ',': case ';': case ':': case ')':
+      return true;
+    default:
+      return false;
+  }
+}
+
+char lowered(char c) { return static_cast<char>(static_cast<unsigned char>(c) - 32); }
+
+struct LineResult {
+  std::string text;
+  int end = 0;  // position of the end-of-line code, else of the last code read
+};
+
+// Decodes one line from `byte_at(position)` (position from 1 up; nothing past
+// the end of the source). Every byte read is passed to `on_byte`. A line that
+// runs into the end of its source ends there.
+template <typename ByteAt, typename OnByte>
+LineResult decode_codes(ByteAt byte_at, OnByte on_byte, int start, const Dictionary& dictionary) {
+  LineResult line;
+  std::string pending;
+  bool capitalise = false;
+  bool capitals = false;
+  line.end = start;
+  for (int position = start;; ++position) {
+    const std::optional<unsigned char> code = byte_at(position);
+    if (!code) break;
+    on_byte(*code);
+    line.end = position;
+    if (*code == kEndOfLine) break;
+
+    if (*code == kCapitalise) {
+      capitalise = true;
+    } else if (*code == kCapitals) {
+      capitals = true;
+    } else if (*code < kFirstPiece) {
+      // no meaning
+    } else if (*code < kFirstCharacter) {
+      const std::string& piece = entry_text(dictionary, *code);
+      if (!piece.empty() && (piece[0] == '.' || piece[0] == ',')) pending.clear();
+      line.text += pending;
+      line.text += piece;
+      pending.clear();
+    } else if (*code < kFirstOneByteWord) {
+      if (drops_separator(*code)) pending.clear();
+      line.text += pending;
+      line.text += static_cast<char>(*code);
+      pending.clear();
+    } else {
+      int entry = 0;
+      if (*code < kFirstTwoByteWord) {
+        entry = 32 + (*code - kFirstOneByteWord);
+      } else {
+        const std::optional<unsigned char> second = byte_at(position + 1);
+        if (!second) break;
+        ++position;
+        on_byte(*second);
+        line.end = position;
+        entry = 96 + (*second % 64) * 64 + (*code % 64);
+      }
+      std::string word = entry_text(dictionary, entry);
+      if (capitalise && !word.empty()) word[0] = lowered(word[0]);
+      if (capitals) {
+        for (char& c : word) c = lowered(c);
+      }
+      capitalise = false;
+      capitals = false;
+      line.text += pending;
+      line.text += word;
+      pending = " ";
+    }
+  }
+  return line;
+}
+
+auto string_source(std::string_view coded) {
+  return [coded](int position) -> std::optional<unsigned char> {
+    if (position < 1 || static_cast<std::size_t>(position) > coded.size()) return std::nullopt;
+    return static_cast<unsigned char>(coded[static_cast<std::size_t>(position - 1)]);
+  };
+}
+
+}  // namespace
+
+DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary, char marker) {
+  DecodedLine line;
+  line.raw_line.assign(1, marker);
+  LineResult result = decode_codes([&](int position) { return text_base.text_byte(position); },
+                                   [&](unsigned char byte) { line.raw_line += static_cast<char>(byte); },
+                                   record, dictionary);
+  line.text = std::move(result.text);
+  line.end_record = result.end;
+  return line;
+}
+
+std::string decode_coded(std::string_view coded, const Dictionary& dictionary) {
+  return decode_codes(string_source(coded), [](unsigned char) {}, 1, dictionary).text;
+}
+
+std::string decode_raw_line(std::string_view coded, const Dictionary& dictionary,
+                            const PlaceholderValues& values, int name_set_offset) {
+  return fill_placeholders(decode_coded(coded, dictionary), values, name_set_offset);
+}
+
+std::string fill_placeholders(std::string_view line, const PlaceholderValues& values,
+                              int name_set_offset) {
+  constexpr std::size_t kLastSearchStart = 59;  // a fill at position 60 or later ends the search
+  std::string filled(line);
+  std::size_t search = 0;
+  for (;;) {
+    const std::size_t slash = filled.find('/', search);
+    if (slash == std::string::npos) break;
+    const bool digit = slash + 1 < filled.size() && filled[slash + 1] >= '0' && filled[slash + 1] <= '9';
+    const int d = digit ? filled[slash + 1] - '0' : -1;
+    const int value_index = name_set_offset + d - 1;
+    // A "/" that names no entry of the values stays as it stands.
+    if (!digit || value_index < 0 || value_index >= static_cast<int>(values.size())) {
+      search = slash + 1;
+      continue;
+    }
+    const std::size_t width = 1 + (d == 3 ? 3 : 7);
+    const std::string& value = values[static_cast<std::size_t>(value_index)];
+    filled.replace(slash, std::min(width, filled.size() - slash), value);
+    if (slash >= kLastSearchStart) break;
+    // Go on after the inserted name, so a name holding "/" is not filled again.
+    search = slash + value.size();
+  }
+  return filled;
+}
 
 }  // namespace textbase

@@ -28,6 +28,10 @@ DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dicti
 std::string decode_raw_line(std::string_view coded, const Dictionary& dictionary,
                             const PlaceholderValues& values, int name_set_offset);
 
+// Decodes coded bytes up to their end-of-line byte (or their end) without
+// filling placeholders.
+std::string decode_coded(std::string_view coded, const Dictionary& dictionary);
+
 // Replaces the "/" placeholders of a decoded line with names.
 std::string fill_placeholders(std::string_view line, const PlaceholderValues& values,
                               int name_set_offset);

@@ -1,13 +1,134 @@
-// Stand-in; the text base reader replaces it.
 #include "textbase/text_base.h"
 
-namespace textbase {
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
-struct TextBase::OpenFiles {};
+namespace textbase {
+namespace {
+
+int le16(std::string_view bytes, std::size_t at) {
+  const auto lo = static_cast<unsigned char>(bytes[at]);
+  const auto hi = static_cast<unsigned char>(bytes[at + 1]);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+}
+
+// Reads what remains of an open file from its current position.
+std::string read_rest(std::ifstream& file) {
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::optional<int> index_header_count(std::string_view bytes) {
+  if (bytes.size() < static_cast<std::size_t>(kIndexRecordSize)) return std::nullopt;
+  return le16(bytes, 8);
+}
+
+std::vector<IndexEntry> parse_index(std::string_view bytes) {
+  std::vector<IndexEntry> entries;
+  const auto header = index_header_count(bytes);
+  if (!header || *header <= 1) return entries;
+  // Only the records that are there, however many the header promises.
+  const std::size_t held = bytes.size() / kIndexRecordSize - 1;
+  const std::size_t count = std::min(static_cast<std::size_t>(*header - 1), held);
+  entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = (i + 1) * kIndexRecordSize;
+    IndexEntry entry;
+    std::memcpy(entry.key.data(), bytes.data() + at, kKeyWidth);
+    entry.first_record = le16(bytes, at + 6);
+    entry.last_record = le16(bytes, at + 8);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::optional<std::array<char, 6>> padded_key(std::string_view key) {
+  if (key.size() > static_cast<std::size_t>(kKeyWidth)) return std::nullopt;
+  std::array<char, 6> padded;
+  padded.fill(' ');
+  std::memcpy(padded.data(), key.data(), key.size());
+  return padded;
+}
+
+std::string key_text(const std::array<char, 6>& key) {
+  std::string text(key.data(), key.size());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int compare_keys(const std::array<char, 6>& a, const std::array<char, 6>& b) {
+  return std::memcmp(a.data(), b.data(), a.size());  // memcmp compares as unsigned char
+}
+
+struct TextBase::OpenFiles {
+  std::ifstream index_file;
+  std::ifstream text_file;
+  std::string text;  // the whole text file, read when the base is loaded
+  bool usable = false;  // both files opened and read
+};
+
 TextBase::TextBase(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
 TextBase::~TextBase() { close(); }
-std::optional<PassageRange> TextBase::find_passage(const std::string&, std::string_view) { return std::nullopt; }
-std::optional<unsigned char> TextBase::text_byte(int) { return std::nullopt; }
-void TextBase::close() {}
+
+void TextBase::close() {
+  files_.reset();
+  index_ = TextBaseIndex{};
+}
+
+void TextBase::load(const std::string& base_name) {
+  close();
+  index_.base_name = base_name;
+  files_ = std::make_unique<OpenFiles>();
+  OpenFiles& files = *files_;
+
+  files.index_file.open(folder_ / (base_name + ".INX"), std::ios::binary);
+  if (!files.index_file) return;
+  const std::string index_bytes = read_rest(files.index_file);
+  if (files.index_file.bad()) return;
+  ++index_loads_;
+  index_.entries = parse_index(index_bytes);
+
+  files.text_file.open(folder_ / (base_name + ".NTX"), std::ios::binary);
+  if (!files.text_file) return;
+  files.text = read_rest(files.text_file);
+  if (files.text_file.bad()) return;
+  files.usable = true;
+}
+
+std::optional<PassageRange> TextBase::find_passage(const std::string& base_name,
+                                                   std::string_view key) {
+  if (!files_ || base_name != index_.base_name) load(base_name);
+  // A base whose files are missing or unreadable holds no passages.
+  if (!files_->usable) return std::nullopt;
+  const auto wanted = padded_key(key);
+  if (!wanted) return std::nullopt;
+
+  int low = 1;
+  int high = static_cast<int>(index_.entries.size());
+  while (high >= low) {
+    const int middle = (high + low) / 2;
+    const IndexEntry& entry = index_.entries[static_cast<std::size_t>(middle - 1)];
+    const int order = compare_keys(entry.key, *wanted);
+    if (order == 0) return PassageRange{entry.first_record, entry.last_record};
+    if (order > 0) {
+      high = middle - 1;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<unsigned char> TextBase::text_byte(int record) {
+  if (!files_ || !files_->usable) return std::nullopt;
+  if (record < 1 || static_cast<std::size_t>(record) > files_->text.size()) return std::nullopt;
+  return static_cast<unsigned char>(files_->text[static_cast<std::size_t>(record - 1)]);
+}
 
 }  // namespace textbase

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,31 @@ struct TextBaseIndex {
   std::string base_name;             // stem of the loaded base; empty before the first load
   std::vector<IndexEntry> entries;   // entry i (from 1) is entries[i - 1]
 };
+
+constexpr int kIndexRecordSize = 10;
+constexpr int kIndexRoom = 215;        // entries the index format provides for
+constexpr int kMaxTextBytes = 32767;   // byte records are 16-bit signed
+constexpr int kKeyWidth = 6;
+
+// Index file, 10-byte records. Header: bytes 1-8 not read, 9-10 N, the number
+// of the last record (LE16 signed). Entry record: bytes 1-6 key (space
+// padded), 7-8 first byte record, 9-10 last byte record (LE16 signed).
+// Gives the entries the header promises, as far as the file holds them
+// (whole records only); N of 1 or less gives none.
+std::vector<IndexEntry> parse_index(std::string_view bytes);
+
+// The header's N, or nothing when the file is shorter than one record.
+std::optional<int> index_header_count(std::string_view bytes);
+
+// The key as it stands in the index: padded with spaces to 6, or nothing when
+// it is longer than 6 (such a key is never found).
+std::optional<std::array<char, 6>> padded_key(std::string_view key);
+
+// The key without its padding spaces.
+std::string key_text(const std::array<char, 6>& key);
+
+// Unsigned byte order of two padded keys: negative, 0 or positive.
+int compare_keys(const std::array<char, 6>& a, const std::array<char, 6>& b);
 
 struct PassageRange {
   int first_record = 0;
@@ -42,7 +68,8 @@ class TextBase {
   std::optional<PassageRange> find_passage(const std::string& base_name, std::string_view key);
 
   // The byte at byte record `record` (from 1) of the current base's text file,
-  // or nothing when the record is below 1 or past the end of the file.
+  // or nothing when the record is below 1 or past the end of the file (or no
+  // base is loaded).
   std::optional<unsigned char> text_byte(int record);
 
   // Closes both files of the current base; the next lookup loads again.
@@ -54,9 +81,11 @@ class TextBase {
 
  private:
   struct OpenFiles;
+  void load(const std::string& base_name);
+
   std::filesystem::path folder_;
   TextBaseIndex index_;
-  OpenFiles* files_ = nullptr;
+  std::unique_ptr<OpenFiles> files_;  // both files of the current base, while it is loaded
   int index_loads_ = 0;
 };
 
