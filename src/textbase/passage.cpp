@@ -29,16 +29,6 @@ char raw_line_marker(const PassageSettings& passage) {
   return '#';
 }
 
-// Appends a passage line to the line buffer in its coded form.
-void record_coded_line(output::ScreenState& screen, std::string raw_line) {
-  ++screen.entry_count;
-  if (static_cast<std::size_t>(screen.entry_count) < screen.line_buffer.size()) {
-    screen.line_buffer[static_cast<std::size_t>(screen.entry_count)] = std::move(raw_line);
-  } else {
-    screen.line_buffer.push_back(std::move(raw_line));
-  }
-}
-
 void output_line(control::ReportRun& run, const std::string& text, const std::string& raw_line,
                  bool heading_rule) {
   PassageSettings& passage = run.passage;
@@ -46,7 +36,7 @@ void output_line(control::ReportRun& run, const std::string& text, const std::st
   if (run.on_screen()) {
     output::ScreenState& screen = run.screen;
     if (passage.join_pending == 0) {
-      record_coded_line(screen, raw_line);
+      output::append_entry(screen, raw_line);
       screen.no_record = true;
     }
     screen.current_column = 7;
