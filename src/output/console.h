@@ -87,8 +87,10 @@ class Console {
   void set_cursor(int row, int column);
   void hide_cursor();
 
-  // Waits for a key (a snapshot goes to the screen log first).
+  // Waits for a key (a snapshot goes to the screen log first) and gives its
+  // code, 1 to 255.
   int read_key();
+  // Shows the model, then gives one pending key or nothing.
   std::optional<int> poll_key();
   void discard_typeahead();
   void bell();
@@ -102,6 +104,7 @@ class Console {
   // Shows the model on the backend now (the driver calls it at the end too).
   void present();
   // The last snapshot, "=== final ===", when the run ends however it ends.
+  // Only the first call writes it.
   void final_snapshot();
 
   ScreenModel& model() { return model_; }
@@ -109,6 +112,11 @@ class Console {
   const std::array<unsigned char, kCells>& attribute_shadow() const { return attribute_shadow_; }
   bool caps_lock_on() const { return (toggle_state_ & 0x40) != 0; }
   unsigned char saved_toggle_state() const { return saved_toggle_state_; }
+  // The keyboard toggle flags as they stand (Caps Lock is 0x40). A terminal
+  // has no such flags to read, so the state is kept here; a backend that can
+  // read them sets it before console_init.
+  unsigned char toggle_state() const { return toggle_state_; }
+  void set_toggle_state(unsigned char flags) { toggle_state_ = flags; }
 
  private:
   ConsoleBackend& backend_;

@@ -1,0 +1,245 @@
+#include "output/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output/frame.h"
+#include "output/screen_log.h"
+
+namespace output {
+namespace {
+
+// Hands out the given codes and notes what the console asked of it.
+class ScriptedBackend : public ConsoleBackend {
+ public:
+  explicit ScriptedBackend(std::vector<int> codes, const std::string* log = nullptr)
+      : codes_(std::move(codes)), log_(log) {}
+  void present(const ScreenModel&) override { ++presents; }
+  int wait_key(const ScreenModel&) override {
+    log_at_wait = log_ ? *log_ : "";
+    return codes_.at(next_++);
+  }
+  std::optional<int> poll_key() override {
+    if (next_ >= codes_.size()) return std::nullopt;
+    return codes_[next_++];
+  }
+  void discard_typeahead() override { ++discards; }
+  void bell() override { ++bells; }
+
+  int presents = 0;
+  int discards = 0;
+  int bells = 0;
+  std::string log_at_wait;
+
+ private:
+  std::vector<int> codes_;
+  std::size_t next_ = 0;
+  const std::string* log_;
+};
+
+struct Fixture {
+  ScriptedBackend backend{{}};
+  Console console{backend};
+  Fixture() { console.console_init(); }
+  unsigned char attr(int row, int column) const { return console.model().at(row, column).attr; }
+  unsigned char shadow(int row, int column) const {
+    return console.attribute_shadow()[(row - 1) * kColumns + (column - 1)];
+  }
+  std::string text(int row, int column, int length) const {
+    return console.model().row_text(row).substr(column - 1, length);
+  }
+};
+
+TEST(ConsoleTest, WriteStringDecidesTheAttributeFromTheFirstCellOnly) {
+  Fixture f;
+  f.console.write_string_at("abc", 24, 20, 0x1E);
+  EXPECT_EQ("abc", f.text(24, 20, 3));
+  for (int c = 20; c <= 22; ++c) {
+    EXPECT_EQ(0x1E, f.attr(24, c)) << "column " << c;
+    EXPECT_EQ(0x1E, f.shadow(24, c)) << "column " << c;
+  }
+
+  // Same attribute again: characters only; a cell the module has not written
+  // keeps the attribute it shows (0x07 here) and its shadow 0.
+  f.console.write_string_at("xyzw", 24, 20, 0x1E);
+  EXPECT_EQ("xyzw", f.text(24, 20, 4));
+  EXPECT_EQ(0x07, f.attr(24, 23));
+  EXPECT_EQ(0, f.shadow(24, 23));
+
+  // First cell already 0x07, later cells 0x4F: the later cells stay 0x4F.
+  f.console.write_string_at("A", 5, 10, 0x07);
+  f.console.write_string_at("BBB", 5, 11, 0x4F);
+  f.console.write_string_at("abcd", 5, 10, 0x07);
+  EXPECT_EQ("abcd", f.text(5, 10, 4));
+  EXPECT_EQ(0x07, f.attr(5, 10));
+  for (int c = 11; c <= 13; ++c) {
+    EXPECT_EQ(0x4F, f.attr(5, c)) << "column " << c;
+    EXPECT_EQ(0x4F, f.shadow(5, c)) << "column " << c;
+  }
+
+  // Only the low byte of the attribute counts.
+  f.console.write_string_at("q", 6, 1, 0x12E);
+  EXPECT_EQ(0x2E, f.attr(6, 1));
+}
+
+TEST(ConsoleTest, ConsoleInitZeroesTheShadowSoEveryAttributeIsWritten) {
+  Fixture f;
+  f.console.write_string_at("abc", 3, 3, 0x07);
+  f.console.console_init();
+  EXPECT_EQ(0, f.shadow(3, 3));
+  f.console.model().at(3, 4).attr = 0x70;  // as drawn before the module started
+  f.console.write_string_at("abc", 3, 3, 0x07);
+  EXPECT_EQ(0x07, f.attr(3, 4));
+}
+
+TEST(ConsoleTest, WriteStringWrapsIntoTheNextRowAndStopsAtTheLastCell) {
+  Fixture f;
+  f.console.write_string_at("12345", 3, 78, 0x1F);
+  EXPECT_EQ("123", f.text(3, 78, 3));
+  EXPECT_EQ("45", f.text(4, 1, 2));
+  EXPECT_EQ(0x1F, f.attr(4, 2));
+
+  f.console.write_string_at("XYZ", 25, 79, 0x1F);
+  EXPECT_EQ("XY", f.text(25, 79, 2));
+  f.console.write_string_at("past", 26, 1, 0x1F);
+  f.console.write_string_at("before", 1, -3, 0x1F);
+  EXPECT_EQ("re", f.text(1, 1, 2));
+}
+
+TEST(ConsoleTest, FillCellsComparesEveryCellWithTheShadow) {
+  Fixture f;
+  f.console.write_string_at("abcdef", 2, 1, 0x4F);
+  f.console.write_string_at("cd", 2, 3, 0x17);
+  // Cells 0..4 of row 2 (from 0): the end cell itself is not filled.
+  f.console.fill_cells(1, 0, 1, 5, 0x17);
+  EXPECT_EQ("     f", f.text(2, 1, 6));
+  for (int c = 1; c <= 5; ++c) {
+    EXPECT_EQ(0x17, f.attr(2, c)) << "column " << c;
+    EXPECT_EQ(0x17, f.shadow(2, c)) << "column " << c;
+  }
+  EXPECT_EQ(0x4F, f.attr(2, 6));
+
+  // Start equal to end fills nothing; a fill past the last cell stops there.
+  f.console.fill_cells(1, 5, 1, 5, 0x17);
+  EXPECT_EQ('f', f.console.model().at(2, 6).ch);
+  f.console.write_string_at("zz", 25, 79, 0x4F);
+  f.console.fill_cells(24, 78, 26, 0, 0x17);
+  EXPECT_EQ("  ", f.text(25, 79, 2));
+}
+
+// Fills every cell with 'x' in 0x4F, clears, and gives the rows as 'x' and '.'
+// (blank in the clear colour 0x17).
+std::vector<std::string> cleared(void (Console::*clear)(int, int), int row, int column) {
+  Fixture f;
+  f.console.set_clear_colour(0x17);
+  for (int r = 1; r <= kRows; ++r) f.console.write_string_at(std::string(kColumns, 'x'), r, 1, 0x4F);
+  (f.console.*clear)(row, column);
+  std::vector<std::string> rows;
+  for (int r = 1; r <= kRows; ++r) {
+    std::string line;
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = f.console.model().at(r, c);
+      if (cell.ch == 'x' && cell.attr == 0x4F) line += 'x';
+      else if (cell.ch == ' ' && cell.attr == 0x17) line += '.';
+      else line += '?';
+    }
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+TEST(ConsoleTest, ClearingOperationsBlankTheirRegionsInTheClearColour) {
+  const std::string full(kColumns, 'x');
+  const std::string inside = "x" + std::string(78, '.') + "x";
+  const auto tail = [](int column) { return std::string(column - 1, 'x') + std::string(80 - column, '.') + "x"; };
+  struct Case {
+    const char* name;
+    void (Console::*clear)(int, int);
+    int row, column;
+    // Expected row contents, by row number; rows not listed stay full.
+    std::vector<std::pair<int, std::string>> changed;
+  };
+  std::vector<Case> cases = {
+      {"clear_row_tail 24,2", &Console::clear_row_tail, 24, 2, {{24, inside}}},
+      {"clear_row_tail 5,40", &Console::clear_row_tail, 5, 40, {{5, tail(40)}}},
+      {"clear_text_area 24,5", &Console::clear_text_area, 24, 5, {{24, inside}}},
+      {"clear_to_bottom 24,7", &Console::clear_to_bottom, 24, 7, {{24, tail(7)}}},
+  };
+  Case text_area{"clear_text_area 2,7", &Console::clear_text_area, 2, 7, {{2, tail(7)}, {24, inside}}};
+  for (int r = 3; r <= 22; ++r) text_area.changed.push_back({r, inside});
+  cases.push_back(text_area);
+  Case to_bottom{"clear_to_bottom 20,3", &Console::clear_to_bottom, 20, 3, {{20, tail(3)}}};
+  for (int r = 21; r <= 24; ++r) to_bottom.changed.push_back({r, inside});
+  cases.push_back(to_bottom);
+
+  for (const Case& c : cases) {
+    std::vector<std::string> want(kRows, full);
+    for (const auto& [row, text] : c.changed) want[row - 1] = text;
+    const std::vector<std::string> got = cleared(c.clear, c.row, c.column);
+    for (int r = 0; r < kRows; ++r) EXPECT_EQ(want[r], got[r]) << c.name << ", row " << r + 1;
+  }
+}
+
+TEST(ConsoleTest, CapsLockIsOnWhileTheConsoleRunsAndRestoredAfter) {
+  for (const unsigned char found : {0x00, 0x20, 0x40, 0x7F}) {
+    ScriptedBackend backend{{}};
+    Console console(backend);
+    console.set_toggle_state(found);
+    console.console_init();
+    EXPECT_TRUE(console.caps_lock_on()) << int(found);
+    EXPECT_EQ(found | 0x40, console.toggle_state()) << int(found);
+    console.console_restore();
+    EXPECT_EQ(found, console.toggle_state()) << int(found);
+  }
+}
+
+TEST(ConsoleTest, CursorIsKeptAndHiddenBelowTheScreen) {
+  Fixture f;
+  f.console.set_cursor(24, 20);
+  EXPECT_EQ(24, f.console.model().cursor_row);
+  EXPECT_EQ(20, f.console.model().cursor_column);
+  f.console.hide_cursor();
+  EXPECT_EQ(kHiddenCursorRow, f.console.model().cursor_row);
+  EXPECT_EQ(1, f.console.model().cursor_column);
+}
+
+TEST(ConsoleTest, ReadKeyLogsTheScreenBeforeWaiting) {
+  std::string log_text;
+  ScreenLog log(log_text);
+  ScriptedBackend backend({0x1BB, 13}, &log_text);
+  Console console(backend, &log);
+  console.console_init();
+  console.write_string_at("hello", 1, 1, 0x07);
+
+  EXPECT_EQ(0xBB, console.read_key());  // only the low byte
+  EXPECT_EQ(0u, backend.log_at_wait.find("=== screen 1 ===\nhello"));
+  EXPECT_EQ(13, console.read_key());
+  EXPECT_NE(std::string::npos, backend.log_at_wait.find("=== screen 2 ==="));
+
+  console.final_snapshot();
+  console.final_snapshot();
+  EXPECT_EQ(log_text.find("=== final ==="), log_text.rfind("=== final ==="));
+  EXPECT_NE(std::string::npos, log_text.find("=== final ==="));
+}
+
+TEST(ConsoleTest, FrameIsDrawnInTheFrameColourAroundABlankInside) {
+  Fixture f;
+  draw_frame(f.console, 0x1F, 0x17);
+  const ScreenModel& m = f.console.model();
+  EXPECT_EQ("\xC9" + std::string(78, '\xCD') + "\xBB", m.row_text(1));
+  EXPECT_EQ("\xC8" + std::string(78, '\xCD') + "\xBC", m.row_text(25));
+  for (int r = 2; r <= 24; ++r) {
+    EXPECT_EQ("\xBA" + std::string(78, ' ') + "\xBA", m.row_text(r)) << "row " << r;
+    EXPECT_EQ(0x1F, m.at(r, 1).attr) << "row " << r;
+    EXPECT_EQ(0x1F, m.at(r, 80).attr) << "row " << r;
+    EXPECT_EQ(0x17, m.at(r, 2).attr) << "row " << r;
+    EXPECT_EQ(0x17, m.at(r, 79).attr) << "row " << r;
+  }
+  EXPECT_EQ(0x1F, m.at(1, 40).attr);
+  EXPECT_EQ(0x1F, m.at(25, 40).attr);
+}
+
+}  // namespace
+}  // namespace output
