@@ -1,15 +1,342 @@
-// Stand-in; the record file reader replaces it.
 #include "control/record_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "control/cp437.h"
 #include "control/errors.h"
 
 namespace control {
+namespace {
 
-LoadedRecord parse_record(std::string_view, std::string_view file_label) {
-  throw InputError(std::string(file_label) + ": record reader not built yet");
+using Json = nlohmann::ordered_json;
+
+// Checks one JSON value against its place in the record and converts it.
+// Every failure names the file and the member path, such as
+// "record.json: number_table[1][0][4]: expected 4 strings".
+class Reader {
+ public:
+  explicit Reader(std::string_view file_label) : label_(file_label) {}
+
+  [[noreturn]] void fail(const std::string& path, const std::string& what) const {
+    throw InputError(label_ + ": " + path + ": " + what);
+  }
+
+  // A text: CP437 written as Unicode.
+  void read(const Json& j, const std::string& path, std::string& out) const {
+    if (!j.is_string()) fail(path, "expected a string");
+    const auto& utf8 = j.get_ref<const std::string&>();
+    out.clear();
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    for (std::size_t index = 1; pos < utf8.size(); ++index) {
+      const auto code_point = next_utf8(utf8, pos);
+      if (!code_point) fail(path, "character " + std::to_string(index) + " is not valid UTF-8");
+      const auto byte = unicode_to_cp437(*code_point);
+      if (!byte) fail(path, character_at(index, *code_point) + " is not in CP437");
+      out += static_cast<char>(*byte);
+    }
+  }
+
+  // Raw bytes: each character U+0000 to U+00FF is the byte of that number.
+  void read_bytes(const Json& j, const std::string& path, std::string& out) const {
+    if (!j.is_string()) fail(path, "expected a string");
+    const auto& utf8 = j.get_ref<const std::string&>();
+    out.clear();
+    std::size_t pos = 0;
+    for (std::size_t index = 1; pos < utf8.size(); ++index) {
+      const auto code_point = next_utf8(utf8, pos);
+      if (!code_point) fail(path, "character " + std::to_string(index) + " is not valid UTF-8");
+      if (*code_point > 0xFF) fail(path, character_at(index, *code_point) + " is not a byte (U+0000 to U+00FF)");
+      out += static_cast<char>(static_cast<unsigned char>(*code_point));
+    }
+  }
+
+  void read(const Json& j, const std::string& path, int& out) const {
+    if (!j.is_number_integer()) fail(path, "expected an integer");
+    if (j.is_number_unsigned()) {
+      const auto value = j.get<std::uint64_t>();
+      if (value > static_cast<std::uint64_t>(INT_MAX)) fail(path, "integer out of range");
+      out = static_cast<int>(value);
+    } else {
+      const auto value = j.get<std::int64_t>();
+      if (value < INT_MIN || value > INT_MAX) fail(path, "integer out of range");
+      out = static_cast<int>(value);
+    }
+  }
+
+  template <class T, std::size_t N>
+  void read(const Json& j, const std::string& path, std::array<T, N>& out) const {
+    if (!j.is_array() || j.size() != N) fail(path, "expected " + std::to_string(N) + " " + plural<T>());
+    for (std::size_t i = 0; i < N; ++i) read(j[i], path + "[" + std::to_string(i) + "]", out[i]);
+  }
+
+  void read_dictionary(const Json& j, const std::string& path, std::vector<std::string>& out) const {
+    if (!j.is_array() || j.size() > static_cast<std::size_t>(kDictionarySize))
+      fail(path, "expected an array of at most " + std::to_string(kDictionarySize) + " strings");
+    out.assign(j.size(), std::string());
+    for (std::size_t i = 0; i < j.size(); ++i) read(j[i], path + "[" + std::to_string(i) + "]", out[i]);
+  }
+
+ private:
+  template <class T>
+  static const char* plural() {
+    if constexpr (std::is_same_v<T, std::string>) {
+      return "strings";
+    } else if constexpr (std::is_same_v<T, int>) {
+      return "integers";
+    } else {
+      return "arrays";
+    }
+  }
+
+  static std::string character_at(std::size_t index, char32_t code_point) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(code_point));
+    return "character " + std::to_string(index) + " (U+" + hex + ")";
+  }
+
+  std::string label_;
+};
+
+Json text_json(const std::string& text) { return cp437_to_utf8(text); }
+
+Json bytes_json(const std::string& bytes) {
+  std::string utf8;
+  for (char c : bytes) append_utf8(utf8, static_cast<unsigned char>(c));
+  return utf8;
 }
-LoadedRecord read_record_file(const std::filesystem::path& path) { return parse_record("", path.string()); }
-std::string render_record(const LoadedRecord&, const HandOffRecord&) { return {}; }
-void write_file_atomically(const std::filesystem::path&, std::string_view) {}
+
+Json value_json(const std::string& text) { return text_json(text); }
+Json value_json(int value) { return value; }
+template <class T, std::size_t N>
+Json value_json(const std::array<T, N>& values) {
+  Json out = Json::array();
+  for (const auto& v : values) out.push_back(value_json(v));
+  return out;
+}
+
+// One member of the record file: how it is read into the record and how the
+// record's value is written back.
+struct Member {
+  const char* name;
+  void (*read)(const Reader&, const Json&, const std::string& path, HandOffRecord&);
+  Json (*write)(const HandOffRecord&);
+};
+
+template <auto Field>
+constexpr Member plain(const char* name) {
+  return {name, [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) { r.read(j, path, rec.*Field); },
+          [](const HandOffRecord& rec) { return value_json(rec.*Field); }};
+}
+
+template <auto Field>
+constexpr Member bytes(const char* name) {
+  return {name,
+          [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) {
+            r.read_bytes(j, path, rec.*Field);
+          },
+          [](const HandOffRecord& rec) { return bytes_json(rec.*Field); }};
+}
+
+constexpr Member dictionary(const char* name) {
+  return {name,
+          [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) {
+            r.read_dictionary(j, path, rec.word_dictionary);
+          },
+          [](const HandOffRecord& rec) {
+            Json out = Json::array();
+            for (const auto& entry : rec.word_dictionary) out.push_back(text_json(entry));
+            return out;
+          }};
+}
+
+using R = HandOffRecord;
+
+// The record's members in the order of its fields.
+const Member kMembers[] = {
+    plain<&R::number_table>("number_table"),
+    plain<&R::repeat_exclusion>("repeat_exclusion"),
+    plain<&R::heading_colour>("heading_colour"),
+    plain<&R::frame_colour>("frame_colour"),
+    plain<&R::text_colour>("text_colour"),
+    plain<&R::prompt_colour>("prompt_colour"),
+    plain<&R::page_length>("page_length"),
+    plain<&R::top_margin>("top_margin"),
+    bytes<&R::printer_start_codes>("printer_start_codes"),
+    bytes<&R::printer_end_codes>("printer_end_codes"),
+    plain<&R::person_names>("person_names"),
+    plain<&R::returned>("returned"),
+    plain<&R::extra_number>("extra_number"),
+    plain<&R::main_number>("main_number"),
+    plain<&R::paper_feed>("paper_feed"),
+    plain<&R::output_device>("output_device"),
+    plain<&R::caller_state>("caller_state"),
+    plain<&R::letter_counts>("letter_counts"),
+    plain<&R::report_names>("report_names"),
+    dictionary("word_dictionary"),
+    plain<&R::birth_dates>("birth_dates"),
+    plain<&R::abandoned>("abandoned"),
+};
+
+constexpr const char* kDictionaryMember = "word_dictionary";
+constexpr const char* kRequiredMember = "output_device";
+
+// The parser's message without its prefix and without the echo of the bytes it
+// last read: "line 3, column 7: syntax error while parsing object - ...".
+std::string short_parse_message(const std::string& what) {
+  std::string message = what;
+  const auto at = message.find(" at line ");
+  if (at != std::string::npos) {
+    message = message.substr(at + 4);
+  } else if (const auto colon = message.find("] "); colon != std::string::npos) {
+    message = message.substr(colon + 2);
+  }
+  const auto echo = message.find("; last read: '");
+  if (echo != std::string::npos) {
+    const auto expected = message.rfind("; expected ");
+    const std::string tail = expected != std::string::npos && expected > echo ? message.substr(expected) : "";
+    message = message.substr(0, echo) + tail;
+  }
+  return message;
+}
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+// A file descriptor closed when it goes out of scope.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return fd_; }
+  // Closes now; gives the errno of a failed close, else 0.
+  int close_now() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+LoadedRecord parse_record(std::string_view json_text, std::string_view file_label) {
+  const std::string label(file_label);
+  LoadedRecord loaded;
+  try {
+    loaded.document = Json::parse(json_text.begin(), json_text.end());
+  } catch (const Json::parse_error& e) {
+    throw InputError(label + ": " + short_parse_message(e.what()));
+  }
+  if (!loaded.document.is_object()) throw InputError(label + ": expected an object at the top level");
+
+  const Reader reader(file_label);
+  for (const Member& member : kMembers) {
+    const auto it = loaded.document.find(member.name);
+    if (it == loaded.document.end()) {
+      if (std::string_view(member.name) == kRequiredMember) reader.fail(member.name, "missing");
+      continue;
+    }
+    member.read(reader, *it, member.name, loaded.record);
+  }
+  loaded.dictionary_in_record = loaded.document.contains(kDictionaryMember);
+  return loaded;
+}
+
+LoadedRecord read_record_file(const std::filesystem::path& path) {
+  const std::string label = path.string();
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) throw InputError(label + ": cannot read: " + errno_text(errno));
+  std::string content;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw InputError(label + ": cannot read: " + errno_text(errno));
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return parse_record(content, label);
+}
+
+std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record) {
+  Json out = loaded.document.is_object() ? loaded.document : Json::object();
+  const HandOffRecord empty;
+  for (const Member& member : kMembers) {
+    const bool dictionary = std::string_view(member.name) == kDictionaryMember;
+    if (out.contains(member.name)) {
+      out[member.name] = member.write(record);
+    } else if (!dictionary) {
+      Json value = member.write(record);
+      if (value != member.write(empty)) out[member.name] = std::move(value);
+    }
+  }
+  return out.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
+}
+
+void write_file_atomically(const std::filesystem::path& given_path, std::string_view content) {
+  const std::string label = given_path.string();
+  auto failure = [&](const std::string& what, int error) {
+    return RunError(label + ": " + what + ": " + errno_text(error));
+  };
+
+  // Write through a symbolic link to the file it names, and keep the link.
+  std::filesystem::path path = given_path;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(given_path, ec)) {
+    const auto target = std::filesystem::read_symlink(given_path, ec);
+    if (!ec) path = target.is_absolute() ? target : given_path.parent_path() / target;
+  }
+
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::string temp_name = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  FileHandle temp(::mkstemp(temp_name.data()));
+  if (temp.get() < 0) throw failure("cannot create a temporary file", errno);
+
+  // From here on every failure removes the temporary file.
+  auto abandon = [&](const std::string& what, int error) {
+    ::unlink(temp_name.c_str());
+    return failure(what, error);
+  };
+
+  struct stat old_file {};
+  mode_t mode = 0;
+  if (::stat(path.c_str(), &old_file) == 0) {
+    mode = old_file.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(temp.get(), mode) != 0) throw abandon("cannot set permissions", errno);
+
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t put = ::write(temp.get(), content.data() + written, content.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) throw abandon("cannot write", errno);
+    written += static_cast<std::size_t>(put);
+  }
+  if (::fsync(temp.get()) != 0) throw abandon("cannot write", errno);
+  if (const int error = temp.close_now(); error != 0) throw abandon("cannot write", error);
+  if (::rename(temp_name.c_str(), path.c_str()) != 0) throw abandon("cannot replace", errno);
+
+  FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0 || ::fsync(dir.get()) != 0) throw failure("cannot sync its folder", errno);
+}
 
 }  // namespace control

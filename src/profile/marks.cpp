@@ -1,0 +1,68 @@
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "control/number_text.h"
+#include "profile/profile.h"
+
+namespace profile {
+namespace {
+
+// The karmic numbers, each filed under the digit it reduces to.
+struct KarmicNumber {
+  int value;
+  int digit;
+  const char* mark;
+};
+constexpr KarmicNumber kKarmic[] = {
+    {19, 1, "19"},
+    {13, 4, "13"},
+    {14, 5, "14"},
+    {16, 7, "16"},
+};
+
+void mark_variant(const control::HandOffRecord& record, int p, int v, PersonProfile& person) {
+  auto& repeat = person.repeat_mark[v];
+  auto& karmic = person.karmic_mark[v];
+  repeat.fill(0);
+  karmic.fill("");
+
+  std::array<int, control::kCorePositions> digit{};
+  for (int k = 0; k < control::kCorePositions; ++k) {
+    const std::string& core = record.core_number(p, v, k);
+    digit[k] = control::number_digit(core);
+    const int value = control::number_value(core);
+    for (const KarmicNumber& karmic_number : kKarmic)
+      if (value == karmic_number.value) karmic[karmic_number.digit] = karmic_number.mark;
+  }
+
+  // A core number whose digit comes back among its companion numbers (rows 0
+  // to 3 at the same position); positions 1 and 2 may be left out.
+  const bool exclude_middle = record.repeat_exclusion[p][v] == 1;
+  for (int k = 0; k < control::kCorePositions; ++k) {
+    if (digit[k] == 0 || (exclude_middle && (k == 1 || k == 2))) continue;
+    for (int r = 0; r < control::kCoreRow; ++r)
+      if (control::number_digit(record.number_table[p][v][r][k]) == digit[k]) repeat[digit[k]] = 1;
+  }
+
+  // Two core numbers with the same digit.
+  for (int k = 0; k < control::kCorePositions; ++k)
+    for (int m = k + 1; m < control::kCorePositions; ++m)
+      if (digit[k] != 0 && digit[k] == digit[m]) repeat[digit[k]] = 2;
+}
+
+}  // namespace
+
+void compute_marks(const control::HandOffRecord& record, Profile& profile) {
+  for (int p = 0; p < control::kPersons; ++p) {
+    PersonProfile& person = profile.persons[p];
+    for (int v = kBirth; v <= kCurrent; ++v) mark_variant(record, p, v, person);
+    for (int d = 1; d <= 9; ++d) {
+      person.repeat_mark[kCombined][d] = std::max(person.repeat_mark[kBirth][d], person.repeat_mark[kCurrent][d]);
+      const std::string& birth = person.karmic_mark[kBirth][d];
+      person.karmic_mark[kCombined][d] = birth.empty() ? person.karmic_mark[kCurrent][d] : birth;
+    }
+  }
+}
+
+}  // namespace profile

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "control/record.h"
+#include "profile/profile.h"
+
+namespace profile {
+
+// The profile of both persons as `affinity profile` prints it, texts as UTF-8:
+// {"persons": [...], "pair_heading": ..., "placeholder_values": [...]}.
+// The record gives each person's main number, current name and the family and
+// master markers (rows 5 and 6 of number_table), so it must be the record the
+// profile was computed from. The chapters' letters ("chapter_letters") are not
+// part of the profile; the caller appends them after "placeholder_values".
+nlohmann::ordered_json profile_json(const Profile& profile, const control::HandOffRecord& record);
+
+}  // namespace profile
