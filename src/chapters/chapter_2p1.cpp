@@ -1,0 +1,161 @@
+// Chapter 2P1: the digits 2, 6 and 9 (indicator 0), the wider 2-6-9 and 3-5
+// group (indicator 5) and the digit 7.
+#include <algorithm>
+
+#include "chapters/key_scheme.h"
+#include "chapters/report_chapters.h"
+#include "control/number_text.h"
+#include "control/run.h"
+#include "output/layout.h"
+
+namespace chapters {
+namespace {
+
+using profile::kBirth;
+using profile::kCombined;
+using profile::kCurrent;
+
+bool reduced_digit_is(const control::HandOffRecord& record, int p, int v, int k, std::string_view digit) {
+  return control::last_character(record.core_number(p, v, k)) == digit;
+}
+
+// 0 none, 1 signs of 2 only, 2 signs of 6 or 9, 3 a repeated or frequent 2
+// together with 6 or 9.
+int grade_269(const control::HandOffRecord& record, const profile::PersonProfile& person, int p, int v) {
+  const auto& repeat = person.repeat_mark[v];
+  auto count = [&](int d) { return record.letter_count(p, d); };
+  int grade = 0;
+  int counter = 0;
+  if (reduced_digit_is(record, p, v, 1, "2") || reduced_digit_is(record, p, v, 0, "2") || count(2) > 3 ||
+      (person.indicator_score[v][8] >= 30 && repeat[2] > 0)) {
+    grade = 1;
+  }
+  if (count(2) > 3 || repeat[2] > 0) ++counter;
+  if (repeat[6] > 0 || repeat[9] > 0 || count(6) > 3 || count(9) > 4) {
+    grade = 2;
+    ++counter;
+  }
+  if (counter == 2) grade = 3;
+  return grade;
+}
+
+// 0 no 7; 1 a 7 among the later core numbers only; 2 a 7 as the first core
+// number, a repeated 7 or the karmic debt 16.
+int grade_7(const control::HandOffRecord& record, const profile::PersonProfile& person, int p, int v) {
+  const bool marked = !person.karmic_mark[v][7].empty() || person.repeat_mark[v][7] > 0;
+  const bool first = reduced_digit_is(record, p, v, 0, "7");
+  bool later = false;
+  for (int k = 1; k < control::kCorePositions; ++k) later = later || reduced_digit_is(record, p, v, k, "7");
+  if (marked || first) return 2;
+  return later ? 1 : 0;
+}
+
+struct Values {
+  char first = 'D';   // adjusted level of indicator 0
+  char second = 'D';  // adjusted level of indicator 5
+  int g269 = 0;       // combined 2-6-9 grade
+  int g7 = 0;         // combined 7 grade
+  bool first_strong() const { return first == 'A' || first == 'B'; }
+  bool first_not_a() const { return first == 'B' || weak(first); }
+};
+
+// Every rule that holds sets the letter; the last one that holds decides.
+// No two of them hold at once.
+const LetterRule<Values> kRules[] = {
+    // order  letter  rule
+    {1, "L", [](const Values& x) { return x.second == 'A' && x.first_strong() && x.g269 == 0 && x.g7 == 0; }},
+    {2, "M", [](const Values& x) { return x.second == 'A' && x.g269 == 2 && x.g7 == 0; }},
+    {3, "N",
+     [](const Values& x) {
+       return x.second == 'A' && ((x.g7 == 1 && x.g269 == 2) || (x.g7 <= 1 && x.g269 == 3) ||
+                                  (x.g7 == 2 && x.g269 >= 2 && x.first_strong()));
+     }},
+    {4, "P",
+     [](const Values& x) {
+       return x.second == 'A' && ((x.g7 <= 1 && x.g269 == 1) || (x.g7 == 1 && x.g269 == 0) ||
+                                  (x.g7 == 2 && x.g269 <= 1 && x.first_strong()));
+     }},
+    {5, "Q",
+     [](const Values& x) {
+       return x.second == 'A' && weak(x.first) && (x.g7 == 2 || (x.g269 == 0 && x.g7 == 0));
+     }},
+    {6, "R", [](const Values& x) { return x.second == 'B' && x.first_not_a() && x.g269 == 0 && x.g7 == 0; }},
+    {7, "S", [](const Values& x) { return x.second == 'B' && x.first_not_a() && x.g269 == 2 && x.g7 == 0; }},
+    {8, "T",
+     [](const Values& x) {
+       return x.second == 'B' && x.first_not_a() && ((x.g7 >= 1 && x.g269 == 2) || x.g269 == 3);
+     }},
+    {9, "U",
+     [](const Values& x) {
+       return x.second == 'B' && x.first_not_a() && (x.g269 == 1 || (x.g7 >= 1 && x.g269 == 0));
+     }},
+    {10, "V", [](const Values& x) { return x.second == 'C' && weak(x.first); }},
+    {11, "W", [](const Values& x) { return x.first == 'D' && x.second == 'D'; }},
+};
+
+}  // namespace
+
+std::string letter_2p1(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
+  const auto& level = person.indicator_level;
+  const int birth_grade = grade_269(record, person, p, kBirth);
+  const int current_grade = grade_269(record, person, p, kCurrent);
+
+  Values x;
+  x.g269 = birth_grade;
+  if (level[kBirth][0] > level[kCurrent][0] ||
+      (level[kBirth][0] == level[kCurrent][0] && birth_grade < current_grade)) {
+    x.g269 = current_grade;
+  }
+  const char combined = level[kCombined][0];
+  if ((combined == 'A' || combined == 'B') && std::min(birth_grade, current_grade) == 1 &&
+      std::max(birth_grade, current_grade) == 2) {
+    x.g269 = 3;
+  }
+
+  x.first = combined;
+  // 1 when the age may lift the first level; 2 once it has been used.
+  int age_lift = person.age > 39 && digit_is_one_of(person.main_digit, "962") ? 1 : 0;
+  if (weak(x.first) && age_lift == 1) {
+    x.first = 'B';
+    x.g269 = 0;
+    age_lift = 2;
+  }
+  if (x.g269 > 0 && x.first == 'B' && age_lift == 1) {
+    x.g269 = 0;
+    age_lift = 2;
+  }
+
+  x.second = level[kCombined][5];
+  if (person.age > 39 && weak(x.second) && digit_is_one_of(person.main_digit, "35")) x.second = 'B';
+  if (weak(x.second) && age_lift == 2) x.second = 'B';
+
+  x.g7 = std::max(grade_7(record, person, p, kBirth), grade_7(record, person, p, kCurrent));
+  if (person.main_digit == "7" && x.g7 == 0 && person.age > 39) x.g7 = 1;
+
+  return apply_rules<Values>(kRules, x);
+}
+
+Letters classify_2p1(const profile::Profile& profile, const control::HandOffRecord& record) {
+  return {letter_2p1(record, profile.persons[0], 0), letter_2p1(record, profile.persons[1], 1)};
+}
+
+// A pair with "W" that does not begin with "V" or "W" shares the passage of
+// the same pair with "V": 21L-W is looked up as 21L-V.
+std::string remap_2p1(std::string pair_key) {
+  if (pair_key.size() >= 4 && pair_key.back() == 'W' && pair_key[2] != 'V' && pair_key[2] != 'W') {
+    pair_key = pair_key.substr(0, 4) + "V";
+  }
+  return pair_key;
+}
+
+void chapter_2p1(control::ReportRun& run) {
+  emit_chapter_heading(run, {.text_base_name = "2P1", .heading_key = "H2P1", .spacing_before = 3,
+                             .section_level = 1});
+  run.chapter_letters = classify_2p1(run.profile, run.record);
+  letter_passage_sequence(run, "21");
+  run.passage.passage_key = remap_2p1(run.passage.passage_key);
+  textbase::emit_passage(run);
+  output::chapter_separator(run);
+}
+
+}  // namespace chapters

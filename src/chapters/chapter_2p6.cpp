@@ -1,0 +1,158 @@
+// Chapter 2P6: indicators 0 and 5 per name variant, the 6-9 mark and the mark
+// of the numbers 1, 4, 8, 13, 16, 19 and the strong digits 2 and 7.
+#include <array>
+#include <cmath>
+
+#include "chapters/key_scheme.h"
+#include "chapters/report_chapters.h"
+#include "control/number_text.h"
+#include "control/run.h"
+#include "output/layout.h"
+
+namespace chapters {
+namespace {
+
+using profile::kBirth;
+using profile::kCurrent;
+
+// Sums of the core weights of the core numbers whose value is exactly 1, 4,
+// 8, 13, 16 and 19.
+struct NumberSums {
+  int one = 0, four = 0, eight = 0, thirteen = 0, sixteen = 0, nineteen = 0;
+};
+
+NumberSums number_sums(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+                       int v) {
+  NumberSums sums;
+  for (int k = 0; k < control::kCorePositions; ++k) {
+    const int weight = profile::kCoreWeights[k];
+    switch (control::number_value(record.core_number(p, v, k))) {
+      case 1: sums.one += weight; break;
+      case 4: sums.four += weight; break;
+      case 8: sums.eight += weight; break;
+      case 13: sums.thirteen += weight; break;
+      case 16: sums.sixteen += weight; break;
+      case 19: sums.nineteen += weight; break;
+      default: break;
+    }
+  }
+  if (v == kCurrent) {
+    auto cap = [](int& sum, float weight_cap) {
+      if (static_cast<float>(sum) > weight_cap) sum = static_cast<int>(std::lround(weight_cap));
+    };
+    for (int* sum : {&sums.one, &sums.four, &sums.eight, &sums.thirteen, &sums.nineteen}) {
+      cap(*sum, person.weight_cap[1]);
+    }
+    cap(sums.sixteen, person.weight_cap[3]);
+  }
+  return sums;
+}
+
+bool number_mark(const control::HandOffRecord& record, const profile::PersonProfile& person, int p, int v) {
+  const NumberSums sums = number_sums(record, person, p, v);
+  const auto& score = person.indicator_score[v];
+  const auto& repeat = person.repeat_mark[v];
+  const auto& karmic = person.karmic_mark[v];
+  return score[4] + score[8] >= 30 || (score[8] >= 20 && repeat[2] > 0) ||
+         (score[4] >= 20 && repeat[7] > 0) || (sums.one >= 30 && repeat[1] > 0) ||
+         (sums.four >= 30 && repeat[4] > 0) || (sums.eight >= 30 && repeat[8] > 0) ||
+         (sums.sixteen >= 20 && karmic[7] == "16") || (sums.thirteen >= 30 && karmic[4] == "13") ||
+         (sums.nineteen >= 30 && karmic[1] == "19") || person.indicator_level[v][1] == 'A' ||
+         record.letter_count(p, 1) > 4 || record.letter_count(p, 4) > 3 || record.letter_count(p, 8) > 2;
+}
+
+struct Values {
+  char first = 'D';   // adjusted level of indicator 0
+  char second = 'D';  // adjusted level of indicator 5
+  bool number_mark = false;
+  bool mark_69 = false;
+  bool levels_are(char want_first, char want_second) const {
+    return first == want_first && second == want_second;
+  }
+  // ("C", "A"), ("B", "A") or ("B", "B")
+  bool middle() const { return levels_are('C', 'A') || levels_are('B', 'A') || levels_are('B', 'B'); }
+  // ("D", "A") or ("D", "B")
+  bool d_over_strong() const { return levels_are('D', 'A') || levels_are('D', 'B'); }
+};
+
+// For every combination of levels that occurs exactly one rule holds.
+const LetterRule<Values> kRules[] = {
+    // order  letter  levels (first, second), number mark, 6-9 mark
+    {1, "E", [](const Values& x) { return x.levels_are('A', 'A') && !x.number_mark && !x.mark_69; }},
+    {2, "F", [](const Values& x) { return x.levels_are('A', 'A') && !x.number_mark && x.mark_69; }},
+    {3, "G", [](const Values& x) { return x.levels_are('A', 'A') && x.number_mark && x.mark_69; }},
+    {4, "H", [](const Values& x) { return x.levels_are('A', 'A') && x.number_mark && !x.mark_69; }},
+    {5, "J", [](const Values& x) { return x.middle() && !x.number_mark && !x.mark_69; }},
+    {6, "K", [](const Values& x) { return x.middle() && !x.number_mark && x.mark_69; }},
+    {7, "L", [](const Values& x) { return x.middle() && x.number_mark && x.mark_69; }},
+    {8, "M", [](const Values& x) { return x.middle() && x.number_mark && !x.mark_69; }},
+    {9, "N", [](const Values& x) { return x.levels_are('C', 'B'); }},
+    {10, "N", [](const Values& x) { return x.levels_are('C', 'C') && !x.number_mark; }},
+    {11, "N", [](const Values& x) { return x.d_over_strong() && !x.number_mark; }},
+    {12, "P", [](const Values& x) { return x.d_over_strong() && x.number_mark; }},
+    {13, "P", [](const Values& x) { return x.levels_are('C', 'C') && x.number_mark; }},
+    {14, "P", [](const Values& x) { return x.levels_are('D', 'C') || x.levels_are('D', 'D'); }},
+};
+
+// Tested once each, in order, on the key as the rows before left it.
+const KeyRemap kPairKeys[] = {
+    {{"26E-H", "26F-G", "26F-H"}, "26E-G"},
+    {{"26E-K", "26F-J", "26F-K"}, "26E-J"},
+    {{"26E-M", "26F-L", "26F-M"}, "26E-L"},
+    {{"26G-K", "26H-J", "26H-K"}, "26G-J"},
+    {{"26G-M", "26H-L", "26H-M"}, "26G-L"},
+    {{"26J-M", "26K-L", "26K-M"}, "26J-L"},
+};
+
+}  // namespace
+
+std::string variant_letter_2p6(const control::HandOffRecord& record, const profile::PersonProfile& person,
+                               int p, int v) {
+  const auto& repeat = person.repeat_mark[v];
+  Values x;
+  x.mark_69 = record.core_number(p, v, 0) == "9" || repeat[6] > 0 || repeat[9] > 0 ||
+              record.letter_count(p, 9) > 4;
+  x.number_mark = number_mark(record, person, p, v);
+
+  x.first = person.indicator_level[v][0];
+  x.second = person.indicator_level[v][5];
+  if (person.age >= 40) {
+    if (digit_is_one_of(person.main_digit, "962")) {
+      if (weak(x.first)) x.first = 'B';
+      if (weak(x.second)) x.second = 'B';
+    }
+    if (weak(x.second) && digit_is_one_of(person.main_digit, "53")) x.second = 'B';
+  }
+  return apply_rules<Values>(kRules, x, "");
+}
+
+std::string letter_2p6(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
+  return merge_by_rank(kRank2p6, variant_letter_2p6(record, person, p, kBirth),
+                       variant_letter_2p6(record, person, p, kCurrent));
+}
+
+Letters classify_2p6(const profile::Profile& profile, const control::HandOffRecord& record) {
+  return {letter_2p6(record, profile.persons[0], 0), letter_2p6(record, profile.persons[1], 1)};
+}
+
+std::string remap_2p6(std::string pair_key) {
+  pair_key = remap_key(std::move(pair_key), kPairKeys);
+  // A letter from "E" to "M" with "N" or "P" shares one passage.
+  if (pair_key.size() >= 3 && pair_key[2] > 'D' && pair_key[2] < 'N' &&
+      (pair_key.back() == 'N' || pair_key.back() == 'P')) {
+    pair_key = "26E-N";
+  }
+  return pair_key;
+}
+
+void chapter_2p6(control::ReportRun& run) {
+  emit_chapter_heading(run, {.text_base_name = "2P6", .heading_key = "H2P6", .spacing_before = 3,
+                             .section_level = 1});
+  run.chapter_letters = classify_2p6(run.profile, run.record);
+  letter_passage_sequence(run, "26");
+  run.passage.passage_key = remap_2p6(run.passage.passage_key);
+  textbase::emit_passage(run);
+  output::chapter_separator(run);
+}
+
+}  // namespace chapters

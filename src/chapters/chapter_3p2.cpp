@@ -1,0 +1,185 @@
+// Chapter 3P2: how each person lives the numbers 1, 4 and 8 (indicator 1),
+// with a main-number passage for a person whose main number is one of them.
+#include <array>
+#include <string>
+
+#include "chapters/key_scheme.h"
+#include "chapters/report_chapters.h"
+#include "control/number_text.h"
+#include "control/run.h"
+#include "output/layout.h"
+
+namespace chapters {
+namespace {
+
+using profile::kBirth;
+using profile::kCombined;
+using profile::kCurrent;
+
+struct Values {
+  char level = 'D';         // L: combined level of indicator 1
+  bool marked_18 = false;   // combined: karmic 19, a repeated 8 or a repeated 1
+  bool marked_4 = false;    // combined: karmic 13 or a repeated 4
+  bool no_18 = false;       // no core number of either name ends in 1 or 8
+  bool four_first = false;  // the first marked 1, 4 or 8 in scan order is a 4, or there is none
+  int count_1 = 0, count_4 = 0, count_8 = 0;  // letter counts
+};
+
+// Every rule that holds sets the letter; the last one that holds decides.
+const LetterRule<Values> kRules[] = {
+    // order  letter  condition
+    {1, "J", [](const Values& x) { return x.level == 'A' && !x.marked_18 && !x.marked_4 && !x.no_18; }},
+    {2, "K", [](const Values& x) { return x.level == 'A' && x.no_18; }},
+    {3, "K", [](const Values& x) { return x.level == 'A' && !x.no_18 && x.marked_4 && !x.marked_18; }},
+    {4, "M", [](const Values& x) { return x.level == 'A' && x.marked_18 && !x.marked_4; }},
+    {5, "N", [](const Values& x) { return x.level == 'A' && x.marked_18 && x.marked_4; }},
+    {6, "P", [](const Values& x) { return x.level == 'B' && !x.marked_18 && !x.marked_4 && !x.no_18; }},
+    {7, "Q", [](const Values& x) { return x.level == 'B' && x.no_18; }},
+    {8, "Q", [](const Values& x) { return x.level == 'B' && !x.no_18 && x.marked_4 && !x.marked_18; }},
+    {9, "Q", [](const Values& x) { return x.level == 'B' && x.marked_18 && x.marked_4 && x.four_first; }},
+    {10, "S", [](const Values& x) { return x.level == 'B' && x.marked_18 && !x.marked_4; }},
+    {11, "S", [](const Values& x) { return x.level == 'B' && x.marked_18 && x.marked_4 && !x.four_first; }},
+    {12, "T", [](const Values& x) { return x.level == 'C'; }},
+    {13, "V", [](const Values& x) { return x.level == 'D'; }},
+    {14, "Q", [](const Values& x) { return weak(x.level) && x.count_4 > 3; }},
+    {15, "S", [](const Values& x) { return weak(x.level) && (x.count_1 > 4 || x.count_8 > 2); }},
+};
+
+// Tested once each, in order, on the key as the rows before left it.
+const KeyRemap kPairKeys[] = {
+    {{"32J-T"}, "32J-V"}, {{"32K-T"}, "32K-V"}, {{"32M-T"}, "32M-V"}, {{"32N-T"}, "32N-V"},
+    {{"32P-T"}, "32P-V"}, {{"32Q-T"}, "32Q-V"}, {{"32S-T"}, "32S-V"}, {{"32T-V"}, "32V-V"},
+};
+
+// Scans the core numbers in weight order, for each position the birth name
+// first, with the marks of the name being scanned.
+bool four_first(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
+  for (int k = 0; k < control::kCorePositions; ++k) {
+    for (const int v : {kBirth, kCurrent}) {
+      const std::string_view digit = control::last_character(record.core_number(p, v, k));
+      const auto& repeat = person.repeat_mark[v];
+      const auto& karmic = person.karmic_mark[v];
+      if (digit == "4" && (repeat[4] > 0 || karmic[4] == "13")) return true;
+      if ((digit == "1" && (repeat[1] > 0 || karmic[1] == "19")) || (digit == "8" && repeat[8] > 0)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool no_18(const control::HandOffRecord& record, int p) {
+  for (const int v : {kBirth, kCurrent}) {
+    for (int k = 0; k < control::kCorePositions; ++k) {
+      const std::string_view digit = control::last_character(record.core_number(p, v, k));
+      if (digit == "1" || digit == "8") return false;
+    }
+  }
+  return true;
+}
+
+// The main-number passage of a person: emitted with two blank lines before
+// it and the names filled in.
+void emit_main_number_passage(control::ReportRun& run, int p, std::string_view role) {
+  run.passage.spacing_before = 2;
+  run.passage.fill_names = 1;
+  emit_key(run, main_number_key(run.record, run.profile.persons[p], p, role));
+}
+
+void equal_letters(control::ReportRun& run, std::array<bool, 2> flags) {
+  const std::string& letter = run.chapter_letters[0];
+  output::person_heading(run, 2);
+  run.passage.fill_names = 0;
+  emit_key(run, "32" + letter + letter);
+
+  if (flags[0] && flags[1]) {
+    const std::string first = main_number_key(run.record, run.profile.persons[0], 0, "");
+    const std::string second = main_number_key(run.record, run.profile.persons[1], 1, "");
+    if (first != second) {
+      emit_main_number_passage(run, 0, "M");
+      emit_main_number_passage(run, 1, "N");
+    } else {
+      emit_main_number_passage(run, 0, "P");
+    }
+  } else if (flags[0]) {
+    emit_main_number_passage(run, 0, "M");
+  } else if (flags[1]) {
+    emit_main_number_passage(run, 1, "N");
+  }
+
+  std::string key = pair_key("32", letter, letter);
+  if (key == "32T-T") key = "32V-V";
+  run.passage.spacing_before = 2;
+  run.passage.fill_names = 0;
+  emit_key(run, key);
+}
+
+void different_letters(control::ReportRun& run, std::array<bool, 2> flags) {
+  constexpr std::string_view kRoles[] = {"M", "N"};
+  for (const int p : {0, 1}) {
+    output::person_heading(run, p);
+    run.passage.fill_names = 0;
+    emit_key(run, "32" + run.chapter_letters[p]);  // no "X" for the second person here
+    if (flags[p]) emit_main_number_passage(run, p, kRoles[p]);
+  }
+  // May exchange the letters and select the exchanged names; names filled.
+  output::pair_heading(run);
+  run.passage.fill_names = 1;
+  run.passage.spacing_before = 0;
+  emit_key(run, remap_3p2(pair_key("32", run.chapter_letters[0], run.chapter_letters[1])));
+}
+
+}  // namespace
+
+std::string letter_3p2(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
+  Values x;
+  x.level = person.indicator_level[kCombined][1];
+  const auto& repeat = person.repeat_mark[kCombined];
+  const auto& karmic = person.karmic_mark[kCombined];
+  x.marked_18 = karmic[1] == "19" || repeat[8] > 0 || repeat[1] > 0;
+  x.marked_4 = karmic[4] == "13" || repeat[4] > 0;
+  x.no_18 = no_18(record, p);
+  x.four_first = four_first(record, person, p);
+  x.count_1 = record.letter_count(p, 1);
+  x.count_4 = record.letter_count(p, 4);
+  x.count_8 = record.letter_count(p, 8);
+  return apply_rules<Values>(kRules, x);
+}
+
+Letters classify_3p2(const profile::Profile& profile, const control::HandOffRecord& record) {
+  return {letter_3p2(record, profile.persons[0], 0), letter_3p2(record, profile.persons[1], 1)};
+}
+
+std::string remap_3p2(std::string pair_key) { return remap_key(std::move(pair_key), kPairKeys); }
+
+bool main_number_flag(const profile::PersonProfile& person) {
+  return digit_is_one_of(person.main_digit, "148");
+}
+
+std::string main_number_key(const control::HandOffRecord& record, const profile::PersonProfile& person,
+                            int p, std::string_view role) {
+  char level = person.indicator_level[kCombined][1];
+  if (level == 'C') level = 'B';
+  int number = control::number_value(record.main_number[p]);
+  if (number == 8) number = 1;
+  if (number == 22) number = 4;
+  std::string key = "32";
+  key += role;
+  key += level;
+  key += std::to_string(number);
+  return key;
+}
+
+void chapter_3p2(control::ReportRun& run) {
+  emit_chapter_heading(run, {.text_base_name = "3P2A", .heading_key = "H3P2", .section_level = 4});
+  run.chapter_letters = classify_3p2(run.profile, run.record);
+  const std::array<bool, 2> flags = {main_number_flag(run.profile.persons[0]),
+                                     main_number_flag(run.profile.persons[1])};
+  if (run.chapter_letters[0] == run.chapter_letters[1]) {
+    equal_letters(run, flags);
+  } else {
+    different_letters(run, flags);
+  }
+}
+
+}  // namespace chapters

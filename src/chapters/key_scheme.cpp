@@ -1,0 +1,85 @@
+#include "chapters/key_scheme.h"
+
+#include <algorithm>
+
+#include "control/run.h"
+#include "output/layout.h"
+#include "textbase/passage.h"
+
+namespace chapters {
+
+std::string merge_by_rank(std::string_view rank, std::string_view birth_letter,
+                          std::string_view current_letter) {
+  std::string letter(kNoLetter);
+  for (const char candidate : rank) {
+    const std::string_view one(&candidate, 1);
+    if (birth_letter == one || current_letter == one) letter = one;
+  }
+  return letter;
+}
+
+std::string remap_key(std::string key, std::span<const KeyRemap> table) {
+  for (const KeyRemap& row : table) {
+    if (std::find(row.keys.begin(), row.keys.end(), key) != row.keys.end()) {
+      key = row.becomes;
+    }
+  }
+  return key;
+}
+
+std::string person_key(std::string_view body_key, std::string_view letter, int person) {
+  std::string key(body_key);
+  key += letter;
+  if (person == 1) key += 'X';
+  return key;
+}
+
+std::string pair_key(std::string_view body_key, std::string_view first, std::string_view second) {
+  std::string key(body_key);
+  key += first;
+  key += '-';
+  key += second;
+  return key;
+}
+
+void emit_chapter_heading(control::ReportRun& run, const ChapterHeading& heading) {
+  textbase::PassageSettings& passage = run.passage;
+  passage.text_base_name = heading.text_base_name;
+  passage.passage_key = heading.heading_key;
+  if (heading.spacing_before != 0) passage.spacing_before = heading.spacing_before;
+  passage.section_level = heading.section_level;
+  passage.highlight_mode = 1;
+  output::begin_highlight(run);
+  textbase::emit_passage(run);
+  output::end_highlight(run);
+  passage.section_level = 0;
+}
+
+void emit_key(control::ReportRun& run, std::string_view key) {
+  run.passage.passage_key = key;
+  textbase::emit_passage(run);
+}
+
+void letter_passage_sequence(control::ReportRun& run, std::string_view body_key) {
+  Letters& letters = run.chapter_letters;
+  if (letters[0] == letters[1]) {
+    output::person_heading(run, 2);
+  } else {
+    output::person_heading(run, 0);
+    run.passage.fill_names = 0;
+    emit_key(run, person_key(body_key, letters[0], 0));
+    output::person_heading(run, 1);
+    run.passage.fill_names = 0;
+    emit_key(run, person_key(body_key, letters[1], 1));
+    // May exchange the letters and select the exchanged names.
+    output::pair_heading(run);
+  }
+  run.passage.passage_key = pair_key(body_key, letters[0], letters[1]);
+  run.passage.fill_names = 1;
+}
+
+bool digit_is_one_of(std::string_view main_digit, std::string_view digits) {
+  return main_digit.size() == 1 && digits.find(main_digit[0]) != std::string_view::npos;
+}
+
+}  // namespace chapters
