@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "control/errors.h"
 
 #include "output/frame.h"
 #include "output/screen_log.h"
@@ -239,6 +245,65 @@ TEST(ConsoleTest, FrameIsDrawnInTheFrameColourAroundABlankInside) {
   }
   EXPECT_EQ(0x1F, m.at(1, 40).attr);
   EXPECT_EQ(0x1F, m.at(25, 40).attr);
+}
+
+TEST(ScreenLogTest, SnapshotsShowGlyphsAndAttributes) {
+  ScreenModel model;
+  const unsigned char row3[] = {0, 1, 127, 0xC9, 'A', 0xE9};
+  for (int i = 0; i < 6; ++i) model.at(3, i + 1).ch = row3[i];
+  model.at(3, 1).attr = 0x00;
+  model.at(3, 2).attr = 0x1E;
+  model.at(3, 80).attr = 0xCF;
+
+  std::string text;
+  {
+    ScreenLog log(text, true);
+    log.snapshot(model);
+    log.snapshot(model);
+    log.final_snapshot(model);
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(3u * 51, lines.size());
+  EXPECT_EQ("=== screen 1 ===", lines[0]);
+  EXPECT_EQ("=== screen 2 ===", lines[51]);
+  EXPECT_EQ("=== final ===", lines[102]);
+  const std::string blanks(74, ' ');
+  EXPECT_EQ(" \u263A\u2302\u2554A\u0398" + blanks, lines[3]);
+  EXPECT_EQ(std::string(80, ' '), lines[1]);
+  const std::string grey = "07";
+  std::string attrs = "001e";
+  for (int c = 3; c < 80; ++c) attrs += grey;
+  attrs += "cf";
+  EXPECT_EQ(attrs, lines[26 + 2]);
+  for (int i = 0; i < 153; i += 51) EXPECT_EQ(lines[i + 28], attrs) << "snapshot at line " << i;
+}
+
+TEST(ScreenLogTest, FileIsAppendedToAndAnUnopenablePathIsNamed) {
+  const std::string path = ::testing::TempDir() + "screen_log_" + std::to_string(::getpid());
+  std::remove(path.c_str());
+  ScreenModel model;
+  model.at(1, 1).ch = 'x';
+  for (int run = 0; run < 2; ++run) {
+    ScreenLog log(path, false);
+    log.snapshot(model);
+    log.final_snapshot(model);
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  const std::string one = format_snapshot("=== screen 1 ===", model, false) +
+                          format_snapshot("=== final ===", model, false);
+  EXPECT_EQ(one + one, got.str());
+  std::remove(path.c_str());
+
+  try {
+    ScreenLog log("/nonexistent-dir/screen.log", false);
+    ADD_FAILURE() << "opened a log in a missing folder";
+  } catch (const control::RunError& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("/nonexistent-dir/screen.log: ")) << e.what();
+  }
 }
 
 }  // namespace
