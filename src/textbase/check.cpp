@@ -1,0 +1,176 @@
+#include "textbase/check.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "control/cp437.h"
+#include "control/errors.h"
+#include "textbase/dictionary.h"
+#include "textbase/text_base.h"
+
+namespace textbase {
+namespace {
+
+using std::to_string;
+
+// The file's bytes, or nothing after recording why it cannot be had.
+std::optional<std::string> read_for_check(const std::filesystem::path& path,
+                                          std::vector<std::string>& faults) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    faults.push_back(path.string() + ": missing");
+    return std::nullopt;
+  }
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes;
+  if (file) bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (!file || file.bad()) {
+    faults.push_back(path.string() + ": cannot be read");
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::string entry_name(std::size_t number, const IndexEntry& entry) {
+  return "entry " + to_string(number) + " \"" + control::cp437_to_utf8(key_text(entry.key)) + "\"";
+}
+
+void check_index(const std::string& name, std::string_view bytes, std::vector<std::string>& faults) {
+  const auto header = index_header_count(bytes);
+  if (!header) {
+    faults.push_back(name + ": shorter than its 10-byte header");
+    return;
+  }
+  if (bytes.size() % kIndexRecordSize != 0) {
+    faults.push_back(name + ": " + to_string(bytes.size()) +
+                     " bytes, not a whole number of 10-byte records");
+  }
+  const std::size_t held = bytes.size() / kIndexRecordSize - 1;
+  if (*header - 1 != static_cast<int>(held)) {
+    faults.push_back(name + ": header gives N = " + to_string(*header) + " (" +
+                     to_string(std::max(*header - 1, 0)) + " entries) but the file holds " +
+                     to_string(held) + " entries");
+  }
+  const std::vector<IndexEntry> entries = parse_index(bytes);
+  if (entries.size() > static_cast<std::size_t>(kIndexRoom)) {
+    faults.push_back(name + ": " + to_string(entries.size()) + " entries, more than the index's room of " +
+                     to_string(kIndexRoom));
+  }
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const int order = compare_keys(entries[i - 1].key, entries[i].key);
+    if (order == 0) {
+      faults.push_back(name + ": " + entry_name(i + 1, entries[i]) + ": key repeats entry " + to_string(i));
+    } else if (order > 0) {
+      faults.push_back(name + ": " + entry_name(i + 1, entries[i]) + ": key sorts before entry " +
+                       to_string(i) + " \"" + control::cp437_to_utf8(key_text(entries[i - 1].key)) +
+                       "\"");
+    }
+  }
+}
+
+// Walks the lines of one passage as the decoder reads them.
+void check_passage(const std::string& where, const IndexEntry& entry, std::string_view text,
+                   const Dictionary* dictionary, std::vector<std::string>& faults) {
+  const int size = static_cast<int>(text.size());
+  const int first = entry.first_record;
+  const int last = entry.last_record;
+  if (first == last + 1 && first >= 1 && first <= size + 1) return;  // a passage without lines
+  if (first < 1 || first > size) {
+    faults.push_back(where + "first byte record " + to_string(first) + " outside the file (" +
+                     to_string(size) + " bytes)");
+    return;
+  }
+  if (last < first) {
+    faults.push_back(where + "last byte record " + to_string(last) + " before its first " +
+                     to_string(first));
+    return;
+  }
+  if (last > size) {
+    faults.push_back(where + "last byte record " + to_string(last) + " outside the file (" +
+                     to_string(size) + " bytes)");
+    return;
+  }
+  auto byte = [&](int record) { return static_cast<unsigned char>(text[static_cast<std::size_t>(record - 1)]); };
+  auto check_entry = [&](int record, int code_entry) {
+    if (dictionary && code_entry >= static_cast<int>(dictionary->size())) {
+      faults.push_back(where + "byte record " + to_string(record) + ": code for dictionary entry " +
+                       to_string(code_entry) + ", past the last entry " +
+                       to_string(static_cast<int>(dictionary->size()) - 1));
+    }
+  };
+  int line_start = first;
+  int record = first;
+  while (record <= size) {
+    const unsigned char code = byte(record);
+    if (code == 0) {
+      if (record == last) return;
+      if (record > last) {
+        faults.push_back(where + "last byte record " + to_string(last) +
+                         " is not the end of a line (the line at " + to_string(line_start) +
+                         " ends at " + to_string(record) + ")");
+        return;
+      }
+      line_start = ++record;
+      continue;
+    }
+    if (code >= 8 && code < 32) {
+      check_entry(record, code);
+    } else if (code >= 128 && code < 192) {
+      check_entry(record, 32 + (code - 128));
+    } else if (code >= 192) {
+      if (record == size) break;
+      ++record;
+      check_entry(record - 1, 96 + (byte(record) % 64) * 64 + (code % 64));
+    }
+    ++record;
+  }
+  faults.push_back(where + "the line at byte record " + to_string(line_start) +
+                   " has no end-of-line byte before the end of the file");
+}
+
+}  // namespace
+
+std::vector<std::string> check_base(const std::filesystem::path& dir, std::string_view stem,
+                                    const Dictionary* dictionary) {
+  std::vector<std::string> faults;
+  const std::filesystem::path index_path = dir / (std::string(stem) + ".INX");
+  const std::filesystem::path text_path = dir / (std::string(stem) + ".NTX");
+  const auto index = read_for_check(index_path, faults);
+  const auto text = read_for_check(text_path, faults);
+  if (index) check_index(index_path.string(), *index, faults);
+  if (text && text->size() > static_cast<std::size_t>(kMaxTextBytes)) {
+    faults.push_back(text_path.string() + ": " + to_string(text->size()) + " bytes, more than " +
+                     to_string(kMaxTextBytes));
+  }
+  if (!index || !text) return faults;
+  const std::vector<IndexEntry> entries = parse_index(*index);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    check_passage(text_path.string() + ": " + entry_name(i + 1, entries[i]) + ": ", entries[i], *text,
+                  dictionary, faults);
+  }
+  return faults;
+}
+
+std::vector<std::string> check_folder(const std::filesystem::path& dir, const Dictionary* dictionary) {
+  std::vector<std::string> faults;
+  Dictionary loaded;
+  if (!dictionary) {
+    const std::filesystem::path words = dir / kDictionaryFileName;
+    if (const auto bytes = read_for_check(words, faults)) {
+      try {
+        loaded = parse_dictionary(*bytes, words.string());
+        dictionary = &loaded;
+      } catch (const control::InputError& error) {
+        faults.push_back(error.what());
+      }
+    }
+  }
+  for (std::string_view stem : kReportBases) {
+    std::vector<std::string> base_faults = check_base(dir, stem, dictionary);
+    faults.insert(faults.end(), base_faults.begin(), base_faults.end());
+  }
+  return faults;
+}
+
+}  // namespace textbase

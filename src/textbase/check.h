@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textbase/decode.h"
+
+namespace textbase {
+
+// The bases the report reads, in the order of the report.
+constexpr std::array<std::string_view, 7> kReportBases = {"6P1A", "2P2", "2P1", "2P4A",
+                                                          "2P6",  "3P2A", "3P3"};
+
+// Checks one base of `dir`: both files there and readable, the index header
+// against the file's size, keys sorted and unique, every passage's byte
+// records inside the text file and its last record the end-of-line byte of its
+// last line, and (with a dictionary) every code inside the dictionary.
+// Gives one line per fault, naming the file, the entry and its key.
+std::vector<std::string> check_base(const std::filesystem::path& dir, std::string_view stem,
+                                    const Dictionary* dictionary);
+
+// Checks the seven report bases of `dir` and their dictionary: `dictionary`
+// when given, else the folder's WORDS.TXT, whose absence is a fault too.
+std::vector<std::string> check_folder(const std::filesystem::path& dir, const Dictionary* dictionary);
+
+}  // namespace textbase

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "textbase/decode.h"
+
+namespace textbase {
+
+constexpr int kDictionaryRoom = 2138;  // entries 0 to 2137
+constexpr const char* kDictionaryFileName = "WORDS.TXT";
+
+// Reads a word dictionary: one entry per line, entry 0 first, CP437 bytes,
+// lines ended by LF or CR LF. An entry is the whole line, blanks included.
+// Throws control::InputError naming the file (and line) when it cannot be
+// read or holds more than 2138 entries.
+Dictionary load_dictionary(const std::filesystem::path& path);
+
+// The same from the file's bytes; `name` is used in the error.
+Dictionary parse_dictionary(std::string_view bytes, const std::string& name);
+
+// The file form of a dictionary: every entry followed by LF.
+std::string dictionary_file(const Dictionary& dictionary);
+
+}  // namespace textbase
