@@ -1,8 +1,123 @@
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "cli/commands.h"
+#include "control/driver.h"
 #include "control/errors.h"
+#include "control/record_file.h"
+#include "control/run.h"
+#include "output/console.h"
+#include "output/frame.h"
+#include "output/headless.h"
+#include "output/printer_device.h"
+#include "output/screen_log.h"
+#include "output/terminal.h"
+#include "textbase/check.h"
+#include "textbase/dictionary.h"
+#include "textbase/text_base.h"
 
 namespace cli {
+namespace {
 
-int report_command(const ReportOptions&) { throw control::RunError("report: not built yet"); }
+// Takes the "=== final ===" snapshot however the run ends.
+class FinalSnapshot {
+ public:
+  explicit FinalSnapshot(output::Console& console) : console_(console) {}
+  ~FinalSnapshot() {
+    try {
+      console_.final_snapshot();
+    } catch (...) {
+      // A screen log that cannot be written at the very end changes nothing else.
+    }
+  }
+  FinalSnapshot(const FinalSnapshot&) = delete;
+  FinalSnapshot& operator=(const FinalSnapshot&) = delete;
+
+ private:
+  output::Console& console_;
+};
+
+void hand_back(const control::LoadedRecord& loaded, const ReportOptions& options) {
+  const std::string text = control::render_record(loaded, loaded.record);
+  if (options.out_path && *options.out_path == "-") {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+      throw control::RunError("standard output: cannot write the record");
+    return;
+  }
+  control::write_file_atomically(options.out_path ? *options.out_path : options.record_path, text);
+}
+
+}  // namespace
+
+int report_command(const ReportOptions& options) {
+  // Everything that can be wrong with the input is found before anything is shown.
+  control::LoadedRecord loaded = control::read_record_file(options.record_path);
+  control::HandOffRecord& record = loaded.record;
+  const std::string today = today_text(options.today);
+
+  const std::string dir = options.textbase_dir.empty() ? default_textbase_dir() : options.textbase_dir;
+  const auto faults =
+      textbase::check_folder(dir, loaded.dictionary_in_record ? &record.word_dictionary : nullptr);
+  if (!faults.empty()) throw control::InputError("text base " + dir + ": " + faults.front());
+  if (!loaded.dictionary_in_record) {
+    record.word_dictionary = textbase::load_dictionary(std::filesystem::path(dir) / textbase::kDictionaryFileName);
+  }
+
+  std::unique_ptr<output::PrinterDevice> printer;
+  if (record.output_device == "P") {
+    if (!options.printer_path) {
+      throw control::InputError(options.record_path +
+                                ": output_device is \"P\": --printer names where the printout goes");
+    }
+    const auto line_end = options.printer_line_end == "lf" ? output::LineEnd::kLf : output::LineEnd::kCrLf;
+    try {
+      printer = output::PrinterDevice::open(*options.printer_path, line_end);
+    } catch (const control::RunError& e) {
+      throw control::InputError(e.what());
+    }
+  }
+
+  std::unique_ptr<output::ScreenLog> screen_log;
+  if (options.screen_log_path) {
+    try {
+      screen_log = std::make_unique<output::ScreenLog>(*options.screen_log_path, options.screen_log_attributes);
+    } catch (const control::RunError& e) {
+      throw control::InputError(e.what());
+    }
+  }
+
+  // The terminal is taken over last, and given back (its destructor) before
+  // the record is written and before any error is printed.
+  std::unique_ptr<output::ConsoleBackend> backend;
+  if (options.keys_script) {
+    backend = std::make_unique<output::HeadlessBackend>(*options.keys_script);
+  } else {
+    output::TerminalOptions terminal;
+    terminal.text_colour = record.text_colour;
+    backend = std::make_unique<output::TerminalBackend>(terminal);
+  }
+
+  {
+    output::Console console(*backend, screen_log.get());
+    textbase::TextBase text_base(dir);
+    control::ReportRun run(record, console, text_base, printer.get());
+    FinalSnapshot final_snapshot(console);
+    output::draw_frame(console, record.frame_colour, record.text_colour);
+    try {
+      control::run_report(run, today);
+    } catch (const output::KeyScriptExhausted&) {
+      return 3;
+    } catch (const output::Interrupted& e) {
+      return 128 + e.signal_number();
+    }
+    console.present();
+  }
+  backend.reset();
+  if (printer) printer->flush();
+  hand_back(loaded, options);
+  return 0;
+}
 
 }  // namespace cli
