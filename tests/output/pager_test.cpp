@@ -242,6 +242,38 @@ TEST(Pager, EndWhilePagingAbandonsTheReport) {
   EXPECT_FALSE(fx.run.screen.showing_again);
 }
 
+// An empty page (a prompt right after a prompt, as when a section passage
+// follows the banner's prompt) is shown empty; a first page without a marker
+// before it has no previous page.
+TEST(Pager, PagingOverAnEmptyPageAndPastTheFirstEntry) {
+  {
+    RunFixture fx("S");
+    fx.press({key::kPgDn});
+    text_lines(fx, 42, "line ");
+    fx.press({key::kPgDn});
+    output::page_prompt(fx.run);  // "%" at 44
+    fx.press({key::kPgUp, key::kPgDn, key::kPgDn});
+    fx.run.passage.line_kind = 8;
+    output::print_text_line(fx.run, "next", 6);  // "%" at 45, then "next"
+
+    const auto& screens = fx.backend.screens;
+    ASSERT_EQ(5u, screens.size());
+    EXPECT_EQ("line 22", RunFixture::text_row(screens[3], 2));
+    for (int r = 2; r <= 22; ++r) EXPECT_EQ("", RunFixture::text_row(screens[4], r)) << "empty page, row " << r;
+    EXPECT_EQ(kBack, prompt_at(screens[4], 8, kBack.size()));
+    EXPECT_EQ("next", fx.text_row(2));
+    EXPECT_EQ(46, fx.run.screen.entry_count);
+  }
+  {
+    RunFixture fx("S");
+    for (int i = 0; i < 30; ++i) output::append_entry(fx.run.screen, "x");
+    fx.press({key::kPgUp, key::kPgDn});
+    output::page_prompt(fx.run);
+    EXPECT_EQ(1, fx.backend.bells);
+    EXPECT_EQ(0, fx.record.abandoned);
+  }
+}
+
 // The screen side of the keep rules: which line kinds start a new page.
 TEST(Pager, KeepRulesOnTheScreen) {
   struct Case {
