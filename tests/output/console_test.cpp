@@ -13,6 +13,7 @@
 
 #include "output/frame.h"
 #include "output/screen_log.h"
+#include "output/terminal.h"
 
 namespace output {
 namespace {
@@ -304,6 +305,51 @@ TEST(ScreenLogTest, FileIsAppendedToAndAnUnopenablePathIsNamed) {
   } catch (const control::RunError& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("/nonexistent-dir/screen.log: ")) << e.what();
   }
+}
+
+TEST(TerminalKeyTest, CursesKeysGiveTheCodesOfTheKeyboardTable) {
+  // ncurses's fixed key codes (octal, as its header gives them).
+  constexpr int kDown = 0402, kUp = 0403, kLeft = 0404, kRight = 0405, kHome = 0406, kBackspace = 0407,
+                kF0 = 0410, kDc = 0512, kIc = 0513, kNPage = 0522, kPPage = 0523, kEnterKey = 0527,
+                kA1 = 0534, kA3 = 0535, kB2 = 0536, kC1 = 0537, kC3 = 0540, kEndKey = 0550, kResize = 0632;
+  constexpr int kCtrlEndCode = 0x300;  // an extended code the terminal gave Ctrl+End
+  struct Case {
+    const char* name;
+    bool function_key;
+    std::uint32_t value;
+    std::optional<int> code;
+  };
+  const Case cases[] = {
+      {"PgUp", true, kPPage, 27},   {"PgDn", true, kNPage, 13},    {"End", true, kEndKey, 6},
+      {"Home", true, kHome, 1},     {"Up", true, kUp, 18},         {"Down", true, kDown, 24},
+      {"Left", true, kLeft, 19},    {"Right", true, kRight, 4},    {"Ins", true, kIc, 5},
+      {"Del", true, kDc, 26},       {"Ctrl+End", true, kCtrlEndCode, 15},
+      {"F1", true, kF0 + 1, 187},   {"F5", true, kF0 + 5, 191},    {"F10", true, kF0 + 10, 196},
+      {"keypad PgUp", true, kA3, 27}, {"keypad PgDn", true, kC3, 13}, {"keypad Home", true, kA1, 1},
+      {"keypad End", true, kC1, 6}, {"keypad Enter", true, kEnterKey, 13}, {"Backspace", true, kBackspace, 8},
+      {"F11", true, kF0 + 11, std::nullopt}, {"keypad centre", true, kB2, std::nullopt},
+      {"resize", true, kResize, std::nullopt},
+      {"CR", false, '\r', 13},      {"LF", false, '\n', 13},       {"Esc", false, 27, 27},
+      {"e", false, 'e', 'e'},       {"E", false, 'E', 'E'},        {"Ctrl+A", false, 1, 1},
+      {"DEL byte", false, 127, 8},  {"e acute", false, 0xE9, 0x82}, {"box corner", false, 0x2554, 0xC9},
+      {"NUL", false, 0, std::nullopt}, {"no CP437 form", false, 0x4E2D, std::nullopt},
+      {"glyph of 1", false, 0x263A, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.code, translate_terminal_key(c.function_key, c.value, kCtrlEndCode)) << c.name;
+  // Without a code for Ctrl+End, an extended code is just another key.
+  EXPECT_EQ(std::nullopt, translate_terminal_key(true, kCtrlEndCode, -1));
+}
+
+TEST(TerminalKeyTest, AsciiStandInsKeepLineDrawingReadable) {
+  struct Case {
+    unsigned char byte;
+    char shown;
+  };
+  const Case cases[] = {{'A', 'A'}, {' ', ' '}, {0xC4, '-'}, {0xCD, '='}, {0xB3, '|'}, {0xBA, '|'},
+                        {0xC9, '+'}, {0xBC, '+'}, {0xC5, '+'}, {0xDA, '+'}, {0xB6, '+'}, {0xDB, '#'},
+                        {0xB0, '#'}, {0x82, '?'}, {0x01, '?'}, {0x7F, '?'}};
+  for (const Case& c : cases) EXPECT_EQ(c.shown, ascii_stand_in(c.byte)) << int(c.byte);
 }
 
 }  // namespace

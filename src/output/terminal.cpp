@@ -1,0 +1,366 @@
+#include "output/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <map>
+#include <string>
+
+#include "control/cp437.h"
+#include "control/errors.h"
+
+namespace output {
+namespace {
+
+// The signal that asked the run to end, 0 while none has. A signal handler can
+// reach nothing but a static object of type sig_atomic_t, so this is the one
+// piece of static mutable state; the handler only sets it and every key wait
+// looks at it.
+volatile std::sig_atomic_t g_pending_signal = 0;
+
+extern "C" void note_signal(int signal_number) { g_pending_signal = signal_number; }
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// How long one getch waits, so that a noted signal is seen soon.
+constexpr int kKeyWaitMs = 100;
+
+// PC colour numbers (blue 1, red 4) to curses colour numbers (red 1, blue 4).
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+void check_signal() {
+  if (const int signal_number = g_pending_signal) {
+    g_pending_signal = 0;
+    throw Interrupted(signal_number);
+  }
+}
+
+}  // namespace
+
+Interrupted::Interrupted(int signal_number)
+    : std::runtime_error("interrupted by signal " + std::to_string(signal_number)),
+      signal_number_(signal_number) {}
+
+std::optional<int> translate_terminal_key(bool function_key, std::uint32_t value, int ctrl_end) {
+  if (function_key) {
+    const int code = static_cast<int>(value);
+    if (code == ctrl_end) return key::kCtrlEnd;
+    if (code >= KEY_F(1) && code <= KEY_F(10)) return key::kF1 + (code - KEY_F(1));
+    switch (code) {
+      case KEY_UP: return key::kUp;
+      case KEY_DOWN: return key::kDown;
+      case KEY_LEFT: return key::kLeft;
+      case KEY_RIGHT: return key::kRight;
+      case KEY_HOME: case KEY_A1: return key::kHome;
+      case KEY_END: case KEY_C1: return key::kEnd;
+      case KEY_IC: return key::kIns;
+      case KEY_DC: return key::kDel;
+      case KEY_PPAGE: case KEY_A3: return key::kPgUp;
+      case KEY_NPAGE: case KEY_C3: return key::kPgDn;
+      case KEY_ENTER: return key::kEnter;
+      case KEY_BACKSPACE: return 8;
+      default: return std::nullopt;
+    }
+  }
+  if (value == '\r' || value == '\n') return key::kEnter;
+  if (value == 127) return 8;  // a terminal's Backspace; the PC key gives 8
+  if (value == 0) return std::nullopt;
+  if (value < 128) return static_cast<int>(value);
+  const std::optional<unsigned char> byte = control::unicode_to_cp437(static_cast<char32_t>(value));
+  if (byte && *byte >= 128) return *byte;
+  return std::nullopt;
+}
+
+char ascii_stand_in(unsigned char byte) {
+  if (byte >= 32 && byte < 127) return static_cast<char>(byte);
+  switch (byte) {
+    case 196: return '-';
+    case 205: return '=';
+    case 179: case 186: return '|';
+    case 176: case 177: case 178: case 219: case 220: case 221: case 222: case 223: case 254: return '#';
+    default: break;
+  }
+  if (byte >= 179 && byte <= 218) return '+';
+  return '?';
+}
+
+struct TerminalBackend::Curses {
+  SCREEN* screen = nullptr;
+  bool unicode = false;
+  bool colours = false;
+  bool colours16 = false;
+  int text_colour = 0x07;
+  int ctrl_end = -1;
+  bool too_small = false;
+  std::optional<ScreenModel> shown;  // what the terminal shows of the model
+  std::map<int, short> pairs;        // (fg << 8 | bg) -> colour pair
+  short next_pair = 1;
+  struct sigaction saved_actions[3];
+  int cursor_visibility = -1;
+
+  void install_signal_handlers();
+  void restore_signal_handlers();
+  void draw(const ScreenModel& model);
+  void draw_cell(int row, int column, const Cell& cell);
+  void show_too_small(int height, int width);
+  short pair_for(short fg, short bg);
+  attr_t attributes_for(unsigned char attr, short& pair);
+  wchar_t character_for(unsigned char byte) const;
+  // One key from curses within `wait_ms` (0: only a pending one); handles
+  // resizing; nothing when none came or the key has no translation.
+  std::optional<int> next_key(int wait_ms);
+  std::optional<int> after_escape();
+  void check_terminal_gone();
+};
+
+void TerminalBackend::Curses::install_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a read in progress returns
+  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &action, &saved_actions[i]);
+}
+
+void TerminalBackend::Curses::restore_signal_handlers() {
+  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &saved_actions[i], nullptr);
+}
+
+TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::make_unique<Curses>()) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    throw control::InputError("no terminal for an interactive run (use --keys for a headless run)");
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) throw control::InputError("TERM is not set");
+
+  Curses& c = *curses_;
+  std::setlocale(LC_ALL, "");
+  c.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  c.text_colour = options.text_colour & 0xFF;
+
+  // Our handlers go in before curses starts, so that curses leaves SIGINT and
+  // SIGTERM to us; it keeps its own for SIGTSTP (suspend with the terminal
+  // restored, repaint on resume) and SIGWINCH (KEY_RESIZE).
+  g_pending_signal = 0;
+  c.install_signal_handlers();
+  c.screen = newterm(term, stdout, stdin);
+  if (!c.screen) {
+    c.restore_signal_handlers();
+    throw control::InputError(std::string("unknown terminal type \"") + term + "\"");
+  }
+  set_term(c.screen);
+  if (!std::getenv("ESCDELAY")) set_escdelay(50);
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+
+  const char* no_color = std::getenv("NO_COLOR");
+  if (has_colors() && !(no_color && *no_color)) {
+    start_color();
+    c.colours = true;
+    c.colours16 = COLORS >= 16;
+  }
+  const char* ctrl_end = tigetstr(const_cast<char*>("kEND5"));
+  if (ctrl_end && ctrl_end != reinterpret_cast<char*>(-1)) {
+    const int code = key_defined(ctrl_end);
+    if (code > 0) c.ctrl_end = code;
+  }
+  erase();
+  refresh();
+}
+
+TerminalBackend::~TerminalBackend() {
+  Curses& c = *curses_;
+  endwin();
+  delscreen(c.screen);
+  c.restore_signal_handlers();
+}
+
+bool TerminalBackend::unicode() const { return curses_->unicode; }
+bool TerminalBackend::colours() const { return curses_->colours; }
+
+short TerminalBackend::Curses::pair_for(short fg, short bg) {
+  const int key = fg << 8 | bg;
+  if (const auto it = pairs.find(key); it != pairs.end()) return it->second;
+  if (next_pair >= COLOR_PAIRS) return 0;  // out of pairs: the terminal's own colours
+  const short pair = next_pair++;
+  init_pair(pair, fg, bg);
+  pairs.emplace(key, pair);
+  return pair;
+}
+
+// With colours: the foreground's low three bits and the background pick curses
+// colours; the bright bit (3) picks the upper eight colours where the terminal
+// has 16, else it is shown bold. The blink bit (7) blinks.
+// Without colours (NO_COLOR, or a terminal that has none) highlighted cells
+// must still stand out: a foreground that is bright or differs from the text
+// colour's is shown bold; a background that differs from the text colour's
+// (with the usual text colour: any but black) is shown reversed.
+attr_t TerminalBackend::Curses::attributes_for(unsigned char attr, short& pair) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  attr_t attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  pair = 0;
+  if (colours) {
+    short fg_colour = kCursesColour[fg & 0x07];
+    if (fg & 0x08) {
+      if (colours16) fg_colour = static_cast<short>(fg_colour + 8);
+      else attrs |= A_BOLD;
+    }
+    pair = pair_for(fg_colour, kCursesColour[bg]);
+    return attrs;
+  }
+  if ((fg & 0x08) || fg != (text_colour & 0x0F)) attrs |= A_BOLD;
+  if (bg != ((text_colour >> 4) & 0x07)) attrs |= A_REVERSE;
+  return attrs;
+}
+
+wchar_t TerminalBackend::Curses::character_for(unsigned char byte) const {
+  if (unicode) return static_cast<wchar_t>(control::cp437_glyph(byte));
+  if (byte == 0) return L' ';
+  return static_cast<wchar_t>(ascii_stand_in(byte));
+}
+
+void TerminalBackend::Curses::draw_cell(int row, int column, const Cell& cell) {
+  short pair = 0;
+  const attr_t attrs = attributes_for(cell.attr, pair);
+  const wchar_t text[2] = {character_for(cell.ch), L'\0'};
+  cchar_t out;
+  setcchar(&out, text, attrs, pair, nullptr);
+  // The last cell of an 80x25 terminal reports an error (no room to move on)
+  // but is drawn.
+  mvadd_wch(row - 1, column - 1, &out);
+}
+
+void TerminalBackend::Curses::show_too_small(int height, int width) {
+  const std::string message = "affinity needs a terminal of at least 80x25; this one is " +
+                              std::to_string(width) + "x" + std::to_string(height);
+  erase();
+  mvaddnstr(0, 0, message.c_str(), width);
+  if (cursor_visibility != 0) {
+    curs_set(0);
+    cursor_visibility = 0;
+  }
+  refresh();
+}
+
+void TerminalBackend::Curses::draw(const ScreenModel& model) {
+  int height = 0;
+  int width = 0;
+  getmaxyx(stdscr, height, width);
+  if (height < kRows || width < kColumns) {
+    too_small = true;
+    shown = model;
+    show_too_small(height, width);
+    return;
+  }
+  if (too_small) {
+    too_small = false;
+    erase();
+    shown.reset();
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& cell = model.at(row, column);
+      if (shown) {
+        const Cell& was = shown->at(row, column);
+        if (was.ch == cell.ch && was.attr == cell.attr) continue;
+      }
+      draw_cell(row, column, cell);
+    }
+  }
+  shown = model;
+  const bool visible = model.cursor_row >= 1 && model.cursor_row <= kRows && model.cursor_column >= 1 &&
+                       model.cursor_column <= kColumns;
+  if (visible) move(model.cursor_row - 1, model.cursor_column - 1);
+  const int want = visible ? 1 : 0;
+  if (cursor_visibility != want && curs_set(want) != ERR) cursor_visibility = want;
+  refresh();
+}
+
+void TerminalBackend::Curses::check_terminal_gone() {
+  struct pollfd fd {STDIN_FILENO, POLLIN, 0};
+  if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)))
+    throw control::RunError("the terminal went away");
+}
+
+// Curses has given Esc. Esc alone is the key; Esc with more input right behind
+// it is Alt with a key, or a key sequence curses does not know: it is read to
+// its end and dropped, except the sequences of Ctrl+End.
+std::optional<int> TerminalBackend::Curses::after_escape() {
+  timeout(0);
+  wint_t ch = 0;
+  int got = get_wch(&ch);
+  if (got == ERR) return key::kEsc;
+  if (got == KEY_CODE_YES || ch != L'[') {
+    if (got != KEY_CODE_YES && ch == L'O') get_wch(&ch);
+    return std::nullopt;
+  }
+  std::string sequence;
+  while ((got = get_wch(&ch)) == OK && sequence.size() < 16) {
+    sequence += static_cast<char>(ch & 0x7F);
+    if (ch >= 0x40 && ch <= 0x7E) break;
+  }
+  if (sequence == "1;5F" || sequence == "4;5~" || sequence == "8^") return key::kCtrlEnd;
+  return std::nullopt;
+}
+
+std::optional<int> TerminalBackend::Curses::next_key(int wait_ms) {
+  timeout(wait_ms);
+  wint_t ch = 0;
+  const int got = get_wch(&ch);
+  if (got == ERR) {
+    check_terminal_gone();
+    return std::nullopt;
+  }
+  const bool function_key = got == KEY_CODE_YES;
+  if (function_key && ch == KEY_RESIZE) {
+    if (shown) {
+      const ScreenModel model = *shown;
+      shown.reset();
+      clearok(curscr, TRUE);
+      erase();
+      draw(model);
+    }
+    return std::nullopt;
+  }
+  if (too_small) return std::nullopt;  // nothing can be seen: keys are not taken
+  if (!function_key && ch == 27) return after_escape();
+  return translate_terminal_key(function_key, static_cast<std::uint32_t>(ch), ctrl_end);
+}
+
+void TerminalBackend::present(const ScreenModel& model) { curses_->draw(model); }
+
+int TerminalBackend::wait_key(const ScreenModel& model) {
+  curses_->draw(model);
+  for (;;) {
+    check_signal();
+    if (const std::optional<int> code = curses_->next_key(kKeyWaitMs)) {
+      check_signal();
+      return *code;
+    }
+  }
+}
+
+std::optional<int> TerminalBackend::poll_key() {
+  check_signal();
+  std::optional<int> code = curses_->next_key(0);
+  check_signal();
+  return code;
+}
+
+void TerminalBackend::discard_typeahead() { flushinp(); }
+
+void TerminalBackend::bell() { beep(); }
+
+}  // namespace output

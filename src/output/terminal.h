@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "output/console.h"
+
+// The terminal backend: mirrors the 25x80 model onto a real terminal through
+// curses and reads its keys. The only place that knows about curses.
+namespace output {
+
+// SIGINT, SIGTERM or SIGHUP arrived while the report ran. The front end lets
+// the terminal be restored (the backend is destroyed), leaves the record
+// untouched and exits with 128 + signal_number().
+class Interrupted : public std::runtime_error {
+ public:
+  explicit Interrupted(int signal_number);
+  int signal_number() const { return signal_number_; }
+
+ private:
+  int signal_number_;
+};
+
+struct TerminalOptions {
+  // The record's text colour: without colours, cells in another colour are
+  // shown bold or reversed so that highlighted lines still stand out.
+  int text_colour = 0x07;
+};
+
+// The terminal session. Constructing it takes over the terminal (standard
+// input and output); destroying it gives the terminal back as it was, on every
+// way out. One at a time.
+class TerminalBackend : public ConsoleBackend {
+ public:
+  // Throws control::InputError when standard input or output is not a
+  // terminal ("no terminal for an interactive run (use --keys for a headless
+  // run)"), when TERM is not set ("TERM is not set") or names no known
+  // terminal ("unknown terminal type \"xyz\"").
+  explicit TerminalBackend(const TerminalOptions& options = {});
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // Shows the model at the top left; a terminal smaller than 80x25 shows one
+  // line saying so instead, until it is made large enough.
+  void present(const ScreenModel& model) override;
+  // Throws Interrupted when a signal arrived while waiting (or before), and
+  // control::RunError when the terminal went away.
+  int wait_key(const ScreenModel& model) override;
+  std::optional<int> poll_key() override;
+  void discard_typeahead() override;
+  void bell() override;
+
+  // Whether characters go out as Unicode (a UTF-8 locale) or as plain ASCII
+  // with stand-ins for line drawing; whether colours are shown.
+  bool unicode() const;
+  bool colours() const;
+
+ private:
+  struct Curses;
+  std::unique_ptr<Curses> curses_;
+};
+
+// A key as curses decodes it, onto the code read_key gives: `function_key`
+// for curses key codes (KEY_NPAGE ...), else `value` is the character typed
+// (Unicode). `ctrl_end` is the curses code the terminal has for Ctrl+End, or
+// -1. Nothing for a key without a translation.
+std::optional<int> translate_terminal_key(bool function_key, std::uint32_t value, int ctrl_end = -1);
+
+// The character shown for a CP437 byte on a terminal without Unicode: the
+// byte itself for printable ASCII, + - | = for line drawing, # for blocks,
+// else ?.
+char ascii_stand_in(unsigned char byte);
+
+}  // namespace output
