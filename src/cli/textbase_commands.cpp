@@ -1,21 +1,57 @@
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <set>
 
 #include "cli/commands.h"
 #include "control/errors.h"
+#include "textbase/builder.h"
+#include "textbase/check.h"
+#include "textbase/dictionary.h"
+#include "textbase/dump.h"
 
 namespace cli {
 
-// Stand-in until the text base tools exist: writes an empty dictionary so the
-// build's sample text base step succeeds.
-int textbase_build_command(const std::string&, const std::string& out_dir) {
-  std::filesystem::create_directories(out_dir);
-  std::ofstream(std::filesystem::path(out_dir) / "WORDS.TXT");
+int textbase_build_command(const std::string& source_dir, const std::string& out_dir) {
+  const auto sources = textbase::read_sources(source_dir);
+  textbase::write_built(textbase::build_text_bases(sources), out_dir);
   return 0;
 }
-int textbase_dump_command(const std::string&, const std::string&) {
-  throw control::RunError("textbase dump: not built yet");
+
+int textbase_dump_command(const std::string& dir, const std::string& base) {
+  const std::string source = textbase::dump_base(dir, base);
+  std::fwrite(source.data(), 1, source.size(), stdout);
+  if (std::fflush(stdout) != 0) throw control::RunError("standard output: cannot be written");
+  return 0;
 }
-int textbase_check_command(const std::string&) { throw control::RunError("textbase check: not built yet"); }
+
+// The report's bases and any other base of the folder; one line per fault.
+int textbase_check_command(const std::string& dir) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) throw control::InputError(dir + ": not a folder");
+  std::vector<std::string> faults = textbase::check_folder(dir, nullptr);
+
+  std::set<std::string> others;
+  for (const auto& item : std::filesystem::directory_iterator(dir, error)) {
+    const std::string extension = item.path().extension().string();
+    if (extension == ".INX" || extension == ".NTX") others.insert(item.path().stem().string());
+  }
+  for (std::string_view stem : textbase::kReportBases) others.erase(std::string(stem));
+  if (!others.empty()) {
+    textbase::Dictionary dictionary;
+    bool have_dictionary = true;
+    try {
+      dictionary = textbase::load_dictionary(std::filesystem::path(dir) / textbase::kDictionaryFileName);
+    } catch (const control::InputError&) {
+      have_dictionary = false;  // already a fault of the folder
+    }
+    for (const std::string& stem : others) {
+      const auto base_faults = textbase::check_base(dir, stem, have_dictionary ? &dictionary : nullptr);
+      faults.insert(faults.end(), base_faults.begin(), base_faults.end());
+    }
+  }
+  for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
+  std::fflush(stdout);
+  return faults.empty() ? 0 : 1;
+}
 
 }  // namespace cli

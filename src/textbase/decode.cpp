@@ -23,16 +23,6 @@ const std::string& entry_text(const Dictionary& dictionary, int entry) {
   return dictionary[static_cast<std::size_t>(entry)];
 }
 
-// Characters that attach to the text before them: they drop a pending space.
-bool drops_separator(unsigned char c) {
-  switch (c) {
-    case '!': case '?': case '-': case '.': case ',': case ';': case ':': case ')':
-      return true;
-    default:
-      return false;
-  }
-}
-
 char lowered(char c) { return static_cast<char>(static_cast<unsigned char>(c) - 32); }
 
 struct LineResult {
@@ -109,6 +99,23 @@ auto string_source(std::string_view coded) {
 }
 
 }  // namespace
+
+bool drops_separator(unsigned char c) {
+  switch (c) {
+    case '!': case '?': case '-': case '.': case ',': case ';': case ':': case ')':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string apply_case_code(std::string word, int case_code) {
+  if (case_code == kCapitalise && !word.empty()) word[0] = lowered(word[0]);
+  if (case_code == kCapitals) {
+    for (char& c : word) c = lowered(c);
+  }
+  return word;
+}
 
 DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary, char marker) {
   DecodedLine line;

@@ -32,6 +32,14 @@ std::string decode_raw_line(std::string_view coded, const Dictionary& dictionary
 // filling placeholders.
 std::string decode_coded(std::string_view coded, const Dictionary& dictionary);
 
+// The characters that attach to the text before them: coded as themselves,
+// they drop the space a dictionary word leaves pending.
+bool drops_separator(unsigned char c);
+
+// The case codes' change to a word: 1 lowers the first character's code by
+// 32, 2 every character's.
+std::string apply_case_code(std::string word, int case_code);
+
 // Replaces the "/" placeholders of a decoded line with names.
 std::string fill_placeholders(std::string_view line, const PlaceholderValues& values,
                               int name_set_offset);

@@ -1,0 +1,53 @@
+#include "textbase/dump.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "control/cp437.h"
+#include "control/errors.h"
+#include "textbase/decode.h"
+#include "textbase/dictionary.h"
+#include "textbase/source_format.h"
+#include "textbase/text_base.h"
+
+namespace textbase {
+
+std::string dump_base(const std::filesystem::path& dir, std::string_view stem) {
+  const std::string base_name(stem);
+  const Dictionary dictionary = load_dictionary(dir / kDictionaryFileName);
+  for (const char* extension : {".INX", ".NTX"}) {
+    const std::filesystem::path path = dir / (base_name + extension);
+    if (!std::ifstream(path, std::ios::binary)) throw control::InputError(path.string() + ": cannot be read");
+  }
+
+  TextBase base(dir);
+  base.find_passage(base_name, "");  // loads the base
+  std::vector<IndexEntry> entries = base.index().entries;
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const IndexEntry& a, const IndexEntry& b) { return compare_keys(a.key, b.key) < 0; });
+
+  std::vector<PassageText> passages;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const IndexEntry& entry = entries[i];
+    PassageText& passage = passages.emplace_back();
+    passage.key = key_text(entry.key);
+    const bool writable = !passage.key.empty() && std::none_of(passage.key.begin(), passage.key.end(), [](char c) {
+      return static_cast<unsigned char>(c) <= ' ';
+    });
+    if (!writable) {
+      throw control::InputError((dir / (base_name + ".INX")).string() + ": key \"" +
+                                control::cp437_to_utf8(passage.key) + "\" cannot be written as a passage header");
+    }
+    // Line by line, as the report reads the passage.
+    int record = entry.first_record;
+    while (record <= entry.last_record) {
+      DecodedLine line = decode_line(base, record, dictionary, '#');
+      if (line.raw_line.size() <= 1) break;
+      passage.lines.push_back(std::move(line.text));
+      record = std::max(record, line.end_record) + 1;
+    }
+  }
+  return format_source(passages);
+}
+
+}  // namespace textbase
