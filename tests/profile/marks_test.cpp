@@ -91,6 +91,7 @@ TEST(Marks, RepeatAndKarmicMarksOfOneVariant) {
         const std::string row = std::string(c.name) + ", person " + std::to_string(p) + " variant " +
                                 std::to_string(v);
         EXPECT_EQ(c.repeat, repeat_text(person.repeat_mark[v])) << row;
+        EXPECT_EQ(0, person.repeat_mark[v][0]) << row << ": index 0 is no digit";
         EXPECT_EQ(karmic_marks(c.karmic), person.karmic_mark[v]) << row;
         EXPECT_EQ(c.repeat, repeat_text(person.repeat_mark[profile::kCombined])) << row;
         EXPECT_EQ(karmic_marks(c.karmic), person.karmic_mark[profile::kCombined]) << row;
