@@ -1,6 +1,8 @@
 #include "output/terminal.h"
 
 #include <curses.h>
+#include <term.h>
+#undef bell  // a terminfo capability name in term.h; ours is the bell() operation
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
@@ -148,12 +150,19 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   // Our handlers go in before curses starts, so that curses leaves SIGINT and
   // SIGTERM to us; it keeps its own for SIGTSTP (suspend with the terminal
   // restored, repaint on resume) and SIGWINCH (KEY_RESIZE).
+  // The terminal type is looked up first: a newterm that fails leaves memory
+  // behind.
+  int lookup = 0;
+  if (setupterm(term, STDOUT_FILENO, &lookup) != OK)
+    throw control::InputError(std::string("unknown terminal type \"") + term + "\"");
+  del_curterm(cur_term);
+
   g_pending_signal = 0;
   c.install_signal_handlers();
   c.screen = newterm(term, stdout, stdin);
   if (!c.screen) {
     c.restore_signal_handlers();
-    throw control::InputError(std::string("unknown terminal type \"") + term + "\"");
+    throw control::RunError(std::string("cannot start the terminal \"") + term + "\"");
   }
   set_term(c.screen);
   if (!std::getenv("ESCDELAY")) set_escdelay(50);

@@ -41,6 +41,8 @@ stty -g > "$work/stty.after1"
 "$probe" "$work/codes2" "$work/pid2"
 echo "\$?" > "$work/status2"
 stty -g > "$work/stty.after2"
+LC_ALL=C NO_COLOR=1 "$probe" "$work/codes3" "$work/pid3"
+echo "\$?" > "$work/status3"
 echo READY
 sleep 60
 SCRIPT
@@ -110,8 +112,22 @@ cmp -s "$work/stty.before" "$work/stty.after1" || fail "terminal modes not resto
 # SIGTERM while waiting for a key: the terminal is restored, status 128 + 15.
 wait_until '[ -s "$work/pid2" ] && shows "PROBE LINE"'
 kill -TERM "$(cat "$work/pid2")"
-wait_until 'shows READY'
+wait_until '[ -s "$work/status2" ]'
 [ "$(cat "$work/status2")" = 143 ] || fail "SIGTERM gave status $(cat "$work/status2")"
 cmp -s "$work/stty.before" "$work/stty.after2" || fail "terminal modes not restored after SIGTERM"
-shows "PROBE LINE" && fail "the screen was not given back after SIGTERM"
+
+# No UTF-8 locale and NO_COLOR: ASCII line drawing, highlighting by bold and
+# reverse instead of colours.
+wait_until '[ -s "$work/pid3" ] && shows "PROBE LINE"'
+mapfile -t rows < <(pane)
+[ "${rows[0]}" = "+$(printf '=%.0s' $(seq 78))+" ] || fail "ASCII row 1: ${rows[0]}"
+[ "${rows[9]:0:1}" = "|" ] && [ "${rows[9]:29:10}" = "PROBE LINE" ] || fail "ASCII row 10: ${rows[9]}"
+line=$(tmux -L "$socket" capture-pane -p -e | sed -n 10p)
+case "$line" in *$'\e['*'4'[0-7]m*) fail "colours shown with NO_COLOR: $(cat -v <<< "$line")" ;; esac
+grep -qE $'\e\\[[0-9;]*(1|7)m(\e\\[[0-9;]*m)*PROBE LINE' <<< "$line" \
+  || fail "the highlighted line is not bold or reversed: $(cat -v <<< "$line")"
+tmux -L "$socket" send-keys End
+wait_until 'shows READY'
+[ "$(cat "$work/status3")" = 0 ] || fail "ASCII probe ended with $(cat "$work/status3")"
+shows "PROBE LINE" && fail "the screen was not given back"
 echo "console_backend: ok"
