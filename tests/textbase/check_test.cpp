@@ -1,0 +1,157 @@
+#include "textbase/check.h"
+
+#include <gtest/gtest.h>
+
+#include "support/program.h"
+#include "textbase/builder.h"
+#include "textbase/dictionary.h"
+#include "textbase/text_base.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::run_affinity;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+// A sound folder: the seven bases, 2P2 with two passages ("A": "your life",
+// "your path"; "B": "life"), the others a heading each.
+void build_small_folder(const std::filesystem::path& dir) {
+  std::vector<textbase::NamedSource> sources;
+  for (std::string_view stem : textbase::kReportBases) {
+    const std::string name(stem);
+    const std::string text = name == "2P2" ? "@A\nyour life\nyour path\n@B\nlife\n" : "@H" + name + "\nA HEADING\n";
+    sources.push_back({name, textbase::parse_source(text, name + ".txt")});
+  }
+  textbase::write_built(textbase::build_text_bases(sources), dir);
+}
+
+// Adds `delta` to the byte at `offset` of a file, as damage done on purpose.
+void increment_byte(const std::filesystem::path& path, std::size_t offset, int delta) {
+  std::string bytes = read_file(path);
+  bytes.at(offset) = static_cast<char>(bytes.at(offset) + delta);
+  write_file(path, bytes);
+}
+
+TEST(TextBaseCheck, SoundFoldersHaveNoFaults) {
+  TempDir dir;
+  build_small_folder(dir.path());
+  EXPECT_EQ(std::vector<std::string>{}, textbase::check_folder(dir.path(), nullptr));
+  EXPECT_EQ(std::vector<std::string>{}, textbase::check_folder(testing_support::sample_textbase(), nullptr));
+}
+
+TEST(TextBaseCheck, EachDamageIsOneFault) {
+  TempDir probe;
+  build_small_folder(probe.path());
+  // 2P2.NTX: A's lines at records 1-3 and 4-6, B's line at 7-8.
+  ASSERT_EQ(8u, read_file(probe / "2P2.NTX").size());
+  const auto dictionary_size = textbase::load_dictionary(probe / "WORDS.TXT").size();
+
+  struct Case {
+    const char* file;
+    std::size_t offset;
+    int delta;
+    std::string want;  // after the folder's path and "/"
+  };
+  const Case kCases[] = {
+      {"2P2.INX", 8, 1, "2P2.INX: header gives N = 4 (3 entries) but the file holds 2 entries"},
+      {"2P2.INX", 8, -1, "2P2.INX: header gives N = 2 (1 entries) but the file holds 2 entries"},
+      {"2P2.INX", 20, -1, "2P2.INX: entry 2 \"A\": key repeats entry 1"},
+      {"2P2.INX", 10, 2, "2P2.INX: entry 2 \"B\": key sorts before entry 1 \"C\""},
+      {"2P2.INX", 18, -1, "2P2.NTX: entry 1 \"A\": last byte record 5 is not the end of a line (the line at 4 ends at 6)"},
+      {"2P2.INX", 18, 1, "2P2.NTX: entry 1 \"A\": last byte record 7 is not the end of a line (the line at 7 ends at 8)"},
+      {"2P2.INX", 28, 1, "2P2.NTX: entry 2 \"B\": last byte record 9 outside the file (8 bytes)"},
+      {"2P2.INX", 26, -7, "2P2.NTX: entry 2 \"B\": first byte record 0 outside the file (8 bytes)"},
+      {"2P2.INX", 28, -3, "2P2.NTX: entry 2 \"B\": last byte record 5 before its first 7"},
+      {"2P2.INX", 26, 2, ""},  // first one past last: a passage without lines
+      {"2P2.NTX", 7, 1, "2P2.NTX: entry 2 \"B\": the line at byte record 7 has no end-of-line byte before the end of the file"},
+      {"2P2.NTX", 5, 1, "2P2.NTX: entry 1 \"A\": last byte record 6 is not the end of a line (the line at 4 ends at 8)"},
+      {"2P2.NTX", 0, 191 - static_cast<unsigned char>(read_file(probe / "2P2.NTX")[0]),  // to entry 95
+       "2P2.NTX: entry 1 \"A\": byte record 1: code for dictionary entry 95, past the last entry " +
+           std::to_string(dictionary_size - 1)},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    build_small_folder(dir.path());
+    increment_byte(dir / c.file, c.offset, c.delta);
+    std::vector<std::string> want;
+    if (!c.want.empty()) want.push_back((dir / c.want).string());
+    EXPECT_EQ(want, textbase::check_folder(dir.path(), nullptr)) << c.file << " byte " << c.offset;
+  }
+}
+
+TEST(TextBaseCheck, MissingAndOversizedFiles) {
+  struct Case {
+    const char* name;
+    void (*damage)(const std::filesystem::path& dir);
+    std::string want;
+  };
+  const Case kCases[] = {
+      {"no dictionary", [](const std::filesystem::path& d) { std::filesystem::remove(d / "WORDS.TXT"); },
+       "WORDS.TXT: missing"},
+      {"no text file", [](const std::filesystem::path& d) { std::filesystem::remove(d / "3P3.NTX"); },
+       "3P3.NTX: missing"},
+      {"no index", [](const std::filesystem::path& d) { std::filesystem::remove(d / "6P1A.INX"); },
+       "6P1A.INX: missing"},
+      {"index cut short", [](const std::filesystem::path& d) { write_file(d / "2P6.INX", "short"); },
+       "2P6.INX: shorter than its 10-byte header"},
+      {"text too long",
+       [](const std::filesystem::path& d) {
+         std::string text = read_file(d / "2P1.NTX");
+         text.resize(32768, '\0');
+         write_file(d / "2P1.NTX", text);
+       },
+       "2P1.NTX: 32768 bytes, more than 32767"},
+      {"dictionary too long",
+       [](const std::filesystem::path& d) { write_file(d / "WORDS.TXT", std::string(2139, '\n')); },
+       "WORDS.TXT: line 2139: more than 2138 entries"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    build_small_folder(dir.path());
+    c.damage(dir.path());
+    EXPECT_EQ(std::vector<std::string>{(dir / c.want).string()}, textbase::check_folder(dir.path(), nullptr))
+        << c.name;
+  }
+  // A given dictionary stands in for WORDS.TXT, and codes are checked against it.
+  TempDir dir;
+  build_small_folder(dir.path());
+  std::filesystem::remove(dir / "WORDS.TXT");
+  const textbase::Dictionary too_small(33);
+  const auto faults = textbase::check_folder(dir.path(), &too_small);
+  ASSERT_FALSE(faults.empty());
+  EXPECT_NE(std::string::npos, faults[0].find("past the last entry 32")) << faults[0];
+}
+
+TEST(TextBaseTools, CommandLine) {
+  TempDir sources, out;
+  write_file(sources / "2P2.txt", "@A\nyour life\n");
+  write_file(sources / "bad.txt", "@A\nok\n@TOOLONGKEY\n");
+
+  auto result = run_affinity({"textbase", "build", sources.path().string(), out.path().string()});
+  EXPECT_EQ(2, result.status);
+  EXPECT_EQ("affinity: " + (sources / "bad.txt").string() +
+                ":3:2: key \"TOOLONGKEY\" is longer than 6 characters\n",
+            result.err);
+  EXPECT_FALSE(std::filesystem::exists(out / "WORDS.TXT"));  // nothing written
+
+  std::filesystem::remove(sources / "bad.txt");
+  result = run_affinity({"textbase", "build", sources.path().string(), out.path().string()});
+  EXPECT_EQ(0, result.status) << result.err;
+  result = run_affinity({"textbase", "dump", out.path().string(), "2P2"});
+  EXPECT_EQ(0, result.status) << result.err;
+  EXPECT_EQ("@A\nyour life\n", result.out);
+  result = run_affinity({"textbase", "dump", out.path().string(), "2P1"});
+  EXPECT_EQ(2, result.status);
+
+  // Six of the seven report bases are missing: a fault for each of their files.
+  result = run_affinity({"textbase", "check", out.path().string()});
+  EXPECT_EQ(1, result.status);
+  EXPECT_NE(std::string::npos, result.out.find((out / "3P3.NTX").string() + ": missing\n")) << result.out;
+
+  result = run_affinity({"textbase", "check", testing_support::sample_textbase().string()});
+  EXPECT_EQ(0, result.status) << result.out << result.err;
+  EXPECT_EQ("", result.out);
+}
+
+}  // namespace
