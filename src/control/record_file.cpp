@@ -132,12 +132,21 @@ struct Member {
   Json (*write)(const HandOffRecord&);
 };
 
+constexpr const char* kDictionaryMember = "word_dictionary";
+constexpr const char* kRequiredMember = "output_device";
+
+// A member read by its shape: texts (CP437 written as Unicode), integers and
+// fixed-size tables of those.
 template <auto Field>
 constexpr Member plain(const char* name) {
-  return {name, [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) { r.read(j, path, rec.*Field); },
+  return {name,
+          [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) {
+            r.read(j, path, rec.*Field);
+          },
           [](const HandOffRecord& rec) { return value_json(rec.*Field); }};
 }
 
+// A member of raw bytes, one character U+0000 to U+00FF each.
 template <auto Field>
 constexpr Member bytes(const char* name) {
   return {name,
@@ -147,6 +156,7 @@ constexpr Member bytes(const char* name) {
           [](const HandOffRecord& rec) { return bytes_json(rec.*Field); }};
 }
 
+// The word dictionary: at most kDictionarySize texts.
 constexpr Member dictionary(const char* name) {
   return {name,
           [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) {
@@ -182,13 +192,10 @@ const Member kMembers[] = {
     plain<&R::caller_state>("caller_state"),
     plain<&R::letter_counts>("letter_counts"),
     plain<&R::report_names>("report_names"),
-    dictionary("word_dictionary"),
+    dictionary(kDictionaryMember),
     plain<&R::birth_dates>("birth_dates"),
     plain<&R::abandoned>("abandoned"),
 };
-
-constexpr const char* kDictionaryMember = "word_dictionary";
-constexpr const char* kRequiredMember = "output_device";
 
 // The parser's message without its prefix and without the echo of the bytes it
 // last read: "line 3, column 7: syntax error while parsing object - ...".
