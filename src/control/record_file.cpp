@@ -246,7 +246,7 @@ LoadedRecord parse_record(std::string_view json_text, std::string_view file_labe
   LoadedRecord loaded;
   try {
     loaded.document = Json::parse(json_text.begin(), json_text.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number out of range
     throw InputError(label + ": " + short_parse_message(e.what()));
   }
   if (!loaded.document.is_object()) throw InputError(label + ": expected an object at the top level");
