@@ -1,0 +1,45 @@
+// The key script reader on arbitrary text, then a headless backend fed by it:
+// polls and blocking reads until the script is spent or refused.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "control/errors.h"
+#include "output/console.h"
+#include "output/headless.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view script(reinterpret_cast<const char*>(data), size);
+  try {
+    (void)output::parse_key_script(script);
+  } catch (const control::InputError&) {
+    return 0;
+  }
+  output::HeadlessBackend backend(script);
+  output::ScreenModel model;
+  // Every round takes at least one token or ends, so this bound is never reached.
+  const std::size_t rounds = backend.keys_left() + 2;
+  for (std::size_t round = 0; round < rounds; ++round) {
+    const std::size_t before = backend.keys_left();
+    if (const auto polled = backend.poll_key()) {
+      if (*polled < 1 || *polled > 255) std::abort();
+      continue;
+    }
+    try {
+      const int code = backend.wait_key(model);
+      if (code < 1 || code > 255) std::abort();
+    } catch (const output::KeyScriptExhausted&) {
+      return 0;
+    } catch (const control::InputError&) {
+      return 0;  // a KEY@N token met by a blocking read
+    }
+    if (backend.keys_left() >= before) {
+      std::fprintf(stderr, "a blocking read took no token\n");
+      std::abort();
+    }
+  }
+  std::fprintf(stderr, "the script never ran out\n");
+  std::abort();
+}

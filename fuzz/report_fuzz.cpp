@@ -1,0 +1,83 @@
+// A whole headless report on a fuzzed record with the sample text base.
+// Input: one byte picking the output device (S, P or F); one byte whose low six
+// bits give the stop-key poll at which ESC is pressed while printing (0:
+// never) and whose top two the number of PGDN before that token; then the
+// record file's JSON. Records that do not read, or that the program would
+// refuse before showing anything, are passed over, and so is a script whose
+// ESC a blocking read meets (the program refuses that script).
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "control/driver.h"
+#include "control/errors.h"
+#include "control/record_file.h"
+#include "control/run.h"
+#include "output/console.h"
+#include "output/frame.h"
+#include "output/headless.h"
+#include "output/printer_device.h"
+#include "textbase/check.h"
+#include "textbase/dictionary.h"
+#include "textbase/text_base.h"
+
+namespace {
+
+const std::filesystem::path kTextBase = std::filesystem::path(AFFINITY_BINARY_DIR) / "textbase";
+
+// PGDN goes on at every page and single-sheet prompt (it is also ENTER); END
+// ends the report at its last page, where PGDN only rings the bell.
+std::string key_script(int esc_poll, int keys_before) {
+  std::string script;
+  for (int i = 0; i < keys_before; ++i) script += "PGDN ";
+  if (esc_poll > 0) script += "ESC@" + std::to_string(esc_poll) + " ";
+  for (int i = 0; i < 3000; ++i) script += "PGDN ";
+  return script + "END";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const textbase::Dictionary words = textbase::load_dictionary(kTextBase / textbase::kDictionaryFileName);
+  if (size < 2) return 0;
+  const char device = "SPF"[data[0] % 3];
+  const int esc_poll = data[1] % 64;
+  const int keys_before = data[1] / 64;
+  const std::string_view json(reinterpret_cast<const char*>(data) + 2, size - 2);
+
+  control::LoadedRecord loaded;
+  try {
+    loaded = control::parse_record(json, "fuzz.json");
+  } catch (const control::InputError&) {
+    return 0;
+  }
+  control::HandOffRecord& record = loaded.record;
+  record.output_device = std::string(1, device);
+  if (loaded.dictionary_in_record) {
+    if (!textbase::check_folder(kTextBase, &record.word_dictionary).empty()) return 0;
+  } else {
+    record.word_dictionary = words;
+  }
+
+  std::string printed;
+  output::PrinterDevice printer(printed);
+  output::HeadlessBackend backend(key_script(esc_poll, keys_before));
+  {
+    output::Console console(backend);
+    textbase::TextBase text_base(kTextBase);
+    control::ReportRun run(record, console, text_base, device == 'P' ? &printer : nullptr);
+    output::draw_frame(console, record.frame_colour, record.text_colour);
+    try {
+      control::run_report(run, "06-15-2026");
+    } catch (const output::KeyScriptExhausted&) {
+      return 0;
+    } catch (const control::InputError&) {
+      return 0;
+    }
+  }
+  printer.flush();
+  (void)control::render_record(loaded, record);
+  return 0;
+}
