@@ -107,11 +107,9 @@ void equal_letters(control::ReportRun& run, std::array<bool, 2> flags) {
     emit_main_number_passage(run, 1, "N");
   }
 
-  std::string key = pair_key("32", letter, letter);
-  if (key == "32T-T") key = "32V-V";
   run.passage.spacing_before = 2;
   run.passage.fill_names = 0;
-  emit_key(run, key);
+  emit_key(run, equal_pair_key_3p2(letter));
 }
 
 void different_letters(control::ReportRun& run, std::array<bool, 2> flags) {
@@ -151,6 +149,11 @@ Letters classify_3p2(const profile::Profile& profile, const control::HandOffReco
 }
 
 std::string remap_3p2(std::string pair_key) { return remap_key(std::move(pair_key), kPairKeys); }
+
+std::string equal_pair_key_3p2(std::string_view letter) {
+  const std::string key = pair_key("32", letter, letter);
+  return key == "32T-T" ? "32V-V" : key;
+}
 
 bool main_number_flag(const profile::PersonProfile& person) {
   return digit_is_one_of(person.main_digit, "148");

@@ -48,6 +48,8 @@ void chapter_2p6(control::ReportRun& run);
 std::string letter_3p2(const control::HandOffRecord& record, const profile::PersonProfile& person, int p);
 Letters classify_3p2(const profile::Profile& profile, const control::HandOffRecord& record);
 std::string remap_3p2(std::string pair_key);
+// The pair key when both letters are equal: "32T-T" is looked up as "32V-V".
+std::string equal_pair_key_3p2(std::string_view letter);
 // The main number is one of indicator 1's digits 1, 4, 8.
 bool main_number_flag(const profile::PersonProfile& person);
 // "32" + role + level ("C" used as "B") + the main number's value (8 as 1, 22 as 4).
