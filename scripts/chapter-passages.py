@@ -19,8 +19,10 @@ used for C) and D; numbers 1 (also for 8), 4 (also for 22), 10, 13, 17, 19,
 26, 28 and 31. A main number ending in 1, 4 or 8 outside that set (37/1,
 44/8 and so on) has no main-number passage in the sample base.
 
-Person passages are shown without names filled in, so they hold no
-placeholders; pair, main-number and C1 passages use /1xxxxxx and /2xxxxxx.
+Person passages, chapter 3P2's shared passages and its pair passages of
+equal letters are shown without names filled in, so they hold no
+placeholders; the other pair passages, the main-number passages and C1 use
+/1xxxxxx and /2xxxxxx.
 """
 
 import sys
@@ -626,6 +628,11 @@ def passages_3p2():
         key = ("32V-V" if key == "32T-T" else key) if first == second else remap_table(key, REMAP_3P2)
         if key not in passages:
             passages[key] = chapter.pair_lines(key[2], key[4])
+    # The pair passage of equal letters is shown without names filled in;
+    # 32V-V also serves T-V, which has them: it names nobody.
+    for letter in letters_of(chapter):
+        key = "32V-V" if letter == "T" else "32" + letter + "-" + letter
+        passages[key] = [sentence("you share " + chapter.letters[key[2]].trait)] + chapter.closings["same"]
     for role in MAIN_ROLES:
         for level in MAIN_LEVELS:
             for number in MAIN_NUMBERS:

@@ -86,7 +86,7 @@ TEST(Chapter2P1, Passages) {
     c.second(x.as(1));
     ChapterRun run(x);
     EXPECT_EQ(c.want, run.keys_of(chapters::chapter_2p1)) << c.name;
-    EXPECT_EQ(c.letters_after, run.fx.run.chapter_letters) << c.name;
+    EXPECT_EQ(c.letters_after, run.run.chapter_letters) << c.name;
   }
 }
 

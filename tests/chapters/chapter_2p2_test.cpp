@@ -78,7 +78,7 @@ TEST(Chapter2P2, PersonPassagesThenThePairInLetterOrder) {
   x.as(1).level(5, 'A').level(6, 'C');                    // J
   ChapterRun run(x);
   EXPECT_EQ((Keys{"H2P2", "22N", "22JX", "22J-N"}), run.keys_of(chapters::chapter_2p2));
-  EXPECT_EQ((chapters::Letters{"J", "N"}), run.fx.run.chapter_letters);
+  EXPECT_EQ((chapters::Letters{"J", "N"}), run.run.chapter_letters);
 }
 
 TEST(Chapter2P2, UnclassifiedPersonKeysAreLookedUp) {

@@ -1,37 +1,79 @@
 #pragma once
 
-// A chapter run on the "F" device (lines are counted, shown nowhere) over an
-// empty text base folder, with every key emit_passage looks up traced.
+// A chapter run over the sample text base built with the program, on the "F"
+// device (lines are counted and shown nowhere) or on a printer that collects
+// its bytes, with every key emit_passage looks up traced.
 
 #include <string>
 #include <vector>
 
 #include "chapters/chapter_fixture.h"
+#include "control/run.h"
+#include "output/console.h"
+#include "output/pager.h"
+#include "output/printer_device.h"
 #include "output/run_fixture.h"
+#include "textbase/dictionary.h"
+#include "textbase/text_base.h"
 
 namespace chapter_testing {
 
 using Keys = std::vector<std::string>;
 
 struct ChapterRun {
-  explicit ChapterRun(const Persons& persons) {
-    fx.run.profile.persons = persons.profile.persons;
-    control::HandOffRecord& record = fx.record;
+  explicit ChapterRun(const Persons& persons, const std::string& device = "F") {
+    record.output_device = device;
+    record.page_length = "66";
+    record.top_margin = "0";
+    record.word_dictionary = textbase::load_dictionary(kSampleBase + "/WORDS.TXT");
     record.letter_counts = persons.record.letter_counts;
     record.extra_number = persons.record.extra_number;
     record.main_number = persons.record.main_number;
     record.number_table = persons.record.number_table;
-    fx.run.lookup_trace = &trace;
+
+    run.profile.persons = persons.profile.persons;
+    run.profile.persons[0].heading_name = "JOHN";
+    run.profile.persons[1].heading_name = "MARY";
+    run.profile.pair_heading = "JOHN AND MARY";
+    run.profile.placeholder_values = {"John", "Mary", "", "", "Mary", "John", "", ""};
+    console.console_init();
+    output::start_output(run);
+    run.keep_rules_on = 1;
+    run.lookup_trace = &trace;
+    // Page prompts on the "F" device go on to the next page.
+    backend.keys.assign(100, output::key::kPgDn);
   }
 
   // Runs the chapter and gives the keys it looked up, in order.
   template <typename Chapter>
   Keys keys_of(Chapter chapter) {
-    chapter(fx.run);
+    chapter(run);
     return trace;
   }
 
-  output_testing::RunFixture fx{"F"};
+  // The printed lines, without their line ends.
+  std::vector<std::string> printed_lines() const {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : printed) {
+      if (c == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    return lines;
+  }
+
+  inline static const std::string kSampleBase = AFFINITY_BINARY_DIR "/textbase";
+  control::HandOffRecord record;
+  output_testing::ScriptedBackend backend;
+  output::Console console{backend};
+  textbase::TextBase text_base{kSampleBase};
+  std::string printed;
+  output::PrinterDevice printer{printed, output::LineEnd::kLf};
+  control::ReportRun run{record, console, text_base, &printer};
   Keys trace;
 };
 
