@@ -1,7 +1,5 @@
 // Chapter 2P2: the balance of the 2-6-9 and 3-5 digits (indicator 5) with the
 // 1-4-8 and 7 digits (indicator 6).
-#include <array>
-
 #include "chapters/key_scheme.h"
 #include "chapters/report_chapters.h"
 #include "control/number_text.h"
