@@ -1,0 +1,261 @@
+// The report as a user runs it: `affinity report` on the sample record,
+// headless (key scripts, screen log) and printed.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "control/cp437.h"
+#include "support/program.h"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::run_affinity;
+using testing_support::TempDir;
+using testing_support::write_file;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kToday = "06-15-2026";
+
+// The sample record with some members changed, written into the folder.
+std::string sample_record_with(const TempDir& dir, const Json& changes, const std::string& name = "record.json") {
+  Json record = Json::parse(read_file(testing_support::sample_record()));
+  for (const auto& [key, value] : changes.items()) record[key] = value;
+  const auto path = dir / name;
+  write_file(path, record.dump(2) + "\n");
+  return path.string();
+}
+
+// The screens of a screen log, each as its 25 rows.
+struct Snapshot {
+  std::string header;
+  std::vector<std::string> rows;
+};
+
+std::vector<Snapshot> read_screen_log(const std::string& path) {
+  std::vector<Snapshot> snapshots;
+  std::string text = read_file(path);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.rfind("=== ", 0) == 0) {
+      snapshots.push_back({line, {}});
+    } else if (!snapshots.empty()) {
+      snapshots.back().rows.push_back(line);
+    }
+  }
+  return snapshots;
+}
+
+// The text of a row from column `column` (both from 1), counted in
+// characters: the rows are UTF-8 and the frame's characters take 3 bytes.
+std::string at(const Snapshot& s, int row, int column, std::size_t length) {
+  const std::string& text = s.rows.at(static_cast<std::size_t>(row - 1));
+  std::string out;
+  std::size_t pos = 0;
+  for (int c = 1; pos < text.size() && c < column + static_cast<int>(length); ++c) {
+    const std::size_t start = pos;
+    control::next_utf8(text, pos);
+    if (c >= column) out += text.substr(start, pos - start);
+  }
+  return out;
+}
+
+bool shows(const Snapshot& s, const std::string& text) {
+  for (const auto& row : s.rows)
+    if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+struct ScreenRun {
+  testing_support::ProgramResult result;
+  std::vector<Snapshot> screens;
+  Json record;
+};
+
+ScreenRun run_screen(const TempDir& dir, const std::string& keys, const Json& changes = Json::object()) {
+  const std::string record = sample_record_with(dir, changes);
+  const std::string log = (dir / "screen.log").string();
+  ScreenRun run;
+  run.result = run_affinity({"report", record, "--keys", keys, "--screen-log", log, "--today", kToday});
+  run.screens = read_screen_log(log);
+  run.record = Json::parse(read_file(record));
+  return run;
+}
+
+TEST(ReportScreen, EndAtTheBannerPromptEndsTheRunBeforeTheIntroduction) {
+  TempDir dir;
+  const ScreenRun run = run_screen(dir, "END");
+  ASSERT_EQ(0, run.result.status) << run.result.err;
+  ASSERT_EQ(2u, run.screens.size());
+  const Snapshot& banner = run.screens[0];
+  EXPECT_EQ("=== screen 1 ===", banner.header);
+  EXPECT_EQ(" Press END to exit or PGDN for more... ", at(banner, 24, 20, 39));
+  EXPECT_TRUE(shows(banner, "A F F I N I T Y"));
+  EXPECT_EQ("=== final ===", run.screens[1].header);
+  EXPECT_EQ(1, run.record["abandoned"]);
+  EXPECT_EQ(1, run.record["returned"]);
+  for (const auto& s : run.screens) EXPECT_FALSE(shows(s, "INTRODUCTION"));
+}
+
+TEST(ReportScreen, PgUpShowsTheEarlierPageAndPgDnComesBack) {
+  TempDir dir;
+  const ScreenRun run = run_screen(dir, "PGDN PGDN PGUP PGDN PGDN END");
+  ASSERT_EQ(0, run.result.status) << run.result.err;
+  ASSERT_GE(run.screens.size(), 6u);
+  // screens: 1 banner, 2 page 2, 3 page 3, 4 page 2 again, 5 page 3 again, 6 page 4
+  EXPECT_EQ(run.screens[1].rows, run.screens[3].rows);
+  EXPECT_EQ(run.screens[2].rows, run.screens[4].rows);
+  EXPECT_NE(run.screens[2].rows, run.screens[5].rows);
+  EXPECT_EQ(" Press END to exit, PGUP for previous screen or PGDN for more... ", at(run.screens[2], 24, 8, 65));
+}
+
+TEST(ReportScreen, TheClosingPromptOnlyRingsForEnterAndEndLeavesWithAbandonedZero) {
+  TempDir dir;
+  std::string keys;
+  for (int i = 0; i < 60; ++i) keys += "PGDN ";
+  const ScreenRun all = run_screen(dir, keys);
+  // The script runs out at the closing prompt, where PgDn only rings: exit
+  // status 3, record untouched.
+  ASSERT_EQ(3, all.result.status) << all.result.err;
+  EXPECT_EQ(0, all.record["returned"]);
+  const std::string kClosing = " Press END to exit or PGUP for previous screen ";
+  std::size_t first_closing = 0;
+  while (first_closing < all.screens.size() && at(all.screens[first_closing], 24, 17, 47) != kClosing)
+    ++first_closing;
+  ASSERT_LT(first_closing, all.screens.size());
+  EXPECT_TRUE(shows(all.screens[first_closing], "CURRENT NAME: "));
+  EXPECT_EQ("=== final ===", all.screens.back().header);
+
+  TempDir dir2;
+  std::string to_end;
+  for (std::size_t i = 0; i < first_closing; ++i) to_end += "PGDN ";
+  const ScreenRun done = run_screen(dir2, to_end + "ENTER PGDN END");
+  ASSERT_EQ(0, done.result.status) << done.result.err;
+  ASSERT_EQ(first_closing + 4, done.screens.size());
+  EXPECT_EQ(done.screens[first_closing].rows, done.screens[first_closing + 2].rows);
+  EXPECT_EQ(0, done.record["abandoned"]);
+  EXPECT_EQ(1, done.record["returned"]);
+}
+
+TEST(ReportScreen, AnAbandonedReportHandsBackTheStartUpChanges) {
+  TempDir dir;
+  Json names = Json::parse(read_file(testing_support::sample_record()))["person_names"];
+  names[0][1] = "  " + names[0][1].get<std::string>();
+  // Abandoned on the page of the third chapter.
+  const ScreenRun run = run_screen(dir, "PGDN PGDN PGDN PGDN END",
+                                   Json{{"person_names", names}, {"main_number", {"11", "22"}}});
+  ASSERT_EQ(0, run.result.status) << run.result.err;
+  EXPECT_EQ(1, run.record["abandoned"]);
+  EXPECT_EQ("MARGARET ANNE PEARCE", run.record["person_names"][0][1]);
+  EXPECT_EQ(Json({"11/2", "22/4"}), run.record["main_number"]);
+  for (int p = 0; p < 2; ++p) {
+    for (int v = 0; v < 2; ++v) {
+      const Json& family = run.record["number_table"][p][v][5];
+      EXPECT_NE(Json({"", "", "", ""}), family) << p << v;  // the family markers are written
+    }
+  }
+}
+
+TEST(ReportScreen, DeviceFShowsTheStopMessageAndPromptsWithEnter) {
+  TempDir dir;
+  const ScreenRun run = run_screen(dir, "ENTER END", Json{{"output_device", "F"}, {"caller_state", "S"}});
+  ASSERT_EQ(0, run.result.status) << run.result.err;
+  const Snapshot& first = run.screens.at(0);
+  EXPECT_EQ(" Press END to exit or ENTER for more... ", at(first, 24, 20, 40));
+  EXPECT_EQ("S", run.record["caller_state"]);
+  EXPECT_EQ(1, run.record["abandoned"]);
+}
+
+struct PrintedRun {
+  testing_support::ProgramResult result;
+  std::string printed;
+  Json record;
+};
+
+PrintedRun run_printed(const TempDir& dir, const std::string& record_path, const std::string& keys = "") {
+  const std::string printer = (dir / "printer.out").string();
+  PrintedRun run;
+  run.result = run_affinity({"report", record_path, "--printer", printer, "--keys", keys, "--today", kToday});
+  run.printed = read_file(printer);
+  run.record = Json::parse(read_file(record_path));
+  return run;
+}
+
+const Json kPrinted = {{"output_device", "P"},
+                       {"caller_state", "S"},
+                       {"printer_start_codes", "\u001b@\u001bl\u0005"},
+                       {"printer_end_codes", "\u000c\u001b@"}};
+
+TEST(ReportPrinted, MatchesTheGoldenReportAndHandsBackTheRecord) {
+  TempDir dir;
+  const PrintedRun run = run_printed(dir, sample_record_with(dir, kPrinted));
+  ASSERT_EQ(0, run.result.status) << run.result.err;
+  const std::string golden = read_file(std::string(AFFINITY_SOURCE_DIR) + "/tests/cli/golden/sample_printed.prn");
+  EXPECT_EQ(golden, run.printed) << "regenerate with: affinity report <record> --printer FILE --keys '' --today "
+                                 << kToday;
+  EXPECT_EQ("SM", run.record["caller_state"]);
+  EXPECT_EQ(1, run.record["returned"]);
+  EXPECT_EQ(0, run.record["abandoned"]);
+}
+
+TEST(ReportPrinted, RunningTwiceOnTheHandedBackRecordGivesTheSameReport) {
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const PrintedRun first = run_printed(dir, record);
+  ASSERT_EQ(0, first.result.status) << first.result.err;
+  const std::string handed_back = read_file(record);
+  const PrintedRun second = run_printed(dir, record);
+  ASSERT_EQ(0, second.result.status) << second.result.err;
+  EXPECT_EQ(first.printed, second.printed);
+  EXPECT_EQ(handed_back, read_file(record));
+}
+
+TEST(ReportPrinted, EscThenEndFinishesTheSheetAndAbandons) {
+  TempDir dir;
+  const PrintedRun run = run_printed(dir, sample_record_with(dir, kPrinted), "ESC@10 END");
+  ASSERT_EQ(0, run.result.status) << run.result.err;
+  EXPECT_EQ(1, run.record["abandoned"]);
+  EXPECT_EQ("SM", run.record["caller_state"]);
+  // The sheet in the printer is finished: footer, form feed, then the end codes.
+  EXPECT_NE(std::string::npos, run.printed.find("- 1 -\r\n\f\f\x1b@"));
+}
+
+TEST(ReportErrors, BadInputIsOneLineAndLeavesTheRecordUntouched) {
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const std::string before = read_file(record);
+
+  // No --printer for a printed report.
+  auto r = run_affinity({"report", record, "--keys", "", "--today", kToday});
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("--printer")) << r.err;
+
+  // A text base folder with a file missing.
+  TempDir bases;
+  for (const auto& entry : std::filesystem::directory_iterator(testing_support::sample_textbase()))
+    std::filesystem::copy(entry.path(), bases.path() / entry.path().filename());
+  std::filesystem::remove(bases / "2P6.NTX");
+  r = run_affinity({"report", record, "--textbase", bases.path().string(), "--printer",
+                    (dir / "p.out").string(), "--keys", "", "--today", kToday});
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("2P6")) << r.err;
+  EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+
+  // A misplaced KEY@N token: a blocking read meets it.
+  const std::string screen = sample_record_with(dir, Json::object(), "screen.json");
+  const std::string screen_before = read_file(screen);
+  r = run_affinity({"report", screen, "--keys", "ESC@1", "--today", kToday});
+  EXPECT_EQ(2, r.status) << r.err;
+  EXPECT_EQ(screen_before, read_file(screen));
+  EXPECT_EQ(before, read_file(record));
+}
+
+}  // namespace
