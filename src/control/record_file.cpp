@@ -301,12 +301,35 @@ void write_file_atomically(const std::filesystem::path& given_path, std::string_
     return RunError(label + ": " + what + ": " + errno_text(error));
   };
 
+  // Gives 0, or the errno of the write that failed.
+  auto write_all = [&](int fd) {
+    std::size_t written = 0;
+    while (written < content.size()) {
+      const ssize_t put = ::write(fd, content.data() + written, content.size() - written);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return errno;
+      written += static_cast<std::size_t>(put);
+    }
+    return 0;
+  };
+
   // Write through a symbolic link to the file it names, and keep the link.
   std::filesystem::path path = given_path;
   std::error_code ec;
   if (std::filesystem::is_symlink(given_path, ec)) {
     const auto target = std::filesystem::read_symlink(given_path, ec);
     if (!ec) path = target.is_absolute() ? target : given_path.parent_path() / target;
+  }
+
+  // A target that is not a regular file (a device such as /dev/null, a pipe)
+  // takes the content as it is: renaming over it would replace it.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    FileHandle out(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (out.get() < 0) throw failure("cannot write", errno);
+    if (const int error = write_all(out.get()); error != 0) throw failure("cannot write", error);
+    if (const int error = out.close_now(); error != 0) throw failure("cannot write", error);
+    return;
   }
 
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -331,13 +354,7 @@ void write_file_atomically(const std::filesystem::path& given_path, std::string_
   }
   if (::fchmod(temp.get(), mode) != 0) throw abandon("cannot set permissions", errno);
 
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t put = ::write(temp.get(), content.data() + written, content.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) throw abandon("cannot write", errno);
-    written += static_cast<std::size_t>(put);
-  }
+  if (const int error = write_all(temp.get()); error != 0) throw abandon("cannot write", error);
   if (::fsync(temp.get()) != 0) throw abandon("cannot write", errno);
   if (const int error = temp.close_now(); error != 0) throw abandon("cannot write", error);
   if (::rename(temp_name.c_str(), path.c_str()) != 0) throw abandon("cannot replace", errno);

@@ -37,6 +37,8 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
 // Replaces the file atomically: a temporary file in the same folder, flushed to
 // disk, then renamed over `path`. Throws RunError when that fails; the old file
 // is then left as it was.
+// A `path` that is not a regular file (a device such as /dev/null, a pipe) is
+// written to directly instead, and stays what it is.
 void write_file_atomically(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace control

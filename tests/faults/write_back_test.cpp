@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +107,32 @@ TEST(RecordWriteBack, KilledAtAnyPointLeavesTheOldOrTheNewRecordWhole) {
   // remove it); it is hidden and never read as a record.
   RecordProperty("temporary_files_left", left_temporary);
   RecordProperty("kills_after_the_write", handed_back);
+}
+
+// A handed-back record sent to something that is not a regular file (here a
+// pipe; /dev/null is the common case) goes into it; the pipe stays a pipe.
+TEST(RecordWriteBack, AnOutputThatIsNotARegularFileIsWrittenToNotReplaced) {
+  TempDir dir;
+  const auto pipe = dir / "out.fifo";
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+  // The read end is open before the run, so the program's write does not
+  // wait; the record fits in the pipe's buffer.
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto r = testing_support::run_affinity({"report", testing_support::sample_record().string(), "--out",
+                                                pipe.string(), "--keys", "END", "--today", "06-15-2026"});
+  std::string received;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(got));
+  ::close(reader);
+
+  EXPECT_EQ(0, r.status) << r.err;
+  struct stat after {};
+  ASSERT_EQ(0, ::stat(pipe.c_str(), &after));
+  EXPECT_TRUE(S_ISFIFO(after.st_mode)) << "the pipe was replaced";
+  EXPECT_NO_THROW(control::parse_record(received, "received")) << received;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ("out.fifo", entry.path().filename().string()) << "left beside it";
 }
 
 }  // namespace
