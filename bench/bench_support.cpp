@@ -1,0 +1,61 @@
+#include "bench_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace bench {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path.string() + ": cannot be read");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error(path.string() + ": cannot be written");
+}
+
+std::string printed_sample_record() {
+  auto record = nlohmann::ordered_json::parse(read_file(sample_record()));
+  record["output_device"] = "P";
+  return record.dump(2) + "\n";
+}
+
+namespace {
+
+struct Scratch {
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "affinity-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+}  // namespace
+
+const std::filesystem::path& scratch_folder() {
+  static const Scratch scratch;
+  return scratch.path;
+}
+
+std::uintmax_t input_bytes(const std::filesystem::path& record) {
+  std::uintmax_t total = std::filesystem::file_size(record);
+  for (const auto& entry : std::filesystem::directory_iterator(sample_textbase()))
+    if (entry.is_regular_file()) total += entry.file_size();
+  return total;
+}
+
+}  // namespace bench

@@ -1,0 +1,113 @@
+// Whole reports in process: printed to a memory sink, and on the headless
+// screen paged to its end; and what the printed report is measured against,
+// reading its inputs and writing its output bytes and nothing else.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_support.h"
+#include "control/driver.h"
+#include "control/record_file.h"
+#include "control/run.h"
+#include "output/console.h"
+#include "output/frame.h"
+#include "output/headless.h"
+#include "output/printer_device.h"
+#include "textbase/check.h"
+#include "textbase/dictionary.h"
+#include "textbase/text_base.h"
+
+namespace {
+
+constexpr const char* kToday = "06-15-2026";
+
+// PGDN at every page prompt, END at the last one.
+std::string paging_script() {
+  std::string script;
+  for (int i = 0; i < 500; ++i) script += "PGDN ";
+  return script + "END";
+}
+
+// What the program does for a report once it has started: read the record,
+// check the text base, load the dictionary, run the report, render the
+// record. Gives the bytes written (printout and record).
+std::size_t whole_report(const std::filesystem::path& record_path, const std::string& keys) {
+  control::LoadedRecord loaded = control::read_record_file(record_path);
+  control::HandOffRecord& record = loaded.record;
+  const auto dir = bench::sample_textbase();
+  if (!textbase::check_folder(dir, nullptr).empty()) throw std::runtime_error("the sample text base is damaged");
+  record.word_dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
+
+  std::string printed;
+  output::PrinterDevice printer(printed);
+  output::HeadlessBackend backend(keys);
+  {
+    output::Console console(backend);
+    textbase::TextBase text_base(dir);
+    control::ReportRun run(record, console, text_base, record.output_device == "P" ? &printer : nullptr);
+    output::draw_frame(console, record.frame_colour, record.text_colour);
+    control::run_report(run, kToday);
+  }
+  printer.flush();
+  return printed.size() + control::render_record(loaded, record).size();
+}
+
+void BM_PrintedReport(benchmark::State& state) {
+  const auto path = bench::scratch_folder() / "printed.json";
+  bench::write_file(path, bench::printed_sample_record());
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = whole_report(path, "");
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+  state.counters["output_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PrintedReport)->Unit(benchmark::kMicrosecond);
+
+// Only the run itself, with the record read and the dictionary loaded.
+void BM_PrintedReportRunOnly(benchmark::State& state) {
+  const auto path = bench::scratch_folder() / "printed.json";
+  bench::write_file(path, bench::printed_sample_record());
+  const control::LoadedRecord loaded = control::read_record_file(path);
+  const textbase::Dictionary words = textbase::load_dictionary(bench::sample_textbase() / textbase::kDictionaryFileName);
+  for (auto _ : state) {
+    control::HandOffRecord record = loaded.record;
+    record.word_dictionary = words;
+    std::string printed;
+    output::PrinterDevice printer(printed);
+    output::HeadlessBackend backend("");
+    output::Console console(backend);
+    textbase::TextBase text_base(bench::sample_textbase());
+    control::ReportRun run(record, console, text_base, &printer);
+    control::run_report(run, kToday);
+    printer.flush();
+    benchmark::DoNotOptimize(printed.data());
+  }
+}
+BENCHMARK(BM_PrintedReportRunOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenReport(benchmark::State& state) {
+  const std::string keys = paging_script();
+  for (auto _ : state) benchmark::DoNotOptimize(whole_report(bench::sample_record(), keys));
+}
+BENCHMARK(BM_ScreenReport)->Unit(benchmark::kMicrosecond);
+
+// The floor for BM_PrintedReport: read the record and every text base file
+// once, and write as many bytes as the report writes.
+void BM_ReadInputsWriteOutput(benchmark::State& state) {
+  const auto path = bench::scratch_folder() / "printed.json";
+  bench::write_file(path, bench::printed_sample_record());
+  const std::size_t output_size = whole_report(path, "");
+  const std::string output(output_size, 'x');
+  std::vector<std::filesystem::path> inputs = {path};
+  for (const auto& entry : std::filesystem::directory_iterator(bench::sample_textbase())) inputs.push_back(entry.path());
+  for (auto _ : state) {
+    std::size_t read = 0;
+    for (const auto& input : inputs) read += bench::read_file(input).size();
+    std::string sink;
+    sink.append(output);
+    benchmark::DoNotOptimize(sink.data());
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_ReadInputsWriteOutput)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
