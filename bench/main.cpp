@@ -1,6 +1,7 @@
 // Runs the benchmarks, then the ratios the performance targets are stated in,
 // from the figures of this one run.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -12,6 +13,8 @@ namespace {
 // The console output as usual, and each benchmark's seconds per iteration kept.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
+  RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

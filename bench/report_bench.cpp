@@ -91,7 +91,7 @@ void BM_ScreenReport(benchmark::State& state) {
 BENCHMARK(BM_ScreenReport)->Unit(benchmark::kMicrosecond);
 
 // The floor for BM_PrintedReport: read the record and every text base file
-// once, and write as many bytes as the report writes.
+// once with plain reads, and write as many bytes as the report writes.
 void BM_ReadInputsWriteOutput(benchmark::State& state) {
   const auto path = bench::scratch_folder() / "printed.json";
   bench::write_file(path, bench::printed_sample_record());
@@ -109,5 +109,22 @@ void BM_ReadInputsWriteOutput(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadInputsWriteOutput)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The parts of BM_PrintedReport before the run, one by one.
+void BM_CheckTextBaseFolder(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(textbase::check_folder(bench::sample_textbase(), nullptr));
+}
+BENCHMARK(BM_CheckTextBaseFolder)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadRecordFile(benchmark::State& state) {
+  const auto path = bench::scratch_folder() / "printed.json";
+  bench::write_file(path, bench::printed_sample_record());
+  for (auto _ : state) benchmark::DoNotOptimize(control::read_record_file(path));
+}
+BENCHMARK(BM_ReadRecordFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
