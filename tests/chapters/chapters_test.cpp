@@ -8,6 +8,7 @@
 
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapter_run.h"
+#include "chapters/report_chapters.h"
 
 namespace {
 
@@ -80,6 +81,79 @@ TEST(Chapters, NamesAreFilledWhereverAPassageHasPlaceholders) {
     for (const std::string& line : run.printed_lines()) {
       EXPECT_EQ(std::string::npos, line.find("xxxxxx")) << line;
     }
+  }
+}
+
+// Each heading opens its section at its own level, after its own spacing: on
+// paper the heading line stays on the page when the count reaches exactly the
+// limit of its level (49, 46, 44, 42 for levels 1 to 4), and starts a new page
+// one line later.
+TEST(Chapters, HeadingsOpenTheirSectionsAtTheirLevel) {
+  struct Case {
+    const char* name;
+    void (*chapter)(control::ReportRun&);
+    const char* heading;
+    int last_count_that_fits;  // the limit less the spacing and the heading line
+  };
+  const Case kCases[] = {
+      {"2P2: level 4, no spacing", chapters::chapter_2p2, "EMOTIONAL HARMONY", 41},
+      {"2P1: level 1, three blank lines", chapters::chapter_2p1, "WAYS OF THINKING", 45},
+      {"2P4: level 4, no spacing", chapters::chapter_2p4, "DAILY LIFE TOGETHER", 41},
+      {"2P6: level 1, three blank lines", chapters::chapter_2p6, "WORK AND AMBITION", 45},
+      {"3P2: level 4, no spacing", chapters::chapter_3p2, "TALKING AND LISTENING", 41},
+      {"3P3: level 1, three blank lines", chapters::chapter_3p3, "OLD LESSONS, NEW CHANCES", 45},
+      {"6P1: level 3, no spacing", chapters::chapter_6p1, "SHARED PURPOSE", 43},
+  };
+  for (const Case& c : kCases) {
+    for (const int extra : {0, 1}) {
+      ChapterRun run(alike(), "P");
+      run.run.paper.line_count = c.last_count_that_fits + extra;
+      c.chapter(run.run);
+      const std::size_t at = run.printed.find(c.heading);
+      ASSERT_NE(std::string::npos, at) << c.name;
+      const bool new_page = run.printed.find('\f') < at;
+      EXPECT_EQ(extra == 1, new_page) << c.name << ", count " << c.last_count_that_fits + extra;
+    }
+  }
+}
+
+// The pair passage names the persons in the order of its letters: when the
+// pair-order rule exchanges the letters, "/1" is the second person.
+TEST(Chapters, PairPassagesNameThePersonsInLetterOrder) {
+  struct Case {
+    const char* name;
+    void (*chapter)(control::ReportRun&);
+    void (*first)(Persons&);
+    void (*second)(Persons&);
+    const char* line;
+  };
+  auto j_2p2 = [](Persons& x) { x.level(5, 'A').level(6, 'C'); };
+  auto n_2p2 = [](Persons& x) { x.level(5, 'A').level(6, 'C').repeat(kBirth, 8); };
+  auto t_3p2 = [](Persons& x) { x.level(1, 'C'); };
+  auto j_3p2 = [](Persons& x) { x.level(1, 'A').cores(kBirth, {"1", "", "", ""}); };
+  auto q_3p3 = [](Persons& x) { x.level(1, 'C'); };
+  auto j_3p3 = [](Persons& x) { x.level(1, 'A').cores(kBirth, {"1", "8", "", ""}); };
+  auto k_6p1 = [](Persons& x) { x.level(0, 'B').level(1, 'A').level(2, 'D').level(3, 'A'); };
+  auto s_6p1 = [](Persons& x) { x.level(0, 'B').level(1, 'D').level(2, 'D').level(3, 'A'); };
+  const Case kCases[] = {
+      {"2P2 J and N", chapters::chapter_2p2, j_2p2, n_2p2, "John brings an open and generous heart,"},
+      {"2P2 N and J, exchanged", chapters::chapter_2p2, n_2p2, j_2p2, "Mary brings an open and generous heart,"},
+      {"3P2 T and J, exchanged", chapters::chapter_3p2, t_3p2, j_3p2, "Mary brings clear and confident speech,"},
+      {"3P3 Q and J, exchanged", chapters::chapter_3p3, q_3p3, j_3p3,
+       "Mary brings self-reliance and a sure hand with money,"},
+      {"6P1 K and S", chapters::chapter_6p1, k_6p1, s_6p1, "John brings practical effort joined to insight,"},
+      {"6P1 S and K, exchanged", chapters::chapter_6p1, s_6p1, k_6p1,
+       "Mary brings practical effort joined to insight,"},
+  };
+  for (const Case& c : kCases) {
+    Persons x;
+    x.without_noise();
+    c.first(x.as(0));
+    c.second(x.as(1));
+    ChapterRun run(x, "P");
+    c.chapter(run.run);
+    const Lines lines = run.printed_lines();
+    EXPECT_LT(line_of(lines, c.line), lines.size()) << c.name;
   }
 }
 
