@@ -239,6 +239,29 @@ class FileHandle {
   int fd_;
 };
 
+// The member's value as read from `given` and written again; null when the
+// file's value is not one the record can hold.
+Json written_as_read(const Reader& reader, const Member& member, const Json& given) {
+  HandOffRecord as_read;
+  try {
+    member.read(reader, given, member.name, as_read);
+  } catch (const InputError&) {
+    return nullptr;
+  }
+  return member.write(as_read);
+}
+
+// The value to write back: `given` (as the file wrote it) where the module's
+// value equals the value read from it, table element by table element.
+Json keep_as_written(Json given, const Json& as_read, Json value) {
+  if (value == as_read) return given;
+  if (value.is_array() && as_read.is_array() && given.is_array() && value.size() == as_read.size() &&
+      value.size() == given.size()) {
+    for (std::size_t i = 0; i < value.size(); ++i) value[i] = keep_as_written(given[i], as_read[i], value[i]);
+  }
+  return value;
+}
+
 }  // namespace
 
 LoadedRecord parse_record(std::string_view json_text, std::string_view file_label) {
@@ -283,10 +306,16 @@ LoadedRecord read_record_file(const std::filesystem::path& path) {
 std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record) {
   Json out = loaded.document.is_object() ? loaded.document : Json::object();
   const HandOffRecord empty;
+  const Reader reader("");
   for (const Member& member : kMembers) {
     const bool dictionary = std::string_view(member.name) == kDictionaryMember;
     if (out.contains(member.name)) {
-      out[member.name] = member.write(record);
+      // A value the module left as it was comes back as the file wrote it: a
+      // text may use the graphic form of a control character, such as U+263A
+      // for the byte 1, which would otherwise come back as U+0001.
+      Json& given = out[member.name];
+      const Json as_read = written_as_read(reader, member, given);
+      given = keep_as_written(std::move(given), as_read, member.write(record));
     } else if (!dictionary) {
       Json value = member.write(record);
       if (value != member.write(empty)) out[member.name] = std::move(value);

@@ -112,6 +112,18 @@ TEST(RecordFile, LeftOutMembersTakeEmptyValuesAndComeBackOnlyWhenSet) {
   EXPECT_EQ(want, member_names(render_record(loaded, changed)));
 }
 
+TEST(RecordFile, UnchangedTextsComeBackAsWritten) {
+  // "☺" and "⌂" are the graphic forms of the bytes 1 and 127.
+  control::LoadedRecord loaded = parse_record(
+      R"({"output_device": "S", "person_names": [["A☺B", "⌂ JO"], ["", ""]], "report_names": ["☺", "B"]})",
+      "record.json");
+  EXPECT_EQ("A\x01" "B", loaded.record.person_names[0][0]);
+  loaded.record.person_names[0][1] = "JO";  // trimmed by the module
+  const Json doc = Json::parse(render_record(loaded, loaded.record));
+  EXPECT_EQ(Json::parse(R"([["A☺B", "JO"], ["", ""]])"), doc["person_names"]);
+  EXPECT_EQ(Json::parse(R"(["☺", "B"])"), doc["report_names"]);
+}
+
 TEST(RecordFile, DictionaryFromTheFileIsWrittenBack) {
   control::LoadedRecord loaded =
       parse_record(R"({"word_dictionary": ["THE", " AND ", "CAFÉ"], "output_device": "S"})", "record.json");
