@@ -242,6 +242,36 @@ TEST(Pager, EndWhilePagingAbandonsTheReport) {
   EXPECT_FALSE(fx.run.screen.showing_again);
 }
 
+// PgUp pages back only from an entry count of 27 on: at 26 it rings even
+// though a short page lies before the current one.
+TEST(Pager, PagingBackStartsAtEntryCountTwentySeven) {
+  struct Case {
+    int entry_count;  // at the second prompt
+    std::vector<int> keys;
+    int bells;
+    const char* row2_after_pgup;
+  };
+  const Case kCases[] = {
+      {26, {key::kPgUp, key::kPgDn}, 1, "b1"},
+      {27, {key::kPgUp, key::kPgDn, key::kPgDn}, 0, "a1"},
+  };
+  for (const Case& c : kCases) {
+    RunFixture fx("S");
+    text_lines(fx, 5, "a");
+    fx.press({key::kPgDn});
+    output::page_prompt(fx.run);  // "%" at 6
+    text_lines(fx, c.entry_count - 7, "b");
+    for (int k : c.keys) fx.press({k});
+    output::page_prompt(fx.run);
+    const std::string name = "entry count " + std::to_string(c.entry_count);
+    ASSERT_EQ(1u + c.keys.size(), fx.backend.screens.size()) << name;
+    EXPECT_EQ(c.bells, fx.backend.bells) << name;
+    EXPECT_EQ(c.row2_after_pgup, RunFixture::text_row(fx.backend.screens[2], 2)) << name;
+    EXPECT_EQ(c.entry_count, fx.run.screen.entry_count) << name;
+    EXPECT_EQ(0, fx.record.abandoned) << name;
+  }
+}
+
 // An empty page (a prompt right after a prompt, as when a section passage
 // follows the banner's prompt) is shown empty; a first page without a marker
 // before it has no previous page.
