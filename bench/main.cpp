@@ -20,34 +20,41 @@ class RecordingReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
       const std::string name = run.benchmark_name();
-      seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      real_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      cpu_[name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
       for (const auto& [counter, value] : run.counters) counters_[name + ":" + counter] = value.value;
     }
   }
 
   void print_ratios() const {
     std::printf("\nTargets (ratios from this run):\n");
-    ratio("whole process / cat of its inputs", "BM_AffinityProcess/real_time", "BM_CatInputs/real_time", 2.0);
-    ratio("in-process printed report / reading inputs and writing output", "BM_PrintedReport",
+    // Processes by wall-clock time (the parent's CPU time does not hold the
+    // child's); the in-process work by CPU time, which other load on the
+    // machine disturbs less.
+    ratio("whole process / cat of its inputs (wall clock)", real_, "BM_AffinityProcess/real_time",
+          "BM_CatInputs/real_time", 2.0);
+    ratio("in-process printed report / reading inputs and writing output (CPU)", cpu_, "BM_PrintedReport",
           "BM_ReadInputsWriteOutput", 3.0);
     const auto peak = counters_.find("BM_AffinityProcess/real_time:peak_rss_kb");
     const auto limit = counters_.find("BM_AffinityProcess/real_time:peak_limit_kb");
     if (peak != counters_.end() && limit != counters_.end()) {
-      std::printf("  %-64s %8.0f KB of %.0f KB: %s\n", "peak memory of the process", peak->second, limit->second,
+      std::printf("  %-72s %8.0f KB of %.0f KB: %s\n", "peak memory of the process", peak->second, limit->second,
                   peak->second <= limit->second ? "met" : "NOT met");
     }
   }
 
  private:
-  void ratio(const char* what, const std::string& measured, const std::string& floor, double target) const {
-    const auto m = seconds_.find(measured);
-    const auto f = seconds_.find(floor);
-    if (m == seconds_.end() || f == seconds_.end() || f->second <= 0) return;
+  static void ratio(const char* what, const std::map<std::string, double>& seconds, const std::string& measured,
+                    const std::string& floor, double target) {
+    const auto m = seconds.find(measured);
+    const auto f = seconds.find(floor);
+    if (m == seconds.end() || f == seconds.end() || f->second <= 0) return;
     const double value = m->second / f->second;
-    std::printf("  %-64s %8.2f (target %.0f): %s\n", what, value, target, value <= target ? "met" : "NOT met");
+    std::printf("  %-72s %8.2f (target %.0f): %s\n", what, value, target, value <= target ? "met" : "NOT met");
   }
 
-  std::map<std::string, double> seconds_;
+  std::map<std::string, double> real_;  // seconds per iteration, wall clock
+  std::map<std::string, double> cpu_;   // seconds per iteration, CPU
   std::map<std::string, double> counters_;
 };
 

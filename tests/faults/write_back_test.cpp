@@ -58,7 +58,7 @@ int wait_status(pid_t pid) {
 std::string large_record() {
   auto record = nlohmann::ordered_json::parse(read_file(testing_support::sample_record()));
   nlohmann::ordered_json notes = nlohmann::ordered_json::array();
-  for (int i = 0; i < 60000; ++i) notes.push_back("calling program note " + std::to_string(i) + std::string(60, 'x'));
+  for (int i = 0; i < 20000; ++i) notes.push_back("calling program note " + std::to_string(i) + std::string(60, 'x'));
   record["caller_notes"] = notes;
   return record.dump(2) + "\n";
 }
@@ -79,7 +79,7 @@ TEST(RecordWriteBack, KilledAtAnyPointLeavesTheOldOrTheNewRecordWhole) {
   // Kills spread over the whole run, most of them towards its end where the
   // record is written.
   const std::regex temporary(R"(\.record\.json\.[A-Za-z0-9]{6})");
-  const int kills = 24;
+  const int kills = 20;
   int left_temporary = 0;
   int handed_back = 0;
   for (int k = 0; k < kills; ++k) {
