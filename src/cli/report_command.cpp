@@ -108,6 +108,8 @@ int report_command(const ReportOptions& options) {
     try {
       control::run_report(run, today);
     } catch (const output::KeyScriptExhausted&) {
+      std::fprintf(stderr, "affinity: --keys: the key script ran out while the report waited for a key; %s is left as it was\n",
+                   options.record_path.c_str());
       return 3;
     } catch (const output::Interrupted& e) {
       return 128 + e.signal_number();

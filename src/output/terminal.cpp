@@ -136,6 +136,35 @@ void TerminalBackend::Curses::restore_signal_handlers() {
   for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &saved_actions[i], nullptr);
 }
 
+namespace {
+
+// The sequences that common terminals send for the report's keys. When TERM
+// names another terminal than the one in use (a terminal multiplexer with an
+// xterm TERM, say), curses would not know them and the keys would be lost;
+// each is added where the terminal description leaves it free.
+void define_common_key_sequences() {
+  struct Sequence {
+    const char* bytes;
+    int key;
+  };
+  static const Sequence kSequences[] = {
+      {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},
+      {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},    {"\033OF", KEY_END},
+      {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},
+      {"\033[A", KEY_UP},    {"\033OA", KEY_UP},    {"\033[B", KEY_DOWN},   {"\033OB", KEY_DOWN},
+      {"\033[C", KEY_RIGHT}, {"\033OC", KEY_RIGHT}, {"\033[D", KEY_LEFT},   {"\033OD", KEY_LEFT},
+      {"\033OP", KEY_F(1)},  {"\033OQ", KEY_F(2)},  {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},
+      {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+      {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)}, {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)},
+      {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)},
+  };
+  for (const Sequence& s : kSequences) {
+    if (key_defined(s.bytes) == 0) define_key(s.bytes, s.key);
+  }
+}
+
+}  // namespace
+
 TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::make_unique<Curses>()) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
     throw control::InputError("no terminal for an interactive run (use --keys for a headless run)");
@@ -172,6 +201,8 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
+
+  define_common_key_sequences();
 
   const char* no_color = std::getenv("NO_COLOR");
   if (has_colors() && !(no_color && *no_color)) {
