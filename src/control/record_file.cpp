@@ -241,8 +241,7 @@ class FileHandle {
 
 // The member's value as read from `given` and written again; null when the
 // file's value is not one the record can hold.
-Json written_as_read(const Reader& reader, const Member& member, const Json& given) {
-  HandOffRecord as_read;
+Json written_as_read(const Reader& reader, const Member& member, const Json& given, HandOffRecord& as_read) {
   try {
     member.read(reader, given, member.name, as_read);
   } catch (const InputError&) {
@@ -307,6 +306,7 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
   Json out = loaded.document.is_object() ? loaded.document : Json::object();
   const HandOffRecord empty;
   const Reader reader("");
+  HandOffRecord as_read;  // scratch: each member's value as the file gave it
   for (const Member& member : kMembers) {
     const bool dictionary = std::string_view(member.name) == kDictionaryMember;
     if (out.contains(member.name)) {
@@ -314,8 +314,8 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
       // text may use the graphic form of a control character, such as U+263A
       // for the byte 1, which would otherwise come back as U+0001.
       Json& given = out[member.name];
-      const Json as_read = written_as_read(reader, member, given);
-      given = keep_as_written(std::move(given), as_read, member.write(record));
+      const Json given_value = written_as_read(reader, member, given, as_read);
+      given = keep_as_written(std::move(given), given_value, member.write(record));
     } else if (!dictionary) {
       Json value = member.write(record);
       if (value != member.write(empty)) out[member.name] = std::move(value);
@@ -386,10 +386,12 @@ void write_file_atomically(const std::filesystem::path& given_path, std::string_
   if (const int error = write_all(temp.get()); error != 0) throw abandon("cannot write", error);
   if (::fsync(temp.get()) != 0) throw abandon("cannot write", errno);
   if (const int error = temp.close_now(); error != 0) throw abandon("cannot write", error);
+  // The new content is on disk before the rename, so whenever the machine
+  // stops the file holds the old record or the new one. The folder is not
+  // synced: until it is (the system does so within seconds) a crash can only
+  // bring back the old record, whole, and a failure there must not report an
+  // already replaced record as not written.
   if (::rename(temp_name.c_str(), path.c_str()) != 0) throw abandon("cannot replace", errno);
-
-  FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0 || ::fsync(dir.get()) != 0) throw failure("cannot sync its folder", errno);
 }
 
 }  // namespace control

@@ -1,6 +1,7 @@
 #include "textbase/check.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -24,7 +25,7 @@ std::optional<std::string> read_for_check(const std::filesystem::path& path,
   }
   std::ifstream file(path, std::ios::binary);
   std::string bytes;
-  if (file) bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file) bytes = read_stream(file);
   if (!file || file.bad()) {
     faults.push_back(path.string() + ": cannot be read");
     return std::nullopt;
@@ -70,31 +71,31 @@ void check_index(const std::string& name, std::string_view bytes, std::vector<st
 }
 
 // Walks the lines of one passage as the decoder reads them.
-void check_passage(const std::string& where, const IndexEntry& entry, std::string_view text,
+void check_passage(const std::function<std::string()>& where, const IndexEntry& entry, std::string_view text,
                    const Dictionary* dictionary, std::vector<std::string>& faults) {
   const int size = static_cast<int>(text.size());
   const int first = entry.first_record;
   const int last = entry.last_record;
   if (first == last + 1 && first >= 1 && first <= size + 1) return;  // a passage without lines
   if (first < 1 || first > size) {
-    faults.push_back(where + "first byte record " + to_string(first) + " outside the file (" +
+    faults.push_back(where() + "first byte record " + to_string(first) + " outside the file (" +
                      to_string(size) + " bytes)");
     return;
   }
   if (last < first) {
-    faults.push_back(where + "last byte record " + to_string(last) + " before its first " +
+    faults.push_back(where() + "last byte record " + to_string(last) + " before its first " +
                      to_string(first));
     return;
   }
   if (last > size) {
-    faults.push_back(where + "last byte record " + to_string(last) + " outside the file (" +
+    faults.push_back(where() + "last byte record " + to_string(last) + " outside the file (" +
                      to_string(size) + " bytes)");
     return;
   }
   auto byte = [&](int record) { return static_cast<unsigned char>(text[static_cast<std::size_t>(record - 1)]); };
   auto check_entry = [&](int record, int code_entry) {
     if (dictionary && code_entry >= static_cast<int>(dictionary->size())) {
-      faults.push_back(where + "byte record " + to_string(record) + ": code for dictionary entry " +
+      faults.push_back(where() + "byte record " + to_string(record) + ": code for dictionary entry " +
                        to_string(code_entry) + ", past the last entry " +
                        to_string(static_cast<int>(dictionary->size()) - 1));
     }
@@ -106,7 +107,7 @@ void check_passage(const std::string& where, const IndexEntry& entry, std::strin
     if (code == 0) {
       if (record == last) return;
       if (record > last) {
-        faults.push_back(where + "last byte record " + to_string(last) +
+        faults.push_back(where() + "last byte record " + to_string(last) +
                          " is not the end of a line (the line at " + to_string(line_start) +
                          " ends at " + to_string(record) + ")");
         return;
@@ -125,7 +126,7 @@ void check_passage(const std::string& where, const IndexEntry& entry, std::strin
     }
     ++record;
   }
-  faults.push_back(where + "the line at byte record " + to_string(line_start) +
+  faults.push_back(where() + "the line at byte record " + to_string(line_start) +
                    " has no end-of-line byte before the end of the file");
 }
 
@@ -146,7 +147,7 @@ std::vector<std::string> check_base(const std::filesystem::path& dir, std::strin
   if (!index || !text) return faults;
   const std::vector<IndexEntry> entries = parse_index(*index);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    check_passage(text_path.string() + ": " + entry_name(i + 1, entries[i]) + ": ", entries[i], *text,
+    check_passage([&] { return text_path.string() + ": " + entry_name(i + 1, entries[i]) + ": "; }, entries[i], *text,
                   dictionary, faults);
   }
   return faults;

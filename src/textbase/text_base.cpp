@@ -16,12 +16,24 @@ int le16(std::string_view bytes, std::size_t at) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
 }
 
-// Reads what remains of an open file from its current position.
-std::string read_rest(std::ifstream& file) {
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
+
+std::string read_stream(std::istream& file) {
+  const auto start = file.tellg();
+  file.seekg(0, std::ios::end);
+  const auto end = file.tellg();
+  if (start < 0 || end < start) {
+    // Not a file one can seek in: read it as it comes.
+    file.clear();
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  file.seekg(start);
+  std::string bytes(static_cast<std::size_t>(end - start), '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  if (file.eof() && !file.bad()) file.clear(std::ios::eofbit);
+  return bytes;
+}
 
 std::optional<int> index_header_count(std::string_view bytes) {
   if (bytes.size() < static_cast<std::size_t>(kIndexRecordSize)) return std::nullopt;
@@ -89,14 +101,14 @@ void TextBase::load(const std::string& base_name) {
 
   files.index_file.open(folder_ / (base_name + ".INX"), std::ios::binary);
   if (!files.index_file) return;
-  const std::string index_bytes = read_rest(files.index_file);
+  const std::string index_bytes = read_stream(files.index_file);
   if (files.index_file.bad()) return;
   ++index_loads_;
   index_.entries = parse_index(index_bytes);
 
   files.text_file.open(folder_ / (base_name + ".NTX"), std::ios::binary);
   if (!files.text_file) return;
-  files.text = read_rest(files.text_file);
+  files.text = read_stream(files.text_file);
   if (files.text_file.bad()) return;
   files.usable = true;
 }
