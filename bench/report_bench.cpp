@@ -35,8 +35,9 @@ std::size_t whole_report(const std::filesystem::path& record_path, const std::st
   control::LoadedRecord loaded = control::read_record_file(record_path);
   control::HandOffRecord& record = loaded.record;
   const auto dir = bench::sample_textbase();
-  if (!textbase::check_folder(dir, nullptr).empty()) throw std::runtime_error("the sample text base is damaged");
   record.word_dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
+  if (!textbase::check_folder(dir, &record.word_dictionary).empty())
+    throw std::runtime_error("the sample text base is damaged");
 
   std::string printed;
   output::PrinterDevice printer(printed);

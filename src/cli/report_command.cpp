@@ -58,12 +58,11 @@ int report_command(const ReportOptions& options) {
   const std::string today = today_text(options.today);
 
   const std::string dir = options.textbase_dir.empty() ? default_textbase_dir() : options.textbase_dir;
-  const auto faults =
-      textbase::check_folder(dir, loaded.dictionary_in_record ? &record.word_dictionary : nullptr);
-  if (!faults.empty()) throw control::InputError("text base " + dir + ": " + faults.front());
   if (!loaded.dictionary_in_record) {
     record.word_dictionary = textbase::load_dictionary(std::filesystem::path(dir) / textbase::kDictionaryFileName);
   }
+  const auto faults = textbase::check_folder(dir, &record.word_dictionary);
+  if (!faults.empty()) throw control::InputError("text base " + dir + ": " + faults.front());
 
   std::unique_ptr<output::PrinterDevice> printer;
   if (record.output_device == "P") {

@@ -130,6 +130,7 @@ struct Member {
   const char* name;
   void (*read)(const Reader&, const Json&, const std::string& path, HandOffRecord&);
   Json (*write)(const HandOffRecord&);
+  bool (*same)(const HandOffRecord&, const HandOffRecord&);
 };
 
 constexpr const char* kDictionaryMember = "word_dictionary";
@@ -143,7 +144,8 @@ constexpr Member plain(const char* name) {
           [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) {
             r.read(j, path, rec.*Field);
           },
-          [](const HandOffRecord& rec) { return value_json(rec.*Field); }};
+          [](const HandOffRecord& rec) { return value_json(rec.*Field); },
+          [](const HandOffRecord& a, const HandOffRecord& b) { return a.*Field == b.*Field; }};
 }
 
 // A member of raw bytes, one character U+0000 to U+00FF each.
@@ -153,7 +155,8 @@ constexpr Member bytes(const char* name) {
           [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) {
             r.read_bytes(j, path, rec.*Field);
           },
-          [](const HandOffRecord& rec) { return bytes_json(rec.*Field); }};
+          [](const HandOffRecord& rec) { return bytes_json(rec.*Field); },
+          [](const HandOffRecord& a, const HandOffRecord& b) { return a.*Field == b.*Field; }};
 }
 
 // The word dictionary: at most kDictionarySize texts.
@@ -166,7 +169,8 @@ constexpr Member dictionary(const char* name) {
             Json out = Json::array();
             for (const auto& entry : rec.word_dictionary) out.push_back(text_json(entry));
             return out;
-          }};
+          },
+          [](const HandOffRecord& a, const HandOffRecord& b) { return a.word_dictionary == b.word_dictionary; }};
 }
 
 using R = HandOffRecord;
@@ -283,6 +287,7 @@ LoadedRecord parse_record(std::string_view json_text, std::string_view file_labe
     member.read(reader, *it, member.name, loaded.record);
   }
   loaded.dictionary_in_record = loaded.document.contains(kDictionaryMember);
+  loaded.as_read = loaded.record;
   return loaded;
 }
 
@@ -310,6 +315,7 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
   for (const Member& member : kMembers) {
     const bool dictionary = std::string_view(member.name) == kDictionaryMember;
     if (out.contains(member.name)) {
+      if (member.same(loaded.as_read, record)) continue;  // unchanged: as the file wrote it
       // A value the module left as it was comes back as the file wrote it: a
       // text may use the graphic form of a control character, such as U+263A
       // for the byte 1, which would otherwise come back as U+0001.
@@ -317,8 +323,7 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
       const Json given_value = written_as_read(reader, member, given, as_read);
       given = keep_as_written(std::move(given), given_value, member.write(record));
     } else if (!dictionary) {
-      Json value = member.write(record);
-      if (value != member.write(empty)) out[member.name] = std::move(value);
+      if (!member.same(record, empty)) out[member.name] = member.write(record);
     }
   }
   return out.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";

@@ -16,6 +16,7 @@ namespace control {
 // record's members it held.
 struct LoadedRecord {
   HandOffRecord record;
+  HandOffRecord as_read;             // the record as the file gave it
   nlohmann::ordered_json document;   // the file's object, as read
   bool dictionary_in_record = false; // word_dictionary was a member of the file
 };
