@@ -76,14 +76,28 @@ class Reader {
   template <class T, std::size_t N>
   void read(const Json& j, const std::string& path, std::array<T, N>& out) const {
     if (!j.is_array() || j.size() != N) fail(path, "expected " + std::to_string(N) + " " + plural<T>());
-    for (std::size_t i = 0; i < N; ++i) read(j[i], path + "[" + std::to_string(i) + "]", out[i]);
+    std::string element = path;  // path[i], built in one buffer
+    for (std::size_t i = 0; i < N; ++i) {
+      element.resize(path.size());
+      element += '[';
+      element += std::to_string(i);
+      element += ']';
+      read(j[i], element, out[i]);
+    }
   }
 
   void read_dictionary(const Json& j, const std::string& path, std::vector<std::string>& out) const {
     if (!j.is_array() || j.size() > static_cast<std::size_t>(kDictionarySize))
       fail(path, "expected an array of at most " + std::to_string(kDictionarySize) + " strings");
     out.assign(j.size(), std::string());
-    for (std::size_t i = 0; i < j.size(); ++i) read(j[i], path + "[" + std::to_string(i) + "]", out[i]);
+    std::string element = path;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      element.resize(path.size());
+      element += '[';
+      element += std::to_string(i);
+      element += ']';
+      read(j[i], element, out[i]);
+    }
   }
 
  private:
@@ -201,6 +215,95 @@ const Member kMembers[] = {
     plain<&R::abandoned>("abandoned"),
 };
 
+// Builds the document as the parser's own builder does (a key that repeats
+// keeps its first place and takes its last value), but makes each object and
+// array once its members are all read: the parser's builder grows objects
+// member by member, and each growth copies every member read so far.
+class DocumentBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  bool null() { return add(Json(nullptr)); }
+  bool boolean(bool value) { return add(Json(value)); }
+  bool number_integer(number_integer_t value) { return add(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) { return add(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) { return add(Json(value)); }
+  bool string(string_t& value) { return add(Json(std::move(value))); }
+  bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) {
+    open_.push_back({values_.size(), keys_.size()});
+    return true;
+  }
+  bool key(string_t& name) {
+    keys_.push_back(std::move(name));
+    return true;
+  }
+  bool end_object() {
+    const Open level = open_.back();
+    open_.pop_back();
+    Json object(nlohmann::detail::value_t::object);
+    auto& members = object.get_ref<Json::object_t&>();
+    members.reserve(keys_.size() - level.first_key);
+    for (std::size_t i = level.first_key, v = level.first_value; i < keys_.size(); ++i, ++v) {
+      auto it = members.begin();
+      while (it != members.end() && it->first != keys_[i]) ++it;
+      if (it != members.end()) {
+        it->second = std::move(values_[v]);
+      } else {
+        members.emplace_back(std::move(keys_[i]), std::move(values_[v]));
+      }
+    }
+    keys_.resize(level.first_key);
+    values_.resize(level.first_value);
+    return add(std::move(object));
+  }
+  bool start_array(std::size_t) {
+    open_.push_back({values_.size(), keys_.size()});
+    return true;
+  }
+  bool end_array() {
+    const Open level = open_.back();
+    open_.pop_back();
+    Json array(nlohmann::detail::value_t::array);
+    auto& elements = array.get_ref<Json::array_t&>();
+    elements.reserve(values_.size() - level.first_value);
+    for (std::size_t v = level.first_value; v < values_.size(); ++v) elements.push_back(std::move(values_[v]));
+    values_.resize(level.first_value);
+    return add(std::move(array));
+  }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    throw error;
+  }
+
+  Json take() { return std::move(root_); }
+
+ private:
+  struct Open {
+    std::size_t first_value;  // its first member's place in values_
+    std::size_t first_key;    // an object's first member's place in keys_
+  };
+
+  bool add(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+    } else {
+      values_.push_back(std::move(value));
+    }
+    return true;
+  }
+
+  std::vector<Json> values_;        // the members of the open objects and arrays, innermost last
+  std::vector<std::string> keys_;   // the names of the open objects' members
+  std::vector<Open> open_;
+  Json root_;
+};
+
 // The parser's message without its prefix and without the echo of the bytes it
 // last read: "line 3, column 7: syntax error while parsing object - ...".
 std::string short_parse_message(const std::string& what) {
@@ -260,7 +363,9 @@ Json keep_as_written(Json given, const Json& as_read, Json value) {
   if (value == as_read) return given;
   if (value.is_array() && as_read.is_array() && given.is_array() && value.size() == as_read.size() &&
       value.size() == given.size()) {
-    for (std::size_t i = 0; i < value.size(); ++i) value[i] = keep_as_written(given[i], as_read[i], value[i]);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      value[i] = keep_as_written(std::move(given[i]), as_read[i], std::move(value[i]));
+    }
   }
   return value;
 }
@@ -271,7 +376,9 @@ LoadedRecord parse_record(std::string_view json_text, std::string_view file_labe
   const std::string label(file_label);
   LoadedRecord loaded;
   try {
-    loaded.document = Json::parse(json_text.begin(), json_text.end());
+    DocumentBuilder builder;
+    Json::sax_parse(json_text.begin(), json_text.end(), &builder);
+    loaded.document = builder.take();
   } catch (const Json::exception& e) {  // a syntax error, or a number out of range
     throw InputError(label + ": " + short_parse_message(e.what()));
   }

@@ -1,13 +1,13 @@
 #include "textbase/check.h"
 
-#include <fstream>
+#include <cstring>
 #include <functional>
-#include <iterator>
 #include <optional>
 
 #include "control/cp437.h"
 #include "control/errors.h"
 #include "textbase/dictionary.h"
+#include "textbase/file_bytes.h"
 #include "textbase/text_base.h"
 
 namespace textbase {
@@ -18,26 +18,22 @@ using std::to_string;
 // The file's bytes, or nothing after recording why it cannot be had.
 std::optional<std::string> read_for_check(const std::filesystem::path& path,
                                           std::vector<std::string>& faults) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    faults.push_back(path.string() + ": missing");
-    return std::nullopt;
-  }
-  std::ifstream file(path, std::ios::binary);
+  const ReadOnlyFile file(path.c_str());
   std::string bytes;
-  if (file) bytes = read_stream(file);
-  if (!file || file.bad()) {
-    faults.push_back(path.string() + ": cannot be read");
-    return std::nullopt;
-  }
-  return bytes;
+  if (file.is_open() && file.read_rest(bytes)) return bytes;
+  // Only now ask why: a file that is not there is missing, one that is there
+  // but will not open or read (such as a folder) cannot be read.
+  std::error_code error;
+  faults.push_back(path.string() + (std::filesystem::exists(path, error) ? ": cannot be read" : ": missing"));
+  return std::nullopt;
 }
 
 std::string entry_name(std::size_t number, const IndexEntry& entry) {
   return "entry " + to_string(number) + " \"" + control::cp437_to_utf8(key_text(entry.key)) + "\"";
 }
 
-void check_index(const std::string& name, std::string_view bytes, std::vector<std::string>& faults) {
+void check_index(const std::string& name, std::string_view bytes, const std::vector<IndexEntry>& entries,
+                 std::vector<std::string>& faults) {
   const auto header = index_header_count(bytes);
   if (!header) {
     faults.push_back(name + ": shorter than its 10-byte header");
@@ -53,7 +49,6 @@ void check_index(const std::string& name, std::string_view bytes, std::vector<st
                      to_string(std::max(*header - 1, 0)) + " entries) but the file holds " +
                      to_string(held) + " entries");
   }
-  const std::vector<IndexEntry> entries = parse_index(bytes);
   if (entries.size() > static_cast<std::size_t>(kIndexRoom)) {
     faults.push_back(name + ": " + to_string(entries.size()) + " entries, more than the index's room of " +
                      to_string(kIndexRoom));
@@ -70,9 +65,39 @@ void check_index(const std::string& name, std::string_view bytes, std::vector<st
   }
 }
 
+// What a byte of the text file is to the walk below.
+enum ByteClass : unsigned char {
+  kPlain,        // a character, a case code or a code whose entry is there
+  kLineEnd,      // the end-of-line byte
+  kPastEntries,  // a one-byte code for an entry past the dictionary's last
+  kTwoByte,      // the first byte of a two-byte word code
+};
+
+using ByteClasses = std::array<ByteClass, 256>;
+
+ByteClasses byte_classes(const Dictionary* dictionary) {
+  ByteClasses classes;
+  classes.fill(kPlain);
+  classes[0] = kLineEnd;
+  for (int code = 192; code < 256; ++code) classes[static_cast<std::size_t>(code)] = kTwoByte;
+  if (dictionary) {
+    const std::size_t size = dictionary->size();
+    for (int code = 8; code < 32; ++code) {
+      if (static_cast<std::size_t>(code) >= size) classes[static_cast<std::size_t>(code)] = kPastEntries;
+    }
+    for (int code = 128; code < 192; ++code) {
+      if (static_cast<std::size_t>(32 + (code - 128)) >= size) classes[static_cast<std::size_t>(code)] = kPastEntries;
+    }
+  }
+  return classes;
+}
+
+// The dictionary entry a one-byte code refers to.
+int one_byte_entry(unsigned char code) { return code < 32 ? code : 32 + (code - 128); }
+
 // Walks the lines of one passage as the decoder reads them.
 void check_passage(const std::function<std::string()>& where, const IndexEntry& entry, std::string_view text,
-                   const Dictionary* dictionary, std::vector<std::string>& faults) {
+                   const Dictionary* dictionary, const ByteClasses& classes, std::vector<std::string>& faults) {
   const int size = static_cast<int>(text.size());
   const int first = entry.first_record;
   const int last = entry.last_record;
@@ -92,37 +117,42 @@ void check_passage(const std::function<std::string()>& where, const IndexEntry& 
                      to_string(size) + " bytes)");
     return;
   }
-  auto byte = [&](int record) { return static_cast<unsigned char>(text[static_cast<std::size_t>(record - 1)]); };
-  auto check_entry = [&](int record, int code_entry) {
-    if (dictionary && code_entry >= static_cast<int>(dictionary->size())) {
-      faults.push_back(where() + "byte record " + to_string(record) + ": code for dictionary entry " +
-                       to_string(code_entry) + ", past the last entry " +
-                       to_string(static_cast<int>(dictionary->size()) - 1));
-    }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) - 1;  // bytes[record]
+  const int entries = dictionary ? static_cast<int>(dictionary->size()) : 0;
+  auto past_entries = [&](int record, int code_entry) {
+    faults.push_back(where() + "byte record " + to_string(record) + ": code for dictionary entry " +
+                     to_string(code_entry) + ", past the last entry " + to_string(entries - 1));
   };
   int line_start = first;
   int record = first;
   while (record <= size) {
-    const unsigned char code = byte(record);
-    if (code == 0) {
-      if (record == last) return;
-      if (record > last) {
-        faults.push_back(where() + "last byte record " + to_string(last) +
-                         " is not the end of a line (the line at " + to_string(line_start) +
-                         " ends at " + to_string(record) + ")");
-        return;
+    const unsigned char code = bytes[record];
+    switch (classes[code]) {
+      case kPlain:
+        break;
+      case kLineEnd:
+        if (record == last) return;
+        if (record > last) {
+          faults.push_back(where() + "last byte record " + to_string(last) +
+                           " is not the end of a line (the line at " + to_string(line_start) +
+                           " ends at " + to_string(record) + ")");
+          return;
+        }
+        line_start = record + 1;
+        break;
+      case kPastEntries:
+        past_entries(record, one_byte_entry(code));
+        break;
+      case kTwoByte: {
+        if (record == size) {
+          record = size + 1;
+          continue;
+        }
+        ++record;
+        const int code_entry = 96 + (bytes[record] % 64) * 64 + (code % 64);
+        if (dictionary && code_entry >= entries) past_entries(record - 1, code_entry);
+        break;
       }
-      line_start = ++record;
-      continue;
-    }
-    if (code >= 8 && code < 32) {
-      check_entry(record, code);
-    } else if (code >= 128 && code < 192) {
-      check_entry(record, 32 + (code - 128));
-    } else if (code >= 192) {
-      if (record == size) break;
-      ++record;
-      check_entry(record - 1, 96 + (byte(record) % 64) * 64 + (code % 64));
     }
     ++record;
   }
@@ -139,16 +169,17 @@ std::vector<std::string> check_base(const std::filesystem::path& dir, std::strin
   const std::filesystem::path text_path = dir / (std::string(stem) + ".NTX");
   const auto index = read_for_check(index_path, faults);
   const auto text = read_for_check(text_path, faults);
-  if (index) check_index(index_path.string(), *index, faults);
+  const std::vector<IndexEntry> entries = index ? parse_index(*index) : std::vector<IndexEntry>{};
+  if (index) check_index(index_path.string(), *index, entries, faults);
   if (text && text->size() > static_cast<std::size_t>(kMaxTextBytes)) {
     faults.push_back(text_path.string() + ": " + to_string(text->size()) + " bytes, more than " +
                      to_string(kMaxTextBytes));
   }
   if (!index || !text) return faults;
-  const std::vector<IndexEntry> entries = parse_index(*index);
+  const ByteClasses classes = byte_classes(dictionary);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     check_passage([&] { return text_path.string() + ": " + entry_name(i + 1, entries[i]) + ": "; }, entries[i], *text,
-                  dictionary, faults);
+                  dictionary, classes, faults);
   }
   return faults;
 }

@@ -36,7 +36,8 @@ struct LineResult {
 template <typename ByteAt, typename OnByte>
 LineResult decode_codes(ByteAt byte_at, OnByte on_byte, int start, const Dictionary& dictionary) {
   LineResult line;
-  std::string pending;
+  line.text.reserve(96);
+  bool pending_space = false;  // a dictionary word leaves a space for the text after it
   bool capitalise = false;
   bool capitals = false;
   line.end = start;
@@ -55,15 +56,13 @@ LineResult decode_codes(ByteAt byte_at, OnByte on_byte, int start, const Diction
       // no meaning
     } else if (*code < kFirstCharacter) {
       const std::string& piece = entry_text(dictionary, *code);
-      if (!piece.empty() && (piece[0] == '.' || piece[0] == ',')) pending.clear();
-      line.text += pending;
+      if (pending_space && !(!piece.empty() && (piece[0] == '.' || piece[0] == ','))) line.text += ' ';
       line.text += piece;
-      pending.clear();
+      pending_space = false;
     } else if (*code < kFirstOneByteWord) {
-      if (drops_separator(*code)) pending.clear();
-      line.text += pending;
+      if (pending_space && !drops_separator(*code)) line.text += ' ';
       line.text += static_cast<char>(*code);
-      pending.clear();
+      pending_space = false;
     } else {
       int entry = 0;
       if (*code < kFirstTwoByteWord) {
@@ -76,16 +75,16 @@ LineResult decode_codes(ByteAt byte_at, OnByte on_byte, int start, const Diction
         line.end = position;
         entry = 96 + (*second % 64) * 64 + (*code % 64);
       }
-      std::string word = entry_text(dictionary, entry);
-      if (capitalise && !word.empty()) word[0] = lowered(word[0]);
+      if (pending_space) line.text += ' ';
+      const std::size_t word_start = line.text.size();
+      line.text += entry_text(dictionary, entry);
+      if (capitalise && word_start < line.text.size()) line.text[word_start] = lowered(line.text[word_start]);
       if (capitals) {
-        for (char& c : word) c = lowered(c);
+        for (std::size_t i = word_start; i < line.text.size(); ++i) line.text[i] = lowered(line.text[i]);
       }
       capitalise = false;
       capitals = false;
-      line.text += pending;
-      line.text += word;
-      pending = " ";
+      pending_space = true;
     }
   }
   return line;
@@ -119,10 +118,13 @@ std::string apply_case_code(std::string word, int case_code) {
 
 DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary, char marker) {
   DecodedLine line;
+  const std::string_view text = text_base.text();
+  // The bytes read are those from `record` on, one after another.
+  std::size_t bytes_read = 0;
+  LineResult result = decode_codes(string_source(text), [&](unsigned char) { ++bytes_read; }, record, dictionary);
+  line.raw_line.reserve(1 + bytes_read);
   line.raw_line.assign(1, marker);
-  LineResult result = decode_codes([&](int position) { return text_base.text_byte(position); },
-                                   [&](unsigned char byte) { line.raw_line += static_cast<char>(byte); },
-                                   record, dictionary);
+  if (bytes_read > 0) line.raw_line.append(text.substr(static_cast<std::size_t>(record - 1), bytes_read));
   line.text = std::move(result.text);
   line.end_record = result.end;
   return line;

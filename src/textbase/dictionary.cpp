@@ -1,9 +1,7 @@
 #include "textbase/dictionary.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "control/errors.h"
+#include "textbase/file_bytes.h"
 
 namespace textbase {
 
@@ -29,10 +27,9 @@ Dictionary parse_dictionary(std::string_view bytes, const std::string& name) {
 }
 
 Dictionary load_dictionary(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw control::InputError(path.string() + ": cannot be read");
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) throw control::InputError(path.string() + ": cannot be read");
+  const ReadOnlyFile file(path.c_str());
+  std::string bytes;
+  if (!file.is_open() || !file.read_rest(bytes)) throw control::InputError(path.string() + ": cannot be read");
   return parse_dictionary(bytes, path.string());
 }
 

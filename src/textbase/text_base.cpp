@@ -7,6 +7,8 @@
 #include <iterator>
 #include <utility>
 
+#include "textbase/file_bytes.h"
+
 namespace textbase {
 namespace {
 
@@ -78,8 +80,8 @@ int compare_keys(const std::array<char, 6>& a, const std::array<char, 6>& b) {
 }
 
 struct TextBase::OpenFiles {
-  std::ifstream index_file;
-  std::ifstream text_file;
+  ReadOnlyFile index_file;
+  ReadOnlyFile text_file;
   std::string text;  // the whole text file, read when the base is loaded
   bool usable = false;  // both files opened and read
 };
@@ -99,17 +101,20 @@ void TextBase::load(const std::string& base_name) {
   files_ = std::make_unique<OpenFiles>();
   OpenFiles& files = *files_;
 
-  files.index_file.open(folder_ / (base_name + ".INX"), std::ios::binary);
-  if (!files.index_file) return;
-  const std::string index_bytes = read_stream(files.index_file);
-  if (files.index_file.bad()) return;
+  std::string path = (folder_ / base_name).native();
+  const std::size_t stem_end = path.size();
+  path += ".INX";
+  files.index_file = ReadOnlyFile(path.c_str());
+  if (!files.index_file.is_open()) return;
+  // The index is read into the text's buffer, which the text file then reuses.
+  if (!files.index_file.read_rest(files.text)) return;
   ++index_loads_;
-  index_.entries = parse_index(index_bytes);
+  index_.entries = parse_index(files.text);
 
-  files.text_file.open(folder_ / (base_name + ".NTX"), std::ios::binary);
-  if (!files.text_file) return;
-  files.text = read_stream(files.text_file);
-  if (files.text_file.bad()) return;
+  path.replace(stem_end, std::string::npos, ".NTX");
+  files.text_file = ReadOnlyFile(path.c_str());
+  if (!files.text_file.is_open()) return;
+  if (!files.text_file.read_rest(files.text)) return;
   files.usable = true;
 }
 
@@ -141,6 +146,11 @@ std::optional<unsigned char> TextBase::text_byte(int record) {
   if (!files_ || !files_->usable) return std::nullopt;
   if (record < 1 || static_cast<std::size_t>(record) > files_->text.size()) return std::nullopt;
   return static_cast<unsigned char>(files_->text[static_cast<std::size_t>(record - 1)]);
+}
+
+std::string_view TextBase::text() const {
+  if (!files_ || !files_->usable) return {};
+  return files_->text;
 }
 
 }  // namespace textbase

@@ -78,6 +78,10 @@ class TextBase {
   // base is loaded).
   std::optional<unsigned char> text_byte(int record);
 
+  // Every byte of the current base's text file (byte record r is text()[r - 1]),
+  // empty when no base is loaded or its files are missing or unreadable.
+  std::string_view text() const;
+
   // Closes both files of the current base; the next lookup loads again.
   void close();
 
