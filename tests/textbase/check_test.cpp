@@ -102,6 +102,12 @@ TEST(TextBaseCheck, MissingAndOversizedFiles) {
          write_file(d / "2P1.NTX", text);
        },
        "2P1.NTX: 32768 bytes, more than 32767"},
+      {"a folder in the text file's place",
+       [](const std::filesystem::path& d) {
+         std::filesystem::remove(d / "2P2.NTX");
+         std::filesystem::create_directory(d / "2P2.NTX");
+       },
+       "2P2.NTX: cannot be read"},
       {"dictionary too long",
        [](const std::filesystem::path& d) { write_file(d / "WORDS.TXT", std::string(2139, '\n')); },
        "WORDS.TXT: line 2139: more than 2138 entries"},

@@ -130,6 +130,10 @@ TEST(TextBaseLookup, MissingFilesFindNothing) {
   EXPECT_FALSE(base.find_passage("NOINDEX", "A"));
   EXPECT_FALSE(base.find_passage("ABSENT", "A"));
   EXPECT_FALSE(base.text_byte(1));
+  // A folder where a file should be reads as no file.
+  write_file(dir / "FOLDER.INX", index_file({{"A", 1, 1}}));
+  std::filesystem::create_directory(dir / "FOLDER.NTX");
+  EXPECT_FALSE(base.find_passage("FOLDER", "A"));
 }
 
 TEST(TextBaseLookup, TextBytesByRecord) {
