@@ -55,11 +55,7 @@ const LetterCase kCases[] = {
 };
 
 TEST(Chapter2P2, LetterRules) {
-  for (const LetterCase& c : kCases) {
-    Persons x;
-    c.setup(x);
-    EXPECT_EQ(c.want, chapters::letter_2p2(x.record, x.person(), 1)) << c.name;
-  }
+  expect_letters(kCases, [](Persons& x) { return chapters::letter_2p2(x.record, x.person(), 1); });
 }
 
 TEST(Chapter2P2, EqualLettersGiveOnlyThePairPassage) {

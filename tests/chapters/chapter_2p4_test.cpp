@@ -42,11 +42,7 @@ const LetterCase kVariantCases[] = {
 };
 
 TEST(Chapter2P4, VariantLetterRules) {
-  for (const LetterCase& c : kVariantCases) {
-    Persons x;
-    c.setup(x);
-    EXPECT_EQ(c.want, chapters::variant_letter_2p4(x.record, x.person(), 1, kBirth)) << c.name;
-  }
+  expect_letters(kVariantCases, [](Persons& x) { return chapters::variant_letter_2p4(x.record, x.person(), 1, kBirth); });
 }
 
 TEST(Chapter2P4, TheHigherRankedVariantLetterWins) {
@@ -57,11 +53,7 @@ TEST(Chapter2P4, TheHigherRankedVariantLetterWins) {
        [](Persons& x) { x.level(9, 'A', {kBirth}).repeat(kBirth, 6).repeat(kBirth, 2).level(9, 'C', {kCurrent}); }, "N"},
       {"birth U, current V: V", [](Persons& x) { x.level(9, 'C', {kBirth}); }, "V"},
   };
-  for (const LetterCase& c : kCases) {
-    Persons x;
-    c.setup(x);
-    EXPECT_EQ(c.want, chapters::letter_2p4(x.record, x.person(), 1)) << c.name;
-  }
+  expect_letters(kCases, [](Persons& x) { return chapters::letter_2p4(x.record, x.person(), 1); });
 }
 
 TEST(Chapter2P4, TwoVBecomeTwoU) {
@@ -87,25 +79,12 @@ TEST(Chapter2P4, Passages) {
   auto u = [](Persons& x) { x.level(9, 'C'); };
   auto v = [](Persons&) {};
   auto n = [](Persons& x) { x.level(9, 'A').repeat(kBirth, 6).repeat(kBirth, 2); };
-  struct Case {
-    const char* name;
-    void (*first)(Persons&);
-    void (*second)(Persons&);
-    Keys want;
-  };
-  const Case kRuns[] = {
+  const RunCase kRuns[] = {
       {"V and V become U and U", v, v, {"H2P4", "24U-U"}},
       {"U and V", u, v, {"H2P4", "24U", "24VX", "24U-V"}},
       {"V and N, exchanged and shared", v, n, {"H2P4", "24V", "24NX", "24J-U"}},
   };
-  for (const Case& c : kRuns) {
-    Persons x;
-    x.without_noise();
-    c.first(x.as(0));
-    c.second(x.as(1));
-    ChapterRun run(x);
-    EXPECT_EQ(c.want, run.keys_of(chapters::chapter_2p4)) << c.name;
-  }
+  expect_passage_keys(kRuns, chapters::chapter_2p4);
 }
 
 }  // namespace

@@ -70,16 +70,8 @@ const LetterCase kCurrentCases[] = {
 };
 
 TEST(Chapter2P6, VariantLetterRules) {
-  for (const LetterCase& c : kBirthCases) {
-    Persons x;
-    c.setup(x);
-    EXPECT_EQ(c.want, chapters::variant_letter_2p6(x.record, x.person(), 1, kBirth)) << c.name;
-  }
-  for (const LetterCase& c : kCurrentCases) {
-    Persons x;
-    c.setup(x);
-    EXPECT_EQ(c.want, chapters::variant_letter_2p6(x.record, x.person(), 1, kCurrent)) << c.name;
-  }
+  expect_letters(kBirthCases, [](Persons& x) { return chapters::variant_letter_2p6(x.record, x.person(), 1, kBirth); });
+  expect_letters(kCurrentCases, [](Persons& x) { return chapters::variant_letter_2p6(x.record, x.person(), 1, kCurrent); });
 }
 
 TEST(Chapter2P6, TheHigherRankedVariantLetterWins) {
@@ -88,11 +80,7 @@ TEST(Chapter2P6, TheHigherRankedVariantLetterWins) {
       {"birth G, current H: G", [](Persons& x) { levels_aa(x); x.count(8, 3).repeat(kBirth, 6); }, "G"},
       {"birth P, current N: N", [](Persons& x) { x.level(5, 'A', {kCurrent}); }, "N"},
   };
-  for (const LetterCase& c : kCases) {
-    Persons x;
-    c.setup(x);
-    EXPECT_EQ(c.want, chapters::letter_2p6(x.record, x.person(), 1)) << c.name;
-  }
+  expect_letters(kCases, [](Persons& x) { return chapters::letter_2p6(x.record, x.person(), 1); });
 }
 
 TEST(Chapter2P6, PairKeys) {
@@ -116,25 +104,12 @@ TEST(Chapter2P6, Passages) {
   auto g = [](Persons& x) { levels_aa(x); x.count(8, 3).repeat(kBirth, 6); };
   auto p = [](Persons&) {};
   auto h = [](Persons& x) { levels_aa(x); x.count(8, 3); };
-  struct Case {
-    const char* name;
-    void (*first)(Persons&);
-    void (*second)(Persons&);
-    Keys want;
-  };
-  const Case kRuns[] = {
+  const RunCase kRuns[] = {
       {"K and E, exchanged", k, e, {"H2P6", "26K", "26EX", "26E-J"}},
       {"G and P", g, p, {"H2P6", "26G", "26PX", "26E-N"}},
       {"H and H", h, h, {"H2P6", "26H-H"}},
   };
-  for (const Case& c : kRuns) {
-    Persons x;
-    x.without_noise();
-    c.first(x.as(0));
-    c.second(x.as(1));
-    ChapterRun run(x);
-    EXPECT_EQ(c.want, run.keys_of(chapters::chapter_2p6)) << c.name;
-  }
+  expect_passage_keys(kRuns, chapters::chapter_2p6);
 }
 
 }  // namespace

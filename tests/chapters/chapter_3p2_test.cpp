@@ -53,11 +53,7 @@ const LetterCase kCases[] = {
 };
 
 TEST(Chapter3P2, LetterRules) {
-  for (const LetterCase& c : kCases) {
-    Persons x;
-    c.setup(x);
-    EXPECT_EQ(c.want, chapters::letter_3p2(x.record, x.person(), 1)) << c.name;
-  }
+  expect_letters(kCases, [](Persons& x) { return chapters::letter_3p2(x.record, x.person(), 1); });
 }
 
 TEST(Chapter3P2, MainNumberKeys) {
@@ -94,13 +90,7 @@ TEST(Chapter3P2, PairKeys) {
 }
 
 TEST(Chapter3P2, Passages) {
-  struct Case {
-    const char* name;
-    void (*first)(Persons&);
-    void (*second)(Persons&);
-    Keys want;
-  };
-  const Case kRuns[] = {
+  const RunCase kRuns[] = {
       {"T and T", [](Persons& x) { x.level(1, 'C'); }, [](Persons& x) { x.level(1, 'C'); }, {"H3P2", "32TT", "32V-V"}},
       {"T and T, one main-number key for both",
        [](Persons& x) { x.level(1, 'C').main("13/4"); }, [](Persons& x) { x.level(1, 'C').main("13/4"); },
@@ -116,14 +106,7 @@ TEST(Chapter3P2, Passages) {
        [](Persons& x) { x.level(1, 'A').cores(kBirth, {"1", "", "", ""}).main("8"); },
        {"H3P2", "32T", "32MB4", "32J", "32NA1", "32J-V"}},
   };
-  for (const Case& c : kRuns) {
-    Persons x;
-    x.without_noise();
-    c.first(x.as(0));
-    c.second(x.as(1));
-    ChapterRun run(x);
-    EXPECT_EQ(c.want, run.keys_of(chapters::chapter_3p2)) << c.name;
-  }
+  expect_passage_keys(kRuns, chapters::chapter_3p2);
 }
 
 }  // namespace

@@ -56,16 +56,8 @@ const LetterCase kCurrentCases[] = {
 };
 
 TEST(Chapter3P3, VariantLetterRules) {
-  for (const LetterCase& c : kBirthCases) {
-    Persons x;
-    c.setup(x);
-    EXPECT_EQ(c.want, chapters::variant_letter_3p3(x.record, x.person(), 1, kBirth)) << c.name;
-  }
-  for (const LetterCase& c : kCurrentCases) {
-    Persons x;
-    c.setup(x);
-    EXPECT_EQ(c.want, chapters::variant_letter_3p3(x.record, x.person(), 1, kCurrent)) << c.name;
-  }
+  expect_letters(kBirthCases, [](Persons& x) { return chapters::variant_letter_3p3(x.record, x.person(), 1, kBirth); });
+  expect_letters(kCurrentCases, [](Persons& x) { return chapters::variant_letter_3p3(x.record, x.person(), 1, kCurrent); });
 }
 
 TEST(Chapter3P3, TheVariantLetterLatestInTheOrderWins) {
@@ -75,11 +67,7 @@ TEST(Chapter3P3, TheVariantLetterLatestInTheOrderWins) {
       {"no letter in either name: ERR",
        [](Persons& x) { x.level(1, 'A').cores(kBirth, {"1", "1", "", ""}).cores(kCurrent, {"8", "8", "", ""}); }, "ERR"},
   };
-  for (const LetterCase& c : kCases) {
-    Persons x;
-    c.setup(x);
-    EXPECT_EQ(c.want, chapters::letter_3p3(x.record, x.person(), 1)) << c.name;
-  }
+  expect_letters(kCases, [](Persons& x) { return chapters::letter_3p3(x.record, x.person(), 1); });
   // Letters that one person's two names cannot give together.
   EXPECT_EQ("Q", chapters::merge_by_rank(chapters::kRank3p3, "T", "Q"));
   EXPECT_EQ("L", chapters::merge_by_rank(chapters::kRank3p3, "L", "U"));
@@ -97,25 +85,12 @@ TEST(Chapter3P3, PairKeys) {
 }
 
 TEST(Chapter3P3, OnlyThePairPassage) {
-  struct Case {
-    const char* name;
-    void (*first)(Persons&);
-    void (*second)(Persons&);
-    Keys want;
-  };
-  const Case kRuns[] = {
+  const RunCase kRuns[] = {
       {"Q and J, exchanged", [](Persons& x) { x.level(1, 'C'); },
        [](Persons& x) { x.level(1, 'A').cores(kBirth, {"1", "8", "", ""}); }, {"H3P3", "33J-Q"}},
       {"U and U", [](Persons& x) { x.main("1"); }, [](Persons& x) { x.main("10/1"); }, {"H3P3", "33S-S"}},
   };
-  for (const Case& c : kRuns) {
-    Persons x;
-    x.without_noise();
-    c.first(x.as(0));
-    c.second(x.as(1));
-    ChapterRun run(x);
-    EXPECT_EQ(c.want, run.keys_of(chapters::chapter_3p3)) << c.name;
-  }
+  expect_passage_keys(kRuns, chapters::chapter_3p3);
 }
 
 }  // namespace

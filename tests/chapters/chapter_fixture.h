@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+
+#include <gtest/gtest.h>
+
 // Hand-built persons for the chapter rules: a record and a profile whose
 // values the test sets one by one. Letter tables classify the second person
 // while the first holds values that would change every letter, so a rule that
@@ -103,6 +107,16 @@ struct LetterCase {
   void (*setup)(Persons&);
   const char* want;
 };
+
+// Sets up each row on fresh persons and compares the letter `letter_of` gives.
+template <typename LetterOf, std::size_t N>
+void expect_letters(const LetterCase (&cases)[N], LetterOf letter_of) {
+  for (const LetterCase& c : cases) {
+    Persons x;
+    c.setup(x);
+    EXPECT_EQ(c.want, letter_of(x)) << c.name;
+  }
+}
 
 // A row of a pair-key table.
 struct KeyCase {

@@ -4,8 +4,11 @@
 // device (lines are counted and shown nowhere) or on a printer that collects
 // its bytes, with every key emit_passage looks up traced.
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chapters/chapter_fixture.h"
 #include "control/run.h"
@@ -76,5 +79,27 @@ struct ChapterRun {
   control::ReportRun run{record, console, text_base, &printer};
   Keys trace;
 };
+
+// A row of a passage-order table: the values set on each person, the keys the
+// chapter must look up, in order.
+struct RunCase {
+  const char* name;
+  void (*first)(Persons&);
+  void (*second)(Persons&);
+  Keys want;
+};
+
+// Runs the chapter once for each row, on persons without other marks.
+template <typename Chapter, std::size_t N>
+void expect_passage_keys(const RunCase (&cases)[N], Chapter chapter) {
+  for (const RunCase& c : cases) {
+    Persons x;
+    x.without_noise();
+    c.first(x.as(0));
+    c.second(x.as(1));
+    ChapterRun run(x);
+    EXPECT_EQ(c.want, run.keys_of(chapter)) << c.name;
+  }
+}
 
 }  // namespace chapter_testing
