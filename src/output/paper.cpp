@@ -1,5 +1,7 @@
 #include "output/paper.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "control/number_text.h"
@@ -77,7 +79,8 @@ void count_printed_line(control::ReportRun& run) {
   PaperState& paper = run.paper;
   int& line_kind = run.passage.line_kind;
   check_stop_key(run);
-  ++paper.line_count;
+  // A top margin of the largest int starts the count there; it stays there.
+  if (paper.line_count < std::numeric_limits<int>::max()) ++paper.line_count;
   paper.page_broken = false;
 
   if (run.keep_rules_on == 1) {
@@ -109,8 +112,9 @@ void count_printed_line(control::ReportRun& run) {
 void end_printed_page(control::ReportRun& run) {
   if (run.on_screen()) return;
   const PaperState& paper = run.paper;
-  const int page_length = control::number_value(run.record.page_length);
-  empty_lines(run, page_length - kLinesBelowText - paper.line_count);
+  const long long page_length = control::number_value(run.record.page_length);
+  // Never negative past what an int holds, however large the count.
+  empty_lines(run, static_cast<int>(std::max(0LL, page_length - kLinesBelowText - paper.line_count)));
   print_at_column(run, footer(paper.page_number), kFooterColumn);
   form_feed(run);
   if (!paper.final_page && run.record.paper_feed == "S") paper_prompt(run);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,34 @@ TEST(Paper, ShortPageLengthAddsNoLinesBeforeTheFooter) {
   fx.run.paper.line_count = 56;
   text_lines(fx, 1, 1);
   EXPECT_EQ((page_end(1) + empties(4) + printed_text(1, 1)), fx.printed_lines());
+}
+
+// A top margin past what an int holds starts the count at the largest int
+// (its value saturates): the next line still ends the page, with no empty
+// lines before the footer on a page length shorter than the count.
+TEST(Paper, CountStartedAtTheLargestIntEndsThePage) {
+  struct Case {
+    const char* name;
+    int line_kind;
+    int count_before;
+  };
+  const int kMax = std::numeric_limits<int>::max();
+  const Case kCases[] = {
+      {"plain line at the largest int", 0, kMax},
+      {"plain line just below it", 0, kMax - 1},
+      {"section line at the largest int", 8, kMax},
+      {"section line a few below it", 8, kMax - 3},
+  };
+  for (const Case& c : kCases) {
+    RunFixture fx("P");
+    fx.record.page_length = "0";
+    fx.record.top_margin = "0";
+    fx.run.paper.line_count = c.count_before;
+    fx.run.passage.line_kind = c.line_kind;
+    text_lines(fx, 1, 1);
+    EXPECT_EQ(page_end(1) + printed_text(1, 1), fx.printed_lines()) << c.name;
+    EXPECT_EQ(2, fx.run.paper.page_number) << c.name;
+  }
 }
 
 // The printer side of the keep rules: a line of a kind whose limit the count
