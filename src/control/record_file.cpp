@@ -215,6 +215,8 @@ const Member kMembers[] = {
     plain<&R::abandoned>("abandoned"),
 };
 
+constexpr std::size_t kMaxDepth = 256;  // objects and arrays open at once; the record needs 5
+
 // Builds the document as the parser's own builder does (a key that repeats
 // keeps its first place and takes its last value), but makes each object and
 // array once its members are all read: the parser's builder grows objects
@@ -235,11 +237,9 @@ class DocumentBuilder {
   bool string(string_t& value) { return add(Json(std::move(value))); }
   bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
 
-  bool start_object(std::size_t) {
-    open_.push_back({values_.size(), keys_.size()});
-    return true;
-  }
+  bool start_object(std::size_t) { return open(); }
   bool key(string_t& name) {
+    if (open_.size() == 1) top_member_ = name;
     keys_.push_back(std::move(name));
     return true;
   }
@@ -262,10 +262,7 @@ class DocumentBuilder {
     values_.resize(level.first_value);
     return add(std::move(object));
   }
-  bool start_array(std::size_t) {
-    open_.push_back({values_.size(), keys_.size()});
-    return true;
-  }
+  bool start_array(std::size_t) { return open(); }
   bool end_array() {
     const Open level = open_.back();
     open_.pop_back();
@@ -282,12 +279,26 @@ class DocumentBuilder {
   }
 
   Json take() { return std::move(root_); }
+  // True when the parse stopped at an object or array nested too deep.
+  bool too_deep() const { return too_deep_; }
+  // The top-level member being read when the parse stopped.
+  const std::string& top_member() const { return top_member_; }
 
  private:
   struct Open {
     std::size_t first_value;  // its first member's place in values_
     std::size_t first_key;    // an object's first member's place in keys_
   };
+
+  // Copying, comparing and writing a document go one call deeper per level.
+  bool open() {
+    if (open_.size() >= kMaxDepth) {
+      too_deep_ = true;
+      return false;
+    }
+    open_.push_back({values_.size(), keys_.size()});
+    return true;
+  }
 
   bool add(Json value) {
     if (open_.empty()) {
@@ -302,6 +313,8 @@ class DocumentBuilder {
   std::vector<std::string> keys_;   // the names of the open objects' members
   std::vector<Open> open_;
   Json root_;
+  bool too_deep_ = false;
+  std::string top_member_;
 };
 
 // The parser's message without its prefix and without the echo of the bytes it
@@ -378,6 +391,10 @@ LoadedRecord parse_record(std::string_view json_text, std::string_view file_labe
   try {
     DocumentBuilder builder;
     Json::sax_parse(json_text.begin(), json_text.end(), &builder);
+    if (builder.too_deep()) {
+      const std::string where = builder.top_member().empty() ? "" : builder.top_member() + ": ";
+      throw InputError(label + ": " + where + "nested more than " + std::to_string(kMaxDepth) + " levels deep");
+    }
     loaded.document = builder.take();
   } catch (const Json::exception& e) {  // a syntax error, or a number out of range
     throw InputError(label + ": " + short_parse_message(e.what()));

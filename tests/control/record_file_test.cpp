@@ -197,7 +197,7 @@ TEST(RecordFile, BadInputNamesTheMember) {
 
 TEST(RecordFile, BadDocumentsAreRejected) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* message;
   };
   const Case kCases[] = {
@@ -207,6 +207,11 @@ TEST(RecordFile, BadDocumentsAreRejected) {
       {"{\"output_device\": [1, 2", "record.json: line 1, column 24: syntax error while parsing array - unexpected "
                                     "end of input; expected ']'"},
       {"[]", "record.json: expected an object at the top level"},
+      {"{\"output_device\": \"S\", \"deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "record.json: deep: nested more than 256 levels deep"},
+      {std::string(100000, '[') + std::string(100000, ']'), "record.json: nested more than 256 levels deep"},
+      {"{\"output_device\": \"S\", \"deep\": " + std::string(255, '[') + std::string(255, ']') + "}",
+       "(no error)"},
       {"\"S\"", "record.json: expected an object at the top level"},
       {"{}", "record.json: output_device: missing"},
       {R"({"output_device": "S", "output_device_x": 1, "output_devic": 2})", "(no error)"},
