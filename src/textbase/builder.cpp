@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "control/cp437.h"
 #include "control/errors.h"
@@ -438,18 +440,43 @@ void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir)
   std::error_code error;
   std::filesystem::create_directories(out_dir, error);
   if (error) throw control::RunError(out_dir.string() + ": cannot be created: " + error.message());
+  // Every file is written beside its place first and put there only once all
+  // are written, so a failed write leaves the folder's files as they were.
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> written;  // (temporary, final)
+  auto discard = [&] {
+    for (const auto& item : written) std::filesystem::remove(item.first, error);
+  };
   auto write = [&](const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = out_dir / name;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::filesystem::path temporary = path;
+    temporary += ".new";
+    written.emplace_back(temporary, path);
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
-    if (!file) throw control::RunError(path.string() + ": cannot be written");
+    if (!file) {
+      discard();
+      throw control::RunError(path.string() + ": cannot be written");
+    }
   };
   for (const BuiltBase& base : built.bases) {
     write(base.stem + ".INX", base.index);
     write(base.stem + ".NTX", base.text);
   }
   write(kDictionaryFileName, dictionary_file(built.dictionary));
+  for (const auto& [temporary, path] : written) {
+    if (std::filesystem::is_directory(path, error)) {
+      discard();
+      throw control::RunError(path.string() + ": cannot be written: a folder stands there");
+    }
+  }
+  for (const auto& [temporary, path] : written) {
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+      discard();
+      throw control::RunError(path.string() + ": cannot be written: " + error.message());
+    }
+  }
 }
 
 }  // namespace textbase

@@ -101,6 +101,29 @@ TEST(TextBaseBuild, BuildDumpBuildGivesTheSameBytes) {
   }
 }
 
+// A file of the build that cannot be put in its place (a folder stands there)
+// fails the build before any file of the folder is replaced.
+TEST(TextBaseBuild, FailedWriteLeavesTheFolderAsItWas) {
+  struct Case {
+    const char* blocked;
+  };
+  const Case kCases[] = {{"WORDS.TXT"}, {"2P2.NTX"}, {"6P1A.NTX"}};
+  for (const Case& c : kCases) {
+    TempDir out;
+    write_folder(textbase::build_text_bases({source("6P1A", "@I\nold words\n")}), out.path());
+    std::filesystem::remove(out / c.blocked);
+    std::filesystem::create_directory(out / c.blocked);
+    const std::string old_index = testing_support::read_file(out / "6P1A.INX");
+    EXPECT_THROW(write_folder(textbase::build_text_bases(tricky_sources()), out.path()), control::RunError)
+        << c.blocked;
+    EXPECT_EQ(old_index, testing_support::read_file(out / "6P1A.INX")) << c.blocked;
+    EXPECT_FALSE(std::filesystem::exists(out / "2P2.INX")) << c.blocked;
+    for (const auto& item : std::filesystem::directory_iterator(out.path())) {
+      EXPECT_NE(".new", item.path().extension()) << c.blocked << ": " << item.path();
+    }
+  }
+}
+
 TEST(TextBaseBuild, DictionaryLayout) {
   const BuiltFolder built = textbase::build_text_bases(tricky_sources());
   const textbase::Dictionary& d = built.dictionary;
