@@ -19,8 +19,10 @@ int textbase_build_command(const std::string& source_dir, const std::string& out
 
 int textbase_dump_command(const std::string& dir, const std::string& base) {
   const std::string source = textbase::dump_base(dir, base);
-  std::fwrite(source.data(), 1, source.size(), stdout);
-  if (std::fflush(stdout) != 0) throw control::RunError("standard output: cannot be written");
+  const std::size_t written = std::fwrite(source.data(), 1, source.size(), stdout);
+  if (written != source.size() || std::fflush(stdout) != 0) {
+    throw control::RunError("standard output: cannot be written");
+  }
   return 0;
 }
 
@@ -50,7 +52,7 @@ int textbase_check_command(const std::string& dir) {
     }
   }
   for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw control::RunError("standard output: cannot be written");
   return faults.empty() ? 0 : 1;
 }
 
