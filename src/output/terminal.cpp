@@ -184,7 +184,13 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   int lookup = 0;
   if (setupterm(term, STDOUT_FILENO, &lookup) != OK)
     throw control::InputError(std::string("unknown terminal type \"") + term + "\"");
+  // The framed screen is drawn by placing the cursor; without that it would be
+  // a run of characters across the terminal.
+  const bool addressable = tigetstr(const_cast<char*>("cup")) != nullptr &&
+                           tigetstr(const_cast<char*>("cup")) != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
+  if (!addressable)
+    throw control::InputError(std::string("terminal type \"") + term + "\" cannot place the cursor");
 
   g_pending_signal = 0;
   c.install_signal_handlers();

@@ -26,6 +26,7 @@ cat > "$work/run.sh" <<SCRIPT
 set -m
 env -u TERM "$probe" "$work/codes" "$work/pid" 2> "$work/err.unset"; echo "\$?" > "$work/status.unset"
 TERM=xyz "$probe" "$work/codes" "$work/pid" 2> "$work/err.unknown"; echo "\$?" > "$work/status.unknown"
+TERM=dumb "$probe" "$work/codes" "$work/pid" 2> "$work/err.dumb"; echo "\$?" > "$work/status.dumb"
 stty -g > "$work/stty.before"
 "$probe" "$work/codes" "$work/pid1"
 st=\$?
@@ -59,11 +60,13 @@ wait_until() {
 pane() { tmux -L "$socket" capture-pane -p; }
 shows() { pane | grep -qF -- "$1"; }
 
-wait_until '[ -s "$work/status.unknown" ]'
+wait_until '[ -s "$work/status.dumb" ]'
 [ "$(cat "$work/status.unset")" = 2 ] && grep -qxF "terminal_probe: TERM is not set" "$work/err.unset" \
   || fail "TERM unset: $(cat "$work/err.unset")"
 [ "$(cat "$work/status.unknown")" = 2 ] && grep -qxF 'terminal_probe: unknown terminal type "xyz"' "$work/err.unknown" \
   || fail "unknown TERM: $(cat "$work/err.unknown")"
+[ "$(cat "$work/status.dumb")" = 2 ] && grep -qxF 'terminal_probe: terminal type "dumb" cannot place the cursor' "$work/err.dumb" \
+  || fail "TERM=dumb: $(cat "$work/err.dumb")"
 
 wait_until 'shows "PROBE LINE"'
 # The frame's box drawing, and the line at row 10, column 30 (characters, not bytes).
