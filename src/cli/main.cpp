@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
   CLI::App app{"affinity: the compatibility report of two persons", "affinity"};
   app.set_version_flag("--version", std::string("affinity ") + AFFINITY_VERSION_TEXT);
   app.require_subcommand(1);
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("affinity: ") + e.what() + "\nRun with --help for more information.\n";
+  });
 
   cli::ReportOptions report;
   auto* report_cmd = app.add_subcommand("report", "run the report with the hand-off record in RECORD");
@@ -25,10 +28,11 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"crlf", "lf"}));
   report_cmd->add_option("--keys", report.keys_script,
                          "headless run: key tokens instead of the terminal");
-  report_cmd->add_option("--screen-log", report.screen_log_path,
-                         "append the screen to FILE at each key wait and at the end");
+  auto* screen_log = report_cmd->add_option("--screen-log", report.screen_log_path,
+                                            "append the screen to FILE at each key wait and at the end");
   report_cmd->add_flag("--screen-log-attributes", report.screen_log_attributes,
-                       "with --screen-log: add every cell's colour attribute");
+                       "with --screen-log: add every cell's colour attribute")
+      ->needs(screen_log);
   report_cmd->add_option("--today", report.today, "the date ages are computed from, MM-DD-YYYY");
 
   std::string profile_record;

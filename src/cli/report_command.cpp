@@ -1,4 +1,9 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +44,18 @@ class FinalSnapshot {
   output::Console& console_;
 };
 
+void check_writable_folder(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    throw control::InputError(path + ": cannot be written: no folder " + folder.string());
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw control::InputError(path + ": cannot be written: " + std::strerror(errno));
+  }
+}
+
 void hand_back(const control::LoadedRecord& loaded, const ReportOptions& options) {
   const std::string text = control::render_record(loaded, loaded.record);
   if (options.out_path && *options.out_path == "-") {
@@ -63,6 +80,11 @@ int report_command(const ReportOptions& options) {
   }
   const auto faults = textbase::check_folder(dir, &record.word_dictionary);
   if (!faults.empty()) throw control::InputError("text base " + dir + ": " + faults.front());
+
+  // Where the record goes back must be writable now, not found out after the
+  // whole report has been shown.
+  const std::string target = options.out_path ? *options.out_path : options.record_path;
+  if (target != "-") check_writable_folder(target);
 
   std::unique_ptr<output::PrinterDevice> printer;
   if (record.output_device == "P") {

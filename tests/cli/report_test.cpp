@@ -249,6 +249,13 @@ TEST(ReportErrors, BadInputIsOneLineAndLeavesTheRecordUntouched) {
   EXPECT_NE(std::string::npos, r.err.find("2P6")) << r.err;
   EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
 
+  // A hand-back target whose folder does not exist is found before the report runs.
+  r = run_affinity({"report", record, "--out", (dir / "no-such-folder/back.json").string(), "--printer",
+                    (dir / "p.out").string(), "--keys", "", "--today", kToday});
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("no-such-folder")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "p.out"));
+
   // A misplaced KEY@N token: a blocking read meets it.
   const std::string screen = sample_record_with(dir, Json::object(), "screen.json");
   const std::string screen_before = read_file(screen);
