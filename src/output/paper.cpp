@@ -136,7 +136,6 @@ void paper_prompt(control::ReportRun& run) {
 }
 
 void check_stop_key(control::ReportRun& run) {
-  ++run.paper.stop_polls;
   const std::optional<int> code = run.console.poll_key();
   if (!code || *code != kEsc) return;  // any other key is dropped
 

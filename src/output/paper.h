@@ -13,7 +13,6 @@ struct PaperState {
   int page_number = 1;
   bool page_broken = false;  // a keep rule just ended the page; cleared by count_line
   bool final_page = false;   // the last page is being ended: no sheet prompt
-  int stop_polls = 0;        // how often check_stop_key has polled (headless scripts)
 };
 
 // The printer side of count_line (count_line in pager.h dispatches here).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "control/cp437.h"
 #include "control/errors.h"
 #include "textbase/dictionary.h"
+#include "textbase/file_bytes.h"
 #include "textbase/text_base.h"
 
 namespace textbase {
@@ -427,10 +427,8 @@ std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir) {
 
   std::vector<NamedSource> sources;
   for (const auto& path : paths) {
-    std::ifstream file(path, std::ios::binary);
     std::string content;
-    if (file) content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file || file.bad()) throw control::InputError(path.string() + ": cannot be read");
+    if (!ReadOnlyFile(path.c_str()).read_rest(content)) throw control::InputError(path.string() + ": cannot be read");
     sources.push_back({path.stem().string(), parse_source(content, path.string())});
   }
   return sources;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "textbase/file_bytes.h"
@@ -19,23 +17,6 @@ int le16(std::string_view bytes, std::size_t at) {
 }
 
 }  // namespace
-
-std::string read_stream(std::istream& file) {
-  const auto start = file.tellg();
-  file.seekg(0, std::ios::end);
-  const auto end = file.tellg();
-  if (start < 0 || end < start) {
-    // Not a file one can seek in: read it as it comes.
-    file.clear();
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-  file.seekg(start);
-  std::string bytes(static_cast<std::size_t>(end - start), '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
-  if (file.eof() && !file.bad()) file.clear(std::ios::eofbit);
-  return bytes;
-}
 
 std::optional<int> index_header_count(std::string_view bytes) {
   if (bytes.size() < static_cast<std::size_t>(kIndexRecordSize)) return std::nullopt;

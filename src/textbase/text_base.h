@@ -2,7 +2,6 @@
 
 #include <array>
 #include <filesystem>
-#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,10 +37,6 @@ std::vector<IndexEntry> parse_index(std::string_view bytes);
 
 // The header's N, or nothing when the file is shorter than one record.
 std::optional<int> index_header_count(std::string_view bytes);
-
-// Every byte of an open stream from its position on, in one read where the
-// stream can seek.
-std::string read_stream(std::istream& file);
 
 // The key as it stands in the index: padded with spaces to 6, or nothing when
 // it is longer than 6 (such a key is never found).
