@@ -15,20 +15,12 @@ namespace {
 
 using testing_support::read_file;
 using testing_support::run_affinity;
+using testing_support::sample_record_with;
 using testing_support::TempDir;
 using testing_support::write_file;
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kToday = "06-15-2026";
-
-// The sample record with some members changed, written into the folder.
-std::string sample_record_with(const TempDir& dir, const Json& changes, const std::string& name = "record.json") {
-  Json record = Json::parse(read_file(testing_support::sample_record()));
-  for (const auto& [key, value] : changes.items()) record[key] = value;
-  const auto path = dir / name;
-  write_file(path, record.dump(2) + "\n");
-  return path.string();
-}
 
 // The screens of a screen log, each as its 25 rows.
 struct Snapshot {

@@ -71,9 +71,7 @@ TEST(DamagedTextBase, OneChangedByteIsRefusedBeforeAnythingIsShown) {
 
 TEST(PrinterFailure, AFullPrinterIsOneLineWithStatusOneAndTheRecordUntouched) {
   TempDir dir;
-  Json record = Json::parse(read_file(testing_support::sample_record()));
-  record["output_device"] = "P";
-  write_file(dir / "record.json", record.dump(2) + "\n");
+  testing_support::sample_record_with(dir, Json{{"output_device", "P"}});
   const std::string before = read_file(dir / "record.json");
 
   const auto r = run_affinity({"report", (dir / "record.json").string(), "--printer", "/dev/full", "--keys",

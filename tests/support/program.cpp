@@ -68,4 +68,12 @@ ProgramResult run_affinity(const std::vector<std::string>& args) {
 std::filesystem::path sample_record() { return std::filesystem::path(AFFINITY_SOURCE_DIR) / "samples/record.json"; }
 std::filesystem::path sample_textbase() { return std::filesystem::path(AFFINITY_BINARY_DIR) / "textbase"; }
 
+std::string sample_record_with(const TempDir& dir, const nlohmann::ordered_json& changes, const std::string& name) {
+  auto record = nlohmann::ordered_json::parse(read_file(sample_record()));
+  for (const auto& [key, value] : changes.items()) record[key] = value;
+  const auto path = dir / name;
+  write_file(path, record.dump(2) + "\n");
+  return path.string();
+}
+
 }  // namespace testing_support

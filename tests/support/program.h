@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 // Runs the affinity program as a user would, for whole-program tests.
 namespace testing_support {
 
@@ -36,5 +38,10 @@ class TempDir {
 // The sample record and the sample text base built with the program.
 std::filesystem::path sample_record();
 std::filesystem::path sample_textbase();
+
+// The sample record with the members of `changes` set, written as `name` into
+// the folder; gives its path.
+std::string sample_record_with(const TempDir& dir, const nlohmann::ordered_json& changes,
+                               const std::string& name = "record.json");
 
 }  // namespace testing_support
