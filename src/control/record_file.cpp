@@ -359,17 +359,6 @@ class FileHandle {
   int fd_;
 };
 
-// The member's value as read from `given` and written again; null when the
-// file's value is not one the record can hold.
-Json written_as_read(const Reader& reader, const Member& member, const Json& given, HandOffRecord& as_read) {
-  try {
-    member.read(reader, given, member.name, as_read);
-  } catch (const InputError&) {
-    return nullptr;
-  }
-  return member.write(as_read);
-}
-
 // The value to write back: `given` (as the file wrote it) where the module's
 // value equals the value read from it, table element by table element.
 Json keep_as_written(Json given, const Json& as_read, Json value) {
@@ -434,8 +423,6 @@ LoadedRecord read_record_file(const std::filesystem::path& path) {
 std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record) {
   Json out = loaded.document.is_object() ? loaded.document : Json::object();
   const HandOffRecord empty;
-  const Reader reader("");
-  HandOffRecord as_read;  // scratch: each member's value as the file gave it
   for (const Member& member : kMembers) {
     const bool dictionary = std::string_view(member.name) == kDictionaryMember;
     if (out.contains(member.name)) {
@@ -444,8 +431,7 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
       // text may use the graphic form of a control character, such as U+263A
       // for the byte 1, which would otherwise come back as U+0001.
       Json& given = out[member.name];
-      const Json given_value = written_as_read(reader, member, given, as_read);
-      given = keep_as_written(std::move(given), given_value, member.write(record));
+      given = keep_as_written(std::move(given), member.write(loaded.as_read), member.write(record));
     } else if (!dictionary) {
       if (!member.same(record, empty)) out[member.name] = member.write(record);
     }
