@@ -44,10 +44,24 @@ class FinalSnapshot {
   output::Console& console_;
 };
 
-void check_writable_folder(const std::string& path) {
+// Where the handed-back record goes: --out, or RECORD itself.
+std::string hand_back_path(const ReportOptions& options) {
+  return options.out_path ? *options.out_path : options.record_path;
+}
+
+// The hand-back target must be writable before the report starts, not found
+// out after the whole report has been shown. A regular file is replaced from
+// its folder; anything else (a device, a pipe) is written in place.
+void check_hand_back_target(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (::access(path.c_str(), W_OK) != 0)
+      throw control::InputError(path + ": cannot be written: " + std::strerror(errno));
+    return;
+  }
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
-  std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
     throw control::InputError(path + ": cannot be written: no folder " + folder.string());
   }
@@ -58,12 +72,13 @@ void check_writable_folder(const std::string& path) {
 
 void hand_back(const control::LoadedRecord& loaded, const ReportOptions& options) {
   const std::string text = control::render_record(loaded, loaded.record);
-  if (options.out_path && *options.out_path == "-") {
+  const std::string path = hand_back_path(options);
+  if (path == "-") {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
       throw control::RunError("standard output: cannot write the record");
     return;
   }
-  control::write_file_atomically(options.out_path ? *options.out_path : options.record_path, text);
+  control::write_file_atomically(path, text);
 }
 
 }  // namespace
@@ -81,10 +96,7 @@ int report_command(const ReportOptions& options) {
   const auto faults = textbase::check_folder(dir, &record.word_dictionary);
   if (!faults.empty()) throw control::InputError("text base " + dir + ": " + faults.front());
 
-  // Where the record goes back must be writable now, not found out after the
-  // whole report has been shown.
-  const std::string target = options.out_path ? *options.out_path : options.record_path;
-  if (target != "-") check_writable_folder(target);
+  if (const std::string target = hand_back_path(options); target != "-") check_hand_back_target(target);
 
   std::unique_ptr<output::PrinterDevice> printer;
   if (record.output_device == "P") {
