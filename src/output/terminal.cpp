@@ -232,9 +232,6 @@ TerminalBackend::~TerminalBackend() {
   c.restore_signal_handlers();
 }
 
-bool TerminalBackend::unicode() const { return curses_->unicode; }
-bool TerminalBackend::colours() const { return curses_->colours; }
-
 short TerminalBackend::Curses::pair_for(short fg, short bg) {
   const int key = fg << 8 | bg;
   if (const auto it = pairs.find(key); it != pairs.end()) return it->second;

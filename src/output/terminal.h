@@ -53,11 +53,6 @@ class TerminalBackend : public ConsoleBackend {
   void discard_typeahead() override;
   void bell() override;
 
-  // Whether characters go out as Unicode (a UTF-8 locale) or as plain ASCII
-  // with stand-ins for line drawing; whether colours are shown.
-  bool unicode() const;
-  bool colours() const;
-
  private:
   struct Curses;
   std::unique_ptr<Curses> curses_;
