@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "output/console.h"
 #include "output/headless.h"
 
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view script(reinterpret_cast<const char*>(data), size);
   try {
     (void)output::parse_key_script(script);
-  } catch (const control::InputError&) {
+  } catch (const base::InputError&) {
     return 0;
   }
   output::HeadlessBackend backend(script);
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (code < 1 || code > 255) std::abort();
     } catch (const output::KeyScriptExhausted&) {
       return 0;
-    } catch (const control::InputError&) {
+    } catch (const base::InputError&) {
       return 0;  // a KEY@N token met by a blocking read
     }
     if (backend.keys_left() >= before) {

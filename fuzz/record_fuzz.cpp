@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/record_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,14 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   control::LoadedRecord loaded;
   try {
     loaded = control::parse_record(text, "fuzz.json");
-  } catch (const control::InputError&) {
+  } catch (const base::InputError&) {
     return 0;
   }
   const std::string rendered = control::render_record(loaded, loaded.record);
   control::LoadedRecord again;
   try {
     again = control::parse_record(rendered, "rendered.json");
-  } catch (const control::InputError& e) {
+  } catch (const base::InputError& e) {
     std::fprintf(stderr, "the rendered record does not read back: %s\n%s\n", e.what(), rendered.c_str());
     std::abort();
   }

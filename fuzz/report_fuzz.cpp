@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "control/driver.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/record_file.h"
 #include "control/run.h"
 #include "output/console.h"
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   control::LoadedRecord loaded;
   try {
     loaded = control::parse_record(json, "fuzz.json");
-  } catch (const control::InputError&) {
+  } catch (const base::InputError&) {
     return 0;
   }
   control::HandOffRecord& record = loaded.record;
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       control::run_report(run, "06-15-2026");
     } catch (const output::KeyScriptExhausted&) {
       return 0;
-    } catch (const control::InputError&) {
+    } catch (const base::InputError&) {
       return 0;
     }
   }

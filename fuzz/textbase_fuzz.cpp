@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "textbase/check.h"
 #include "textbase/decode.h"
 #include "textbase/dictionary.h"
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textbase::Dictionary dictionary;
   try {
     dictionary = textbase::parse_dictionary(input, "WORDS.TXT");
-  } catch (const control::InputError&) {
+  } catch (const base::InputError&) {
     // A dictionary too long for its room: the base is still read without one.
   }
   (void)textbase::check_base(folder.path(), kStem, &dictionary);

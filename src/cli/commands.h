@@ -4,8 +4,8 @@
 #include <string>
 
 // The commands of the affinity program. Each returns the exit status; bad
-// input is thrown as control::InputError (status 2), other failures as
-// control::RunError (status 1), and main prints the one line.
+// input is thrown as base::InputError (status 2), other failures as
+// base::RunError (status 1), and main prints the one line.
 namespace cli {
 
 struct ReportOptions {
@@ -27,7 +27,7 @@ int textbase_dump_command(const std::string& dir, const std::string& base);
 int textbase_check_command(const std::string& dir);
 
 // Today's date as MM-DD-YYYY: the given text after checking its form (throws
-// control::InputError "--today: ..."), else the system clock's local date.
+// base::InputError "--today: ..."), else the system clock's local date.
 std::string today_text(const std::optional<std::string>& given);
 
 // The folder of the sample text base built with the program.

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "control/errors.h"
+#include "base/errors.h"
 
 namespace cli {
 
@@ -19,7 +19,7 @@ std::string today_text(const std::optional<std::string>& given) {
     const int month = shaped ? std::stoi(t.substr(0, 2)) : 0;
     const int day = shaped ? std::stoi(t.substr(3, 2)) : 0;
     if (!shaped || month < 1 || month > 12 || day < 1 || day > 31)
-      throw control::InputError("--today: expected a date MM-DD-YYYY, got \"" + t + "\"");
+      throw base::InputError("--today: expected a date MM-DD-YYYY, got \"" + t + "\"");
     return t;
   }
   std::time_t now = std::time(nullptr);

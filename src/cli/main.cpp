@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "control/errors.h"
+#include "base/errors.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"affinity: the compatibility report of two persons", "affinity"};
@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
     if (*build_cmd) return cli::textbase_build_command(build_src, build_out);
     if (*dump_cmd) return cli::textbase_dump_command(dump_dir, dump_base);
     if (*check_cmd) return cli::textbase_check_command(check_dir);
-  } catch (const control::InputError& e) {
+  } catch (const base::InputError& e) {
     std::fprintf(stderr, "affinity: %s\n", e.what());
     return 2;
-  } catch (const control::RunError& e) {
+  } catch (const base::RunError& e) {
     std::fprintf(stderr, "affinity: %s\n", e.what());
     return 1;
   } catch (const std::exception& e) {

@@ -3,8 +3,8 @@
 
 #include "chapters/chapters.h"
 #include "cli/commands.h"
-#include "control/cp437.h"
-#include "control/errors.h"
+#include "base/cp437.h"
+#include "base/errors.h"
 #include "control/record_file.h"
 #include "profile/profile.h"
 #include "profile/profile_json.h"
@@ -63,12 +63,12 @@ int profile_command(const std::string& record_path, const std::optional<std::str
   nlohmann::ordered_json out = profile::profile_json(profile, loaded.record);
   nlohmann::ordered_json letters = nlohmann::ordered_json::object();
   for (const auto& [chapter, pair] : chapters::classify_all(profile, loaded.record))
-    letters[chapter] = {control::cp437_to_utf8(pair[0]), control::cp437_to_utf8(pair[1])};
+    letters[chapter] = {base::cp437_to_utf8(pair[0]), base::cp437_to_utf8(pair[1])};
   out["chapter_letters"] = std::move(letters);
 
   const std::string text = readable_json(out) + "\n";
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    throw control::RunError("standard output: cannot write");
+    throw base::RunError("standard output: cannot write");
   return 0;
 }
 

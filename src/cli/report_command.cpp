@@ -10,7 +10,7 @@
 
 #include "cli/commands.h"
 #include "control/driver.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/record_file.h"
 #include "control/run.h"
 #include "output/console.h"
@@ -57,16 +57,16 @@ void check_hand_back_target(const std::string& path) {
   const auto status = std::filesystem::status(path, error);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     if (::access(path.c_str(), W_OK) != 0)
-      throw control::InputError(path + ": cannot be written: " + std::strerror(errno));
+      throw base::InputError(path + ": cannot be written: " + std::strerror(errno));
     return;
   }
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
   if (!std::filesystem::is_directory(folder, error)) {
-    throw control::InputError(path + ": cannot be written: no folder " + folder.string());
+    throw base::InputError(path + ": cannot be written: no folder " + folder.string());
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    throw control::InputError(path + ": cannot be written: " + std::strerror(errno));
+    throw base::InputError(path + ": cannot be written: " + std::strerror(errno));
   }
 }
 
@@ -75,7 +75,7 @@ void hand_back(const control::LoadedRecord& loaded, const ReportOptions& options
   const std::string path = hand_back_path(options);
   if (path == "-") {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-      throw control::RunError("standard output: cannot write the record");
+      throw base::RunError("standard output: cannot write the record");
     return;
   }
   control::write_file_atomically(path, text);
@@ -94,21 +94,21 @@ int report_command(const ReportOptions& options) {
     record.word_dictionary = textbase::load_dictionary(std::filesystem::path(dir) / textbase::kDictionaryFileName);
   }
   const auto faults = textbase::check_folder(dir, &record.word_dictionary);
-  if (!faults.empty()) throw control::InputError("text base " + dir + ": " + faults.front());
+  if (!faults.empty()) throw base::InputError("text base " + dir + ": " + faults.front());
 
   if (const std::string target = hand_back_path(options); target != "-") check_hand_back_target(target);
 
   std::unique_ptr<output::PrinterDevice> printer;
   if (record.output_device == "P") {
     if (!options.printer_path) {
-      throw control::InputError(options.record_path +
+      throw base::InputError(options.record_path +
                                 ": output_device is \"P\": --printer names where the printout goes");
     }
     const auto line_end = options.printer_line_end == "lf" ? output::LineEnd::kLf : output::LineEnd::kCrLf;
     try {
       printer = output::PrinterDevice::open(*options.printer_path, line_end);
-    } catch (const control::RunError& e) {
-      throw control::InputError(e.what());
+    } catch (const base::RunError& e) {
+      throw base::InputError(e.what());
     }
   }
 
@@ -116,8 +116,8 @@ int report_command(const ReportOptions& options) {
   if (options.screen_log_path) {
     try {
       screen_log = std::make_unique<output::ScreenLog>(*options.screen_log_path, options.screen_log_attributes);
-    } catch (const control::RunError& e) {
-      throw control::InputError(e.what());
+    } catch (const base::RunError& e) {
+      throw base::InputError(e.what());
     }
   }
 

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "cli/commands.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "textbase/builder.h"
 #include "textbase/check.h"
 #include "textbase/dictionary.h"
@@ -21,7 +21,7 @@ int textbase_dump_command(const std::string& dir, const std::string& base) {
   const std::string source = textbase::dump_base(dir, base);
   const std::size_t written = std::fwrite(source.data(), 1, source.size(), stdout);
   if (written != source.size() || std::fflush(stdout) != 0) {
-    throw control::RunError("standard output: cannot be written");
+    throw base::RunError("standard output: cannot be written");
   }
   return 0;
 }
@@ -29,7 +29,7 @@ int textbase_dump_command(const std::string& dir, const std::string& base) {
 // The report's bases and any other base of the folder; one line per fault.
 int textbase_check_command(const std::string& dir) {
   std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) throw control::InputError(dir + ": not a folder");
+  if (!std::filesystem::is_directory(dir, error)) throw base::InputError(dir + ": not a folder");
   std::vector<std::string> faults = textbase::check_folder(dir, nullptr);
 
   std::set<std::string> others;
@@ -43,7 +43,7 @@ int textbase_check_command(const std::string& dir) {
     bool have_dictionary = true;
     try {
       dictionary = textbase::load_dictionary(std::filesystem::path(dir) / textbase::kDictionaryFileName);
-    } catch (const control::InputError&) {
+    } catch (const base::InputError&) {
       have_dictionary = false;  // already a fault of the folder
     }
     for (const std::string& stem : others) {
@@ -52,7 +52,7 @@ int textbase_check_command(const std::string& dir) {
     }
   }
   for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw control::RunError("standard output: cannot be written");
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw base::RunError("standard output: cannot be written");
   return faults.empty() ? 0 : 1;
 }
 

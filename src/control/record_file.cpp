@@ -11,8 +11,10 @@
 #include <string>
 #include <type_traits>
 
-#include "control/cp437.h"
-#include "control/errors.h"
+#include "base/cp437.h"
+#include "base/errors.h"
+#include "base/file_bytes.h"
+#include "control/json_document.h"
 
 namespace control {
 namespace {
@@ -27,7 +29,7 @@ class Reader {
   explicit Reader(std::string_view file_label) : label_(file_label) {}
 
   [[noreturn]] void fail(const std::string& path, const std::string& what) const {
-    throw InputError(label_ + ": " + path + ": " + what);
+    throw base::InputError(label_ + ": " + path + ": " + what);
   }
 
   // A text: CP437 written as Unicode.
@@ -38,9 +40,9 @@ class Reader {
     out.reserve(utf8.size());
     std::size_t pos = 0;
     for (std::size_t index = 1; pos < utf8.size(); ++index) {
-      const auto code_point = next_utf8(utf8, pos);
+      const auto code_point = base::next_utf8(utf8, pos);
       if (!code_point) fail(path, "character " + std::to_string(index) + " is not valid UTF-8");
-      const auto byte = unicode_to_cp437(*code_point);
+      const auto byte = base::unicode_to_cp437(*code_point);
       if (!byte) fail(path, character_at(index, *code_point) + " is not in CP437");
       out += static_cast<char>(*byte);
     }
@@ -53,7 +55,7 @@ class Reader {
     out.clear();
     std::size_t pos = 0;
     for (std::size_t index = 1; pos < utf8.size(); ++index) {
-      const auto code_point = next_utf8(utf8, pos);
+      const auto code_point = base::next_utf8(utf8, pos);
       if (!code_point) fail(path, "character " + std::to_string(index) + " is not valid UTF-8");
       if (*code_point > 0xFF) fail(path, character_at(index, *code_point) + " is not a byte (U+0000 to U+00FF)");
       out += static_cast<char>(static_cast<unsigned char>(*code_point));
@@ -121,11 +123,11 @@ class Reader {
   std::string label_;
 };
 
-Json text_json(const std::string& text) { return cp437_to_utf8(text); }
+Json text_json(const std::string& text) { return base::cp437_to_utf8(text); }
 
 Json bytes_json(const std::string& bytes) {
   std::string utf8;
-  for (char c : bytes) append_utf8(utf8, static_cast<unsigned char>(c));
+  for (char c : bytes) base::append_utf8(utf8, static_cast<unsigned char>(c));
   return utf8;
 }
 
@@ -215,127 +217,6 @@ const Member kMembers[] = {
     plain<&R::abandoned>("abandoned"),
 };
 
-constexpr std::size_t kMaxDepth = 256;  // objects and arrays open at once; the record needs 5
-
-// Builds the document as the parser's own builder does (a key that repeats
-// keeps its first place and takes its last value), but makes each object and
-// array once its members are all read: the parser's builder grows objects
-// member by member, and each growth copies every member read so far.
-class DocumentBuilder {
- public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
-  bool null() { return add(Json(nullptr)); }
-  bool boolean(bool value) { return add(Json(value)); }
-  bool number_integer(number_integer_t value) { return add(Json(value)); }
-  bool number_unsigned(number_unsigned_t value) { return add(Json(value)); }
-  bool number_float(number_float_t value, const string_t&) { return add(Json(value)); }
-  bool string(string_t& value) { return add(Json(std::move(value))); }
-  bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
-
-  bool start_object(std::size_t) { return open(); }
-  bool key(string_t& name) {
-    if (open_.size() == 1) top_member_ = name;
-    keys_.push_back(std::move(name));
-    return true;
-  }
-  bool end_object() {
-    const Open level = open_.back();
-    open_.pop_back();
-    Json object(nlohmann::detail::value_t::object);
-    auto& members = object.get_ref<Json::object_t&>();
-    members.reserve(keys_.size() - level.first_key);
-    for (std::size_t i = level.first_key, v = level.first_value; i < keys_.size(); ++i, ++v) {
-      auto it = members.begin();
-      while (it != members.end() && it->first != keys_[i]) ++it;
-      if (it != members.end()) {
-        it->second = std::move(values_[v]);
-      } else {
-        members.emplace_back(std::move(keys_[i]), std::move(values_[v]));
-      }
-    }
-    keys_.resize(level.first_key);
-    values_.resize(level.first_value);
-    return add(std::move(object));
-  }
-  bool start_array(std::size_t) { return open(); }
-  bool end_array() {
-    const Open level = open_.back();
-    open_.pop_back();
-    Json array(nlohmann::detail::value_t::array);
-    auto& elements = array.get_ref<Json::array_t&>();
-    elements.reserve(values_.size() - level.first_value);
-    for (std::size_t v = level.first_value; v < values_.size(); ++v) elements.push_back(std::move(values_[v]));
-    values_.resize(level.first_value);
-    return add(std::move(array));
-  }
-  template <class Exception>
-  bool parse_error(std::size_t, const std::string&, const Exception& error) {
-    throw error;
-  }
-
-  Json take() { return std::move(root_); }
-  // True when the parse stopped at an object or array nested too deep.
-  bool too_deep() const { return too_deep_; }
-  // The top-level member being read when the parse stopped.
-  const std::string& top_member() const { return top_member_; }
-
- private:
-  struct Open {
-    std::size_t first_value;  // its first member's place in values_
-    std::size_t first_key;    // an object's first member's place in keys_
-  };
-
-  // Copying, comparing and writing a document go one call deeper per level.
-  bool open() {
-    if (open_.size() >= kMaxDepth) {
-      too_deep_ = true;
-      return false;
-    }
-    open_.push_back({values_.size(), keys_.size()});
-    return true;
-  }
-
-  bool add(Json value) {
-    if (open_.empty()) {
-      root_ = std::move(value);
-    } else {
-      values_.push_back(std::move(value));
-    }
-    return true;
-  }
-
-  std::vector<Json> values_;        // the members of the open objects and arrays, innermost last
-  std::vector<std::string> keys_;   // the names of the open objects' members
-  std::vector<Open> open_;
-  Json root_;
-  bool too_deep_ = false;
-  std::string top_member_;
-};
-
-// The parser's message without its prefix and without the echo of the bytes it
-// last read: "line 3, column 7: syntax error while parsing object - ...".
-std::string short_parse_message(const std::string& what) {
-  std::string message = what;
-  const auto at = message.find(" at line ");
-  if (at != std::string::npos) {
-    message = message.substr(at + 4);
-  } else if (const auto colon = message.find("] "); colon != std::string::npos) {
-    message = message.substr(colon + 2);
-  }
-  const auto echo = message.find("; last read: '");
-  if (echo != std::string::npos) {
-    const auto expected = message.rfind("; expected ");
-    const std::string tail = expected != std::string::npos && expected > echo ? message.substr(expected) : "";
-    message = message.substr(0, echo) + tail;
-  }
-  return message;
-}
-
 std::string errno_text(int error) { return std::strerror(error); }
 
 // A file descriptor closed when it goes out of scope.
@@ -377,18 +258,8 @@ Json keep_as_written(Json given, const Json& as_read, Json value) {
 LoadedRecord parse_record(std::string_view json_text, std::string_view file_label) {
   const std::string label(file_label);
   LoadedRecord loaded;
-  try {
-    DocumentBuilder builder;
-    Json::sax_parse(json_text.begin(), json_text.end(), &builder);
-    if (builder.too_deep()) {
-      const std::string where = builder.top_member().empty() ? "" : builder.top_member() + ": ";
-      throw InputError(label + ": " + where + "nested more than " + std::to_string(kMaxDepth) + " levels deep");
-    }
-    loaded.document = builder.take();
-  } catch (const Json::exception& e) {  // a syntax error, or a number out of range
-    throw InputError(label + ": " + short_parse_message(e.what()));
-  }
-  if (!loaded.document.is_object()) throw InputError(label + ": expected an object at the top level");
+  loaded.document = parse_json_document(json_text, label);
+  if (!loaded.document.is_object()) throw base::InputError(label + ": expected an object at the top level");
 
   const Reader reader(file_label);
   for (const Member& member : kMembers) {
@@ -406,16 +277,10 @@ LoadedRecord parse_record(std::string_view json_text, std::string_view file_labe
 
 LoadedRecord read_record_file(const std::filesystem::path& path) {
   const std::string label = path.string();
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) throw InputError(label + ": cannot read: " + errno_text(errno));
+  const base::ReadOnlyFile file(path.c_str());
   std::string content;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw InputError(label + ": cannot read: " + errno_text(errno));
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
+  if (!file.is_open() || !file.read_rest(content)) {
+    throw base::InputError(label + ": cannot read: " + errno_text(errno));
   }
   return parse_record(content, label);
 }
@@ -442,7 +307,7 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
 void write_file_atomically(const std::filesystem::path& given_path, std::string_view content) {
   const std::string label = given_path.string();
   auto failure = [&](const std::string& what, int error) {
-    return RunError(label + ": " + what + ": " + errno_text(error));
+    return base::RunError(label + ": " + what + ": " + errno_text(error));
   };
 
   // Gives 0, or the errno of the write that failed.

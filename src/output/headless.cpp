@@ -3,8 +3,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "control/cp437.h"
-#include "control/errors.h"
+#include "base/cp437.h"
+#include "base/errors.h"
 
 namespace output {
 namespace {
@@ -35,7 +35,7 @@ std::string upper(std::string_view text) {
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
 
 [[noreturn]] void bad_token(const ScriptKey& key, const std::string& why) {
-  throw control::InputError("--keys: token " + std::to_string(key.number) + " \"" + key.text + "\": " + why);
+  throw base::InputError("--keys: token " + std::to_string(key.number) + " \"" + key.text + "\": " + why);
 }
 
 // The code of a key as written before any @N; false when it is no key.
@@ -52,9 +52,9 @@ bool key_code(std::string_view text, std::optional<int>& code) {
     return true;
   }
   std::size_t pos = 0;
-  const std::optional<char32_t> point = control::next_utf8(text, pos);
+  const std::optional<char32_t> point = base::next_utf8(text, pos);
   if (!point || pos != text.size()) return false;
-  const std::optional<unsigned char> byte = control::unicode_to_cp437(*point);
+  const std::optional<unsigned char> byte = base::unicode_to_cp437(*point);
   // A printable character: not a control code nor the graphic form of one.
   if (!byte || *byte <= 32 || *byte == 127) return false;
   code = *byte;

@@ -31,18 +31,18 @@ struct ScriptKey {
 // name (PGUP PGDN END HOME UP DOWN LEFT RIGHT INS DEL CTRL-END ENTER ESC F1 to
 // F10; ALT-<letter or digit>, F11, F12: keys without a code), or one printable
 // character (its CP437 code), optionally followed by @N. Names are matched
-// without regard to case. Throws control::InputError
+// without regard to case. Throws base::InputError
 // "--keys: token 3 \"PGDOWN\": unknown key" for a bad token.
 std::vector<ScriptKey> parse_key_script(std::string_view script);
 
 class HeadlessBackend : public ConsoleBackend {
  public:
-  // Throws control::InputError for a bad token (see parse_key_script).
+  // Throws base::InputError for a bad token (see parse_key_script).
   explicit HeadlessBackend(std::string_view script);
 
   void present(const ScreenModel&) override {}
   // Takes the next token; keys without a code are passed over. Throws
-  // KeyScriptExhausted when no token is left, control::InputError when the
+  // KeyScriptExhausted when no token is left, base::InputError when the
   // next token is a KEY@N.
   int wait_key(const ScreenModel& model) override;
   // Counts the poll; takes the next token only when it is a KEY@N whose N is

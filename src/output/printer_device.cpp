@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "control/errors.h"
+#include "base/errors.h"
 
 namespace output {
 namespace {
@@ -18,7 +18,7 @@ constexpr std::size_t kBufferSize = 16 * 1024;
 
 std::unique_ptr<PrinterDevice> PrinterDevice::open(const std::string& path, LineEnd line_end) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw control::RunError(path + ": cannot open the printer: " + std::strerror(errno));
+  if (fd < 0) throw base::RunError(path + ": cannot open the printer: " + std::strerror(errno));
   return std::unique_ptr<PrinterDevice>(new PrinterDevice(fd, path, line_end));
 }
 
@@ -33,7 +33,7 @@ PrinterDevice::~PrinterDevice() {
   if (fd_ < 0) return;
   try {
     flush();
-  } catch (const control::RunError&) {
+  } catch (const base::RunError&) {
   }
   ::close(fd_);
 }
@@ -57,7 +57,7 @@ void PrinterDevice::flush() {
     if (n <= 0) {
       const int error = n < 0 ? errno : EIO;
       buffer_.clear();
-      throw control::RunError(path_ + ": cannot write to the printer: " + std::strerror(error));
+      throw base::RunError(path_ + ": cannot write to the printer: " + std::strerror(error));
     }
     done += static_cast<std::size_t>(n);
   }

@@ -11,7 +11,7 @@ enum class LineEnd { kCrLf, kLf };
 
 class PrinterDevice {
  public:
-  // Opens (creates or truncates) the target. Throws control::RunError naming
+  // Opens (creates or truncates) the target. Throws base::RunError naming
   // the path when it cannot be opened.
   static std::unique_ptr<PrinterDevice> open(const std::string& path, LineEnd line_end);
   // Collects the bytes in memory (tests, benchmarks).
@@ -26,7 +26,7 @@ class PrinterDevice {
   void print_line(std::string_view text, int column = 1);
   // Byte 12, with no line end after it.
   void form_feed();
-  // Writes out what is buffered. Throws control::RunError on a write failure.
+  // Writes out what is buffered. Throws base::RunError on a write failure.
   void flush();
 
  private:

@@ -3,15 +3,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "control/cp437.h"
-#include "control/errors.h"
+#include "base/cp437.h"
+#include "base/errors.h"
 
 namespace output {
 
 std::string format_snapshot(const std::string& header, const ScreenModel& model, bool with_attributes) {
   std::string out = header + "\n";
   for (int row = 1; row <= kRows; ++row) {
-    out += control::cp437_glyphs_to_utf8(model.row_text(row));
+    out += base::cp437_glyphs_to_utf8(model.row_text(row));
     out += '\n';
   }
   if (with_attributes) {
@@ -31,7 +31,7 @@ std::string format_snapshot(const std::string& header, const ScreenModel& model,
 ScreenLog::ScreenLog(const std::string& path, bool with_attributes)
     : path_(path), with_attributes_(with_attributes) {
   file_ = std::fopen(path.c_str(), "ab");
-  if (!file_) throw control::RunError(path + ": cannot open the screen log: " + std::strerror(errno));
+  if (!file_) throw base::RunError(path + ": cannot open the screen log: " + std::strerror(errno));
 }
 
 ScreenLog::ScreenLog(std::string& memory, bool with_attributes)
@@ -60,7 +60,7 @@ void ScreenLog::write(const std::string& header, const ScreenModel& model) {
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
     const int error = errno;
     std::clearerr(file_);
-    throw control::RunError(path_ + ": cannot write the screen log: " + std::strerror(error));
+    throw base::RunError(path_ + ": cannot write the screen log: " + std::strerror(error));
   }
 }
 

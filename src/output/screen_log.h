@@ -15,7 +15,7 @@ namespace output {
 // so the file can be read while the run waits for a key.
 class ScreenLog {
  public:
-  // Opens the file for appending. Throws control::RunError naming the path
+  // Opens the file for appending. Throws base::RunError naming the path
   // when it cannot be opened.
   ScreenLog(const std::string& path, bool with_attributes);
   // Collects the snapshots in memory (tests).
@@ -24,7 +24,7 @@ class ScreenLog {
   ScreenLog(const ScreenLog&) = delete;
   ScreenLog& operator=(const ScreenLog&) = delete;
 
-  // The snapshot before a blocking key read. Throws control::RunError naming
+  // The snapshot before a blocking key read. Throws base::RunError naming
   // the path on a write failure.
   void snapshot(const ScreenModel& model);
   // The snapshot at the end of the run; only the first call writes it.

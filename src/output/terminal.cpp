@@ -16,8 +16,8 @@
 #include <map>
 #include <string>
 
-#include "control/cp437.h"
-#include "control/errors.h"
+#include "base/cp437.h"
+#include "base/errors.h"
 
 namespace output {
 namespace {
@@ -77,7 +77,7 @@ std::optional<int> translate_terminal_key(bool function_key, std::uint32_t value
   if (value == 127) return 8;  // a terminal's Backspace; the PC key gives 8
   if (value == 0) return std::nullopt;
   if (value < 128) return static_cast<int>(value);
-  const std::optional<unsigned char> byte = control::unicode_to_cp437(static_cast<char32_t>(value));
+  const std::optional<unsigned char> byte = base::unicode_to_cp437(static_cast<char32_t>(value));
   if (byte && *byte >= 128) return *byte;
   return std::nullopt;
 }
@@ -167,9 +167,9 @@ void define_common_key_sequences() {
 
 TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::make_unique<Curses>()) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    throw control::InputError("no terminal for an interactive run (use --keys for a headless run)");
+    throw base::InputError("no terminal for an interactive run (use --keys for a headless run)");
   const char* term = std::getenv("TERM");
-  if (!term || !*term) throw control::InputError("TERM is not set");
+  if (!term || !*term) throw base::InputError("TERM is not set");
 
   Curses& c = *curses_;
   std::setlocale(LC_ALL, "");
@@ -183,21 +183,21 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   // behind.
   int lookup = 0;
   if (setupterm(term, STDOUT_FILENO, &lookup) != OK)
-    throw control::InputError(std::string("unknown terminal type \"") + term + "\"");
+    throw base::InputError(std::string("unknown terminal type \"") + term + "\"");
   // The framed screen is drawn by placing the cursor; without that it would be
   // a run of characters across the terminal.
   const bool addressable = tigetstr(const_cast<char*>("cup")) != nullptr &&
                            tigetstr(const_cast<char*>("cup")) != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
   if (!addressable)
-    throw control::InputError(std::string("terminal type \"") + term + "\" cannot place the cursor");
+    throw base::InputError(std::string("terminal type \"") + term + "\" cannot place the cursor");
 
   g_pending_signal = 0;
   c.install_signal_handlers();
   c.screen = newterm(term, stdout, stdin);
   if (!c.screen) {
     c.restore_signal_handlers();
-    throw control::RunError(std::string("cannot start the terminal \"") + term + "\"");
+    throw base::RunError(std::string("cannot start the terminal \"") + term + "\"");
   }
   set_term(c.screen);
   if (!std::getenv("ESCDELAY")) set_escdelay(50);
@@ -269,7 +269,7 @@ attr_t TerminalBackend::Curses::attributes_for(unsigned char attr, short& pair) 
 }
 
 wchar_t TerminalBackend::Curses::character_for(unsigned char byte) const {
-  if (unicode) return static_cast<wchar_t>(control::cp437_glyph(byte));
+  if (unicode) return static_cast<wchar_t>(base::cp437_glyph(byte));
   if (byte == 0) return L' ';
   return static_cast<wchar_t>(ascii_stand_in(byte));
 }
@@ -334,7 +334,7 @@ void TerminalBackend::Curses::draw(const ScreenModel& model) {
 void TerminalBackend::Curses::check_terminal_gone() {
   struct pollfd fd {STDIN_FILENO, POLLIN, 0};
   if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)))
-    throw control::RunError("the terminal went away");
+    throw base::RunError("the terminal went away");
 }
 
 // Curses has given Esc. Esc alone is the key; Esc with more input right behind

@@ -34,7 +34,7 @@ struct TerminalOptions {
 // way out. One at a time.
 class TerminalBackend : public ConsoleBackend {
  public:
-  // Throws control::InputError when standard input or output is not a
+  // Throws base::InputError when standard input or output is not a
   // terminal ("no terminal for an interactive run (use --keys for a headless
   // run)"), when TERM is not set ("TERM is not set") or names no known
   // terminal ("unknown terminal type \"xyz\"").
@@ -47,7 +47,7 @@ class TerminalBackend : public ConsoleBackend {
   // line saying so instead, until it is made large enough.
   void present(const ScreenModel& model) override;
   // Throws Interrupted when a signal arrived while waiting (or before), and
-  // control::RunError when the terminal went away.
+  // base::RunError when the terminal went away.
   int wait_key(const ScreenModel& model) override;
   std::optional<int> poll_key() override;
   void discard_typeahead() override;

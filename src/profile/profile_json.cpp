@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "control/cp437.h"
+#include "base/cp437.h"
 
 namespace profile {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json text(const std::string& cp437) { return control::cp437_to_utf8(cp437); }
+Json text(const std::string& cp437) { return base::cp437_to_utf8(cp437); }
 
 // The birth, current and combined rows of a per-variant value, digits 1 to 9
 // for the marks (index 0 is unused).

@@ -9,22 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "control/cp437.h"
-#include "control/errors.h"
+#include "base/cp437.h"
+#include "base/errors.h"
+#include "textbase/coding.h"
 #include "textbase/dictionary.h"
-#include "textbase/file_bytes.h"
+#include "base/file_bytes.h"
 #include "textbase/text_base.h"
 
 namespace textbase {
 namespace {
 
-constexpr int kFirstPieceEntry = 8;
-constexpr int kPieceRoom = 24;  // entries 8 to 31
-constexpr int kFirstWordEntry = 32;
-constexpr int kFirstTwoByteEntry = 96;
+constexpr int kPieceRoom = kFirstWordEntry - kFirstPieceEntry;  // entries 8 to 31
 constexpr int kWordRoom = kDictionaryRoom - kFirstWordEntry;
-constexpr unsigned char kOneByteWordBase = 128;
-constexpr unsigned char kTwoByteWordBase = 192;
 
 // Where a piece of source text stands, for errors.
 struct Place {
@@ -74,7 +70,7 @@ std::string ascii_lower(std::string text) {
 // none) gives the written form back, else as written.
 std::string stored_form(const std::string& written) {
   std::string lower = ascii_lower(written);
-  if (lower == written || apply_case_code(lower, 1) == written || apply_case_code(lower, 2) == written) {
+  if (lower == written || apply_case_code(lower, kCapitalise) == written || apply_case_code(lower, kCapitals) == written) {
     return lower;
   }
   return written;
@@ -115,7 +111,7 @@ class LineCoder {
       const std::string& word = dictionary[e];
       if (word.empty()) continue;
       const int cost = e < kFirstTwoByteEntry ? 1 : 2;
-      for (int case_code = 0; case_code <= 2; ++case_code) {
+      for (int case_code = 0; case_code <= kCapitals; ++case_code) {
         const std::string form = case_code == 0 ? word : apply_case_code(word, case_code);
         const int form_cost = cost + (case_code == 0 ? 0 : 1);
         auto [it, fresh] = forms_.try_emplace(form, WordForm{e, case_code, form_cost});
@@ -217,11 +213,10 @@ class LineCoder {
     std::string codes;
     if (form.case_code != 0) codes += static_cast<char>(form.case_code);
     if (form.entry < kFirstTwoByteEntry) {
-      codes += static_cast<char>(kOneByteWordBase + (form.entry - kFirstWordEntry));
+      codes += static_cast<char>(kFirstOneByteWord + (form.entry - kFirstWordEntry));
     } else {
-      const int v = form.entry - kFirstTwoByteEntry;
-      codes += static_cast<char>(kTwoByteWordBase + v % 64);
-      codes += static_cast<char>(64 + v / 64);
+      codes += static_cast<char>(two_byte_first(form.entry));
+      codes += static_cast<char>(two_byte_second(form.entry));
     }
     return codes;
   }
@@ -265,7 +260,7 @@ std::vector<std::string> choose_words(const std::vector<SourceLine>& lines) {
   for (const auto& it : ranked) {
     if (needs_dictionary(it->first)) {
       if (++required_seen > kWordRoom) {
-        throw control::InputError(at(it->second.first) + "word \"" + control::cp437_to_utf8(it->first) +
+        throw base::InputError(at(it->second.first) + "word \"" + base::cp437_to_utf8(it->first) +
                                   "\" does not fit: the dictionary would need more than " +
                                   std::to_string(kDictionaryRoom) + " entries");
       }
@@ -352,8 +347,8 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
     for (const SourcePassage& passage : base->source.passages) {
       const auto key = padded_key(passage.key);
       if (!key) {
-        throw control::InputError(at(Place{&base->source.name, passage.header_line, 1}) + "key \"" +
-                                  control::cp437_to_utf8(passage.key) + "\" is longer than 6 characters");
+        throw base::InputError(at(Place{&base->source.name, passage.header_line, 1}) + "key \"" +
+                                  base::cp437_to_utf8(passage.key) + "\" is longer than 6 characters");
       }
       sorted.push_back({*key, &passage});
     }
@@ -381,7 +376,7 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
     const auto& sorted = passages[b];
     if (sorted.size() > static_cast<std::size_t>(kIndexRoom)) {
       const SourcePassage& over = *sorted[static_cast<std::size_t>(kIndexRoom)].passage;
-      throw control::InputError(at(Place{&file, over.header_line, 1}) + "base " + out.stem + " has " +
+      throw base::InputError(at(Place{&file, over.header_line, 1}) + "base " + out.stem + " has " +
                                 std::to_string(sorted.size()) + " passages, more than the index's room of " +
                                 std::to_string(kIndexRoom));
     }
@@ -393,14 +388,14 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
         const std::string& line = s.passage->lines[i];
         const Place place{&file, s.passage->line_numbers[i], 1};
         const auto codes = coder.code(line);
-        if (!codes) throw control::InputError(at(place) + "this line cannot be coded with the dictionary");
+        if (!codes) throw base::InputError(at(place) + "this line cannot be coded with the dictionary");
         if (decode_coded(*codes, built.dictionary) != line) {
-          throw control::RunError(at(place) + "the coded line does not decode back to its text");
+          throw base::RunError(at(place) + "the coded line does not decode back to its text");
         }
         out.text += *codes;
         out.text += '\0';
         if (out.text.size() > static_cast<std::size_t>(kMaxTextBytes)) {
-          throw control::InputError(at(place) + "base " + out.stem + " is over " +
+          throw base::InputError(at(place) + "base " + out.stem + " is over " +
                                     std::to_string(kMaxTextBytes) + " bytes of coded text");
         }
       }
@@ -415,20 +410,20 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
 std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir) {
   std::error_code error;
   if (!std::filesystem::is_directory(source_dir, error)) {
-    throw control::InputError(source_dir.string() + ": not a folder");
+    throw base::InputError(source_dir.string() + ": not a folder");
   }
   std::vector<std::filesystem::path> paths;
   for (const auto& item : std::filesystem::directory_iterator(source_dir, error)) {
     if (item.path().extension() == ".txt" && item.is_regular_file()) paths.push_back(item.path());
   }
-  if (error) throw control::InputError(source_dir.string() + ": cannot be read");
-  if (paths.empty()) throw control::InputError(source_dir.string() + ": no <base>.txt sources");
+  if (error) throw base::InputError(source_dir.string() + ": cannot be read");
+  if (paths.empty()) throw base::InputError(source_dir.string() + ": no <base>.txt sources");
   std::sort(paths.begin(), paths.end());
 
   std::vector<NamedSource> sources;
   for (const auto& path : paths) {
     std::string content;
-    if (!ReadOnlyFile(path.c_str()).read_rest(content)) throw control::InputError(path.string() + ": cannot be read");
+    if (!base::ReadOnlyFile(path.c_str()).read_rest(content)) throw base::InputError(path.string() + ": cannot be read");
     sources.push_back({path.stem().string(), parse_source(content, path.string())});
   }
   return sources;
@@ -437,7 +432,7 @@ std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir) {
 void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir) {
   std::error_code error;
   std::filesystem::create_directories(out_dir, error);
-  if (error) throw control::RunError(out_dir.string() + ": cannot be created: " + error.message());
+  if (error) throw base::RunError(out_dir.string() + ": cannot be created: " + error.message());
   // Every file is written beside its place first and put there only once all
   // are written, so a failed write leaves the folder's files as they were.
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> written;  // (temporary, final)
@@ -454,7 +449,7 @@ void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir)
     file.close();
     if (!file) {
       discard();
-      throw control::RunError(path.string() + ": cannot be written");
+      throw base::RunError(path.string() + ": cannot be written");
     }
   };
   for (const BuiltBase& base : built.bases) {
@@ -465,14 +460,14 @@ void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir)
   for (const auto& [temporary, path] : written) {
     if (std::filesystem::is_directory(path, error)) {
       discard();
-      throw control::RunError(path.string() + ": cannot be written: a folder stands there");
+      throw base::RunError(path.string() + ": cannot be written: a folder stands there");
     }
   }
   for (const auto& [temporary, path] : written) {
     std::filesystem::rename(temporary, path, error);
     if (error) {
       discard();
-      throw control::RunError(path.string() + ": cannot be written: " + error.message());
+      throw base::RunError(path.string() + ": cannot be written: " + error.message());
     }
   }
 }

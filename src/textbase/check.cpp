@@ -4,10 +4,11 @@
 #include <functional>
 #include <optional>
 
-#include "control/cp437.h"
-#include "control/errors.h"
+#include "base/cp437.h"
+#include "base/errors.h"
+#include "textbase/coding.h"
 #include "textbase/dictionary.h"
-#include "textbase/file_bytes.h"
+#include "base/file_bytes.h"
 #include "textbase/text_base.h"
 
 namespace textbase {
@@ -18,7 +19,7 @@ using std::to_string;
 // The file's bytes, or nothing after recording why it cannot be had.
 std::optional<std::string> read_for_check(const std::filesystem::path& path,
                                           std::vector<std::string>& faults) {
-  const ReadOnlyFile file(path.c_str());
+  const base::ReadOnlyFile file(path.c_str());
   std::string bytes;
   if (file.is_open() && file.read_rest(bytes)) return bytes;
   // Only now ask why: a file that is not there is missing, one that is there
@@ -29,7 +30,7 @@ std::optional<std::string> read_for_check(const std::filesystem::path& path,
 }
 
 std::string entry_name(std::size_t number, const IndexEntry& entry) {
-  return "entry " + to_string(number) + " \"" + control::cp437_to_utf8(key_text(entry.key)) + "\"";
+  return "entry " + to_string(number) + " \"" + base::cp437_to_utf8(key_text(entry.key)) + "\"";
 }
 
 void check_index(const std::string& name, std::string_view bytes, const std::vector<IndexEntry>& entries,
@@ -59,7 +60,7 @@ void check_index(const std::string& name, std::string_view bytes, const std::vec
       faults.push_back(name + ": " + entry_name(i + 1, entries[i]) + ": key repeats entry " + to_string(i));
     } else if (order > 0) {
       faults.push_back(name + ": " + entry_name(i + 1, entries[i]) + ": key sorts before entry " +
-                       to_string(i) + " \"" + control::cp437_to_utf8(key_text(entries[i - 1].key)) +
+                       to_string(i) + " \"" + base::cp437_to_utf8(key_text(entries[i - 1].key)) +
                        "\"");
     }
   }
@@ -79,21 +80,18 @@ ByteClasses byte_classes(const Dictionary* dictionary) {
   ByteClasses classes;
   classes.fill(kPlain);
   classes[0] = kLineEnd;
-  for (int code = 192; code < 256; ++code) classes[static_cast<std::size_t>(code)] = kTwoByte;
+  for (int code = kFirstTwoByteWord; code < 256; ++code) classes[static_cast<std::size_t>(code)] = kTwoByte;
   if (dictionary) {
     const std::size_t size = dictionary->size();
-    for (int code = 8; code < 32; ++code) {
+    for (int code = kFirstPiece; code < kFirstCharacter; ++code) {
       if (static_cast<std::size_t>(code) >= size) classes[static_cast<std::size_t>(code)] = kPastEntries;
     }
-    for (int code = 128; code < 192; ++code) {
-      if (static_cast<std::size_t>(32 + (code - 128)) >= size) classes[static_cast<std::size_t>(code)] = kPastEntries;
+    for (int code = kFirstOneByteWord; code < kFirstTwoByteWord; ++code) {
+      if (static_cast<std::size_t>(one_byte_entry(static_cast<unsigned char>(code))) >= size) classes[static_cast<std::size_t>(code)] = kPastEntries;
     }
   }
   return classes;
 }
-
-// The dictionary entry a one-byte code refers to.
-int one_byte_entry(unsigned char code) { return code < 32 ? code : 32 + (code - 128); }
 
 // Walks the lines of one passage as the decoder reads them.
 void check_passage(const std::function<std::string()>& where, const IndexEntry& entry, std::string_view text,
@@ -149,7 +147,7 @@ void check_passage(const std::function<std::string()>& where, const IndexEntry& 
           continue;
         }
         ++record;
-        const int code_entry = 96 + (bytes[record] % 64) * 64 + (code % 64);
+        const int code_entry = two_byte_entry(code, bytes[record]);
         if (dictionary && code_entry >= entries) past_entries(record - 1, code_entry);
         break;
       }
@@ -193,7 +191,7 @@ std::vector<std::string> check_folder(const std::filesystem::path& dir, const Di
       try {
         loaded = parse_dictionary(*bytes, words.string());
         dictionary = &loaded;
-      } catch (const control::InputError& error) {
+      } catch (const base::InputError& error) {
         faults.push_back(error.what());
       }
     }

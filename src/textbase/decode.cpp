@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "textbase/coding.h"
 #include "textbase/text_base.h"
 
 namespace textbase {
 namespace {
-
-constexpr unsigned char kEndOfLine = 0;
-constexpr unsigned char kCapitalise = 1;
-constexpr unsigned char kCapitals = 2;
-constexpr unsigned char kFirstPiece = 8;
-constexpr unsigned char kFirstCharacter = 32;
-constexpr unsigned char kFirstOneByteWord = 128;
-constexpr unsigned char kFirstTwoByteWord = 192;
 
 // The entry a code refers to; a code past the last entry gives an empty word.
 const std::string& entry_text(const Dictionary& dictionary, int entry) {
@@ -66,14 +59,14 @@ LineResult decode_codes(ByteAt byte_at, OnByte on_byte, int start, const Diction
     } else {
       int entry = 0;
       if (*code < kFirstTwoByteWord) {
-        entry = 32 + (*code - kFirstOneByteWord);
+        entry = one_byte_entry(*code);
       } else {
         const std::optional<unsigned char> second = byte_at(position + 1);
         if (!second) break;
         ++position;
         on_byte(*second);
         line.end = position;
-        entry = 96 + (*second % 64) * 64 + (*code % 64);
+        entry = two_byte_entry(*code, *second);
       }
       if (pending_space) line.text += ' ';
       const std::size_t word_start = line.text.size();

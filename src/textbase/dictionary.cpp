@@ -1,7 +1,7 @@
 #include "textbase/dictionary.h"
 
-#include "control/errors.h"
-#include "textbase/file_bytes.h"
+#include "base/errors.h"
+#include "base/file_bytes.h"
 
 namespace textbase {
 
@@ -17,7 +17,7 @@ Dictionary parse_dictionary(std::string_view bytes, const std::string& name) {
       --end;
     }
     if (dictionary.size() == static_cast<std::size_t>(kDictionaryRoom)) {
-      throw control::InputError(name + ": line " + std::to_string(dictionary.size() + 1) +
+      throw base::InputError(name + ": line " + std::to_string(dictionary.size() + 1) +
                                 ": more than " + std::to_string(kDictionaryRoom) + " entries");
     }
     dictionary.emplace_back(bytes.substr(start, end - start));
@@ -27,9 +27,9 @@ Dictionary parse_dictionary(std::string_view bytes, const std::string& name) {
 }
 
 Dictionary load_dictionary(const std::filesystem::path& path) {
-  const ReadOnlyFile file(path.c_str());
+  const base::ReadOnlyFile file(path.c_str());
   std::string bytes;
-  if (!file.is_open() || !file.read_rest(bytes)) throw control::InputError(path.string() + ": cannot be read");
+  if (!file.is_open() || !file.read_rest(bytes)) throw base::InputError(path.string() + ": cannot be read");
   return parse_dictionary(bytes, path.string());
 }
 

@@ -13,7 +13,7 @@ constexpr const char* kDictionaryFileName = "WORDS.TXT";
 
 // Reads a word dictionary: one entry per line, entry 0 first, CP437 bytes,
 // lines ended by LF or CR LF. An entry is the whole line, blanks included.
-// Throws control::InputError naming the file (and line) when it cannot be
+// Throws base::InputError naming the file (and line) when it cannot be
 // read or holds more than 2138 entries.
 Dictionary load_dictionary(const std::filesystem::path& path);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "control/cp437.h"
-#include "control/errors.h"
+#include "base/cp437.h"
+#include "base/errors.h"
 #include "textbase/decode.h"
 #include "textbase/dictionary.h"
 #include "textbase/source_format.h"
@@ -17,7 +17,7 @@ std::string dump_base(const std::filesystem::path& dir, std::string_view stem) {
   const Dictionary dictionary = load_dictionary(dir / kDictionaryFileName);
   for (const char* extension : {".INX", ".NTX"}) {
     const std::filesystem::path path = dir / (base_name + extension);
-    if (!std::ifstream(path, std::ios::binary)) throw control::InputError(path.string() + ": cannot be read");
+    if (!std::ifstream(path, std::ios::binary)) throw base::InputError(path.string() + ": cannot be read");
   }
 
   TextBase base(dir);
@@ -35,8 +35,8 @@ std::string dump_base(const std::filesystem::path& dir, std::string_view stem) {
       return static_cast<unsigned char>(c) <= ' ';
     });
     if (!writable) {
-      throw control::InputError((dir / (base_name + ".INX")).string() + ": key \"" +
-                                control::cp437_to_utf8(passage.key) + "\" cannot be written as a passage header");
+      throw base::InputError((dir / (base_name + ".INX")).string() + ": key \"" +
+                                base::cp437_to_utf8(passage.key) + "\" cannot be written as a passage header");
     }
     // Line by line, as the report reads the passage.
     int record = entry.first_record;

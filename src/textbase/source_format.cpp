@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <map>
 
-#include "control/cp437.h"
-#include "control/errors.h"
+#include "base/cp437.h"
+#include "base/errors.h"
 #include "textbase/text_base.h"
 
 namespace textbase {
@@ -27,15 +27,15 @@ std::string describe(char32_t code_point) {
 // The line in CP437, or an error at the offending character's column.
 std::string to_cp437(std::string_view utf8, const std::string& name, int line) {
   std::size_t bad = 0;
-  const auto bytes = control::utf8_to_cp437(utf8, &bad);
+  const auto bytes = base::utf8_to_cp437(utf8, &bad);
   if (bytes) return *bytes;
   // Find the character at index `bad` to say what it is.
   std::size_t pos = 0;
-  for (std::size_t i = 0; i < bad && pos < utf8.size(); ++i) control::next_utf8(utf8, pos);
+  for (std::size_t i = 0; i < bad && pos < utf8.size(); ++i) base::next_utf8(utf8, pos);
   std::size_t at = pos;
-  const auto code_point = control::next_utf8(utf8, at);
-  if (!code_point) throw control::InputError(place(name, line, bad + 1) + "not valid UTF-8");
-  throw control::InputError(place(name, line, bad + 1) + "character " + describe(*code_point) +
+  const auto code_point = base::next_utf8(utf8, at);
+  if (!code_point) throw base::InputError(place(name, line, bad + 1) + "not valid UTF-8");
+  throw base::InputError(place(name, line, bad + 1) + "character " + describe(*code_point) +
                             " is not in code page 437");
 }
 
@@ -44,8 +44,8 @@ void require_codable(std::string_view text, const std::string& name, int line, s
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 32) continue;
-    const std::string what = byte == '\t' ? "a tab" : "control character " + describe(control::cp437_to_unicode(byte));
-    throw control::InputError(place(name, line, first_column + i) + what +
+    const std::string what = byte == '\t' ? "a tab" : "control character " + describe(base::cp437_to_unicode(byte));
+    throw base::InputError(place(name, line, first_column + i) + what +
                               " cannot be coded in a text base");
   }
 }
@@ -90,19 +90,19 @@ SourceFile parse_source(std::string_view utf8, const std::string& name) {
       while (key_end < line.size() && line[key_end] != ' ') ++key_end;
       const std::string key = line.substr(key_start, key_end - key_start);
       const std::size_t column = key_start + 1;
-      if (key.empty()) throw control::InputError(place(name, line_number, column) + "passage header without a key");
+      if (key.empty()) throw base::InputError(place(name, line_number, column) + "passage header without a key");
       if (line.find_first_not_of(' ', key_end) != std::string::npos) {
-        throw control::InputError(place(name, line_number, key_end + 1) + "a key holds no blanks");
+        throw base::InputError(place(name, line_number, key_end + 1) + "a key holds no blanks");
       }
       require_codable(key, name, line_number, column);
-      const std::string shown = "key \"" + control::cp437_to_utf8(key) + "\"";
+      const std::string shown = "key \"" + base::cp437_to_utf8(key) + "\"";
       if (key.size() > static_cast<std::size_t>(kKeyWidth)) {
-        throw control::InputError(place(name, line_number, column) + shown + " is longer than " +
+        throw base::InputError(place(name, line_number, column) + shown + " is longer than " +
                                   std::to_string(kKeyWidth) + " characters");
       }
       const auto [it, fresh] = key_lines.emplace(key, line_number);
       if (!fresh) {
-        throw control::InputError(place(name, line_number, column) + shown +
+        throw base::InputError(place(name, line_number, column) + shown +
                                   " already opens the passage at line " + std::to_string(it->second));
       }
       source.passages.push_back(SourcePassage{key, line_number, {}, {}});
@@ -113,7 +113,7 @@ SourceFile parse_source(std::string_view utf8, const std::string& name) {
     const std::string text = escaped ? line.substr(1) : line;
     if (source.passages.empty()) {
       if (text.empty() && !escaped) continue;
-      throw control::InputError(place(name, line_number, 1) +
+      throw base::InputError(place(name, line_number, 1) +
                                 "text before the first passage header (a header is \"@KEY\")");
     }
     require_codable(text, name, line_number, escaped ? 2 : 1);
@@ -133,7 +133,7 @@ std::string format_source(const std::vector<PassageText>& passages) {
     if (!first) out += '\n';
     first = false;
     out += kHeader;
-    out += control::cp437_to_utf8(passage.key);
+    out += base::cp437_to_utf8(passage.key);
     out += '\n';
     // Empty lines from here to the end would read as separators.
     std::size_t trailing_empty = passage.lines.size();
@@ -143,7 +143,7 @@ std::string format_source(const std::vector<PassageText>& passages) {
       const bool escape = i >= trailing_empty ||
                           (!line.empty() && (line[0] == kHeader || line[0] == kComment || line[0] == kEscape));
       if (escape) out += kEscape;
-      out += control::cp437_to_utf8(line);
+      out += base::cp437_to_utf8(line);
       out += '\n';
     }
   }

@@ -31,7 +31,7 @@ struct SourceFile {
   std::vector<SourcePassage> passages;  // in the order of the file
 };
 
-// Parses a source. Throws control::InputError "name:line:column: ..." for a
+// Parses a source. Throws base::InputError "name:line:column: ..." for a
 // header without a key or with a key longer than 6 characters or used twice,
 // text before the first header, invalid UTF-8, a character CP437 lacks or one
 // the coding cannot carry (a control character such as a tab).

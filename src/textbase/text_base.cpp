@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "textbase/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace textbase {
 namespace {
@@ -61,8 +61,8 @@ int compare_keys(const std::array<char, 6>& a, const std::array<char, 6>& b) {
 }
 
 struct TextBase::OpenFiles {
-  ReadOnlyFile index_file;
-  ReadOnlyFile text_file;
+  base::ReadOnlyFile index_file;
+  base::ReadOnlyFile text_file;
   std::string text;  // the whole text file, read when the base is loaded
   bool usable = false;  // both files opened and read
 };
@@ -85,7 +85,7 @@ void TextBase::load(const std::string& base_name) {
   std::string path = (folder_ / base_name).native();
   const std::size_t stem_end = path.size();
   path += ".INX";
-  files.index_file = ReadOnlyFile(path.c_str());
+  files.index_file = base::ReadOnlyFile(path.c_str());
   if (!files.index_file.is_open()) return;
   // The index is read into the text's buffer, which the text file then reuses.
   if (!files.index_file.read_rest(files.text)) return;
@@ -93,7 +93,7 @@ void TextBase::load(const std::string& base_name) {
   index_.entries = parse_index(files.text);
 
   path.replace(stem_end, std::string::npos, ".NTX");
-  files.text_file = ReadOnlyFile(path.c_str());
+  files.text_file = base::ReadOnlyFile(path.c_str());
   if (!files.text_file.is_open()) return;
   if (!files.text_file.read_rest(files.text)) return;
   files.usable = true;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/cp437.h"
+#include "base/cp437.h"
 #include "support/program.h"
 
 namespace {
@@ -54,7 +54,7 @@ std::string at(const Snapshot& s, int row, int column, std::size_t length) {
   std::size_t pos = 0;
   for (int c = 1; pos < text.size() && c < column + static_cast<int>(length); ++c) {
     const std::size_t start = pos;
-    control::next_utf8(text, pos);
+    base::next_utf8(text, pos);
     if (c >= column) out += text.substr(start, pos - start);
   }
   return out;

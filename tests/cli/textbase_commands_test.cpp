@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "support/program.h"
 
 namespace {
@@ -25,7 +25,7 @@ std::string failure_with_full_output(const std::function<int()>& command) {
   std::string message = "(no error)";
   try {
     command();
-  } catch (const control::RunError& e) {
+  } catch (const base::RunError& e) {
     message = e.what();
   }
   std::clearerr(stdout);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "support/program.h"
 
 namespace {
@@ -32,7 +32,7 @@ std::vector<std::string> member_names(const std::string& text) {
 std::string input_error(const std::string& text) {
   try {
     parse_record(text, "record.json");
-  } catch (const control::InputError& e) {
+  } catch (const base::InputError& e) {
     return e.what();
   }
   return "(no error)";
@@ -225,14 +225,14 @@ TEST(RecordFile, UnreadableFileNamesThePath) {
   try {
     control::read_record_file(missing);
     FAIL() << "no error";
-  } catch (const control::InputError& e) {
+  } catch (const base::InputError& e) {
     EXPECT_EQ(missing.string() + ": cannot read: No such file or directory", e.what());
   }
   testing_support::write_file(dir / "bad.json", "{\"output_device\": 5}");
   try {
     control::read_record_file(dir / "bad.json");
     FAIL() << "no error";
-  } catch (const control::InputError& e) {
+  } catch (const base::InputError& e) {
     EXPECT_EQ((dir / "bad.json").string() + ": output_device: expected a string", e.what());
   }
 }
@@ -271,7 +271,7 @@ TEST(RecordFile, FailedWriteLeavesTheOldFile) {
   std::string error;
   try {
     control::write_file_atomically(path, std::string(4096, 'x'));
-  } catch (const control::RunError& e) {
+  } catch (const base::RunError& e) {
     error = e.what();
   }
   ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -284,7 +284,7 @@ TEST(RecordFile, FailedWriteLeavesTheOldFile) {
   const auto folder = dir / "taken";
   std::filesystem::create_directory(folder);
   testing_support::write_file(folder / "inside", "kept");
-  EXPECT_THROW(control::write_file_atomically(folder, "new"), control::RunError);
+  EXPECT_THROW(control::write_file_atomically(folder, "new"), base::RunError);
   EXPECT_EQ("kept", testing_support::read_file(folder / "inside"));
   EXPECT_EQ((std::set<std::string>{"record.json", "taken"}), folder_listing(dir.path()));
 }

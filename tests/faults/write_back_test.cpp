@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/record_file.h"
 #include "support/program.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/errors.h"
+#include "base/errors.h"
 
 #include "output/frame.h"
 #include "output/screen_log.h"
@@ -302,7 +302,7 @@ TEST(ScreenLogTest, FileIsAppendedToAndAnUnopenablePathIsNamed) {
   try {
     ScreenLog log("/nonexistent-dir/screen.log", false);
     ADD_FAILURE() << "opened a log in a missing folder";
-  } catch (const control::RunError& e) {
+  } catch (const base::RunError& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("/nonexistent-dir/screen.log: ")) << e.what();
   }
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "output/screen_log.h"
 
 namespace output {
@@ -25,7 +25,7 @@ std::string input_error_of(const std::string& script) {
     HeadlessBackend backend(script);
     ScreenModel model;
     for (;;) backend.wait_key(model);
-  } catch (const control::InputError& e) {
+  } catch (const base::InputError& e) {
     return e.what();
   } catch (const KeyScriptExhausted&) {
   }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "control/errors.h"
+#include "base/errors.h"
 
 namespace output {
 namespace {
@@ -58,7 +58,7 @@ TEST(PrinterDeviceTest, FailuresNameThePath) {
   try {
     PrinterDevice::open("/nonexistent-dir/lp0", LineEnd::kCrLf);
     ADD_FAILURE() << "opened a path in a missing folder";
-  } catch (const control::RunError& e) {
+  } catch (const base::RunError& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("/nonexistent-dir/lp0: ")) << e.what();
   }
 
@@ -68,14 +68,14 @@ TEST(PrinterDeviceTest, FailuresNameThePath) {
   try {
     printer->flush();
     ADD_FAILURE() << "flush to /dev/full succeeded";
-  } catch (const control::RunError& e) {
+  } catch (const base::RunError& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("/dev/full: ")) << e.what();
   }
 
   // ... or when the buffer fills, without a flush.
   auto filling = PrinterDevice::open("/dev/full", LineEnd::kLf);
   EXPECT_THROW(
-      for (int i = 0; i < 100000; ++i) filling->print_line(std::string(70, 'x')), control::RunError);
+      for (int i = 0; i < 100000; ++i) filling->print_line(std::string(70, 'x')), base::RunError);
 }
 
 }  // namespace

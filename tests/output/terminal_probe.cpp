@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "output/console.h"
 #include "output/frame.h"
 #include "output/terminal.h"
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     }
   } catch (const output::Interrupted& e) {
     return 128 + e.signal_number();
-  } catch (const control::InputError& e) {
+  } catch (const base::InputError& e) {
     std::cerr << "terminal_probe: " << e.what() << "\n";
     return 2;
   }

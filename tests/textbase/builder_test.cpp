@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "support/program.h"
 #include "textbase/decode.h"
 #include "textbase/dictionary.h"
@@ -114,7 +114,7 @@ TEST(TextBaseBuild, FailedWriteLeavesTheFolderAsItWas) {
     std::filesystem::remove(out / c.blocked);
     std::filesystem::create_directory(out / c.blocked);
     const std::string old_index = testing_support::read_file(out / "6P1A.INX");
-    EXPECT_THROW(write_folder(textbase::build_text_bases(tricky_sources()), out.path()), control::RunError)
+    EXPECT_THROW(write_folder(textbase::build_text_bases(tricky_sources()), out.path()), base::RunError)
         << c.blocked;
     EXPECT_EQ(old_index, testing_support::read_file(out / "6P1A.INX")) << c.blocked;
     EXPECT_FALSE(std::filesystem::exists(out / "2P2.INX")) << c.blocked;
@@ -184,7 +184,7 @@ TEST(TextBaseBuild, ErrorsNameTheSourcePlace) {
     try {
       textbase::build_text_bases(c.sources);
       ADD_FAILURE() << "no error: " << c.name;
-    } catch (const control::InputError& e) {
+    } catch (const base::InputError& e) {
       EXPECT_EQ(c.want, e.what()) << c.name;
     }
   }

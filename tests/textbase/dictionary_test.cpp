@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/errors.h"
+#include "base/errors.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ TEST(Dictionary, RoomForEntries0To2137) {
   try {
     textbase::parse_dictionary(full + "extra", "tb/WORDS.TXT");
     ADD_FAILURE() << "2139 entries accepted";
-  } catch (const control::InputError& e) {
+  } catch (const base::InputError& e) {
     EXPECT_STREQ("tb/WORDS.TXT: line 2139: more than 2138 entries", e.what());
   }
-  EXPECT_THROW(textbase::load_dictionary("/nonexistent/WORDS.TXT"), control::InputError);
+  EXPECT_THROW(textbase::load_dictionary("/nonexistent/WORDS.TXT"), base::InputError);
 }
 
 }  // namespace

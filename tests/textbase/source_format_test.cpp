@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/errors.h"
+#include "base/errors.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST(SourceFormat, ErrorsNameLineAndColumn) {
     try {
       parse_source(c.text, "2P2.txt");
       ADD_FAILURE() << "no error for: " << c.want;
-    } catch (const control::InputError& e) {
+    } catch (const base::InputError& e) {
       EXPECT_EQ(c.want, e.what());
     }
   }

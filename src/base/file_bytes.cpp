@@ -1,4 +1,4 @@
-#include "textbase/file_bytes.h"
+#include "base/file_bytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace textbase {
+namespace base {
 
 ReadOnlyFile::ReadOnlyFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {}
 
@@ -52,4 +52,4 @@ bool ReadOnlyFile::read_rest(std::string& bytes) const {
   return true;
 }
 
-}  // namespace textbase
+}  // namespace base

@@ -1,9 +1,9 @@
-#include "control/cp437.h"
+#include "base/cp437.h"
 
 #include <array>
 #include <unordered_map>
 
-namespace control {
+namespace base {
 namespace {
 
 // Code points of the bytes 128 to 255.
@@ -158,4 +158,4 @@ std::optional<std::string> utf8_to_cp437(std::string_view utf8, std::size_t* bad
   return out;
 }
 
-}  // namespace control
+}  // namespace base

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace control {
+namespace base {
 
 // Bad input from outside the module: a record file, a text base, a key script,
 // a command-line value. The message names the file and the place, for example
@@ -21,4 +21,4 @@ class RunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace control
+}  // namespace base

@@ -4,7 +4,7 @@
 
 // Reading the text base's files with plain system calls: one open, one sized
 // read, no stream machinery.
-namespace textbase {
+namespace base {
 
 // A file open for reading; closed when the handle goes out of scope.
 class ReadOnlyFile {
@@ -28,4 +28,4 @@ class ReadOnlyFile {
   int fd_ = -1;
 };
 
-}  // namespace textbase
+}  // namespace base

@@ -1,0 +1,150 @@
+#include "control/json_document.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/errors.h"
+
+namespace control {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Builds the document as the parser's own builder does (a key that repeats
+// keeps its first place and takes its last value), but makes each object and
+// array once its members are all read: the parser's builder grows objects
+// member by member, and each growth copies every member read so far.
+class DocumentBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  bool null() { return add(Json(nullptr)); }
+  bool boolean(bool value) { return add(Json(value)); }
+  bool number_integer(number_integer_t value) { return add(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) { return add(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) { return add(Json(value)); }
+  bool string(string_t& value) { return add(Json(std::move(value))); }
+  bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) { return open(); }
+  bool key(string_t& name) {
+    if (open_.size() == 1) top_member_ = name;
+    keys_.push_back(std::move(name));
+    return true;
+  }
+  bool end_object() {
+    const Open level = open_.back();
+    open_.pop_back();
+    Json object = Json::object();
+    auto& members = object.get_ref<Json::object_t&>();
+    members.reserve(keys_.size() - level.first_key);
+    for (std::size_t i = level.first_key, v = level.first_value; i < keys_.size(); ++i, ++v) {
+      auto it = members.begin();
+      while (it != members.end() && it->first != keys_[i]) ++it;
+      if (it != members.end()) {
+        it->second = std::move(values_[v]);
+      } else {
+        members.emplace_back(std::move(keys_[i]), std::move(values_[v]));
+      }
+    }
+    keys_.resize(level.first_key);
+    values_.resize(level.first_value);
+    return add(std::move(object));
+  }
+  bool start_array(std::size_t) { return open(); }
+  bool end_array() {
+    const Open level = open_.back();
+    open_.pop_back();
+    Json array = Json::array();
+    auto& elements = array.get_ref<Json::array_t&>();
+    elements.reserve(values_.size() - level.first_value);
+    for (std::size_t v = level.first_value; v < values_.size(); ++v) elements.push_back(std::move(values_[v]));
+    values_.resize(level.first_value);
+    return add(std::move(array));
+  }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    throw error;
+  }
+
+  Json take() { return std::move(root_); }
+  // True when the parse stopped at an object or array nested too deep.
+  bool too_deep() const { return too_deep_; }
+  // The top-level member being read when the parse stopped.
+  const std::string& top_member() const { return top_member_; }
+
+ private:
+  struct Open {
+    std::size_t first_value;  // its first member's place in values_
+    std::size_t first_key;    // an object's first member's place in keys_
+  };
+
+  // Copying, comparing and writing a document go one call deeper per level.
+  bool open() {
+    if (open_.size() >= kMaxJsonDepth) {
+      too_deep_ = true;
+      return false;
+    }
+    open_.push_back({values_.size(), keys_.size()});
+    return true;
+  }
+
+  bool add(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+    } else {
+      values_.push_back(std::move(value));
+    }
+    return true;
+  }
+
+  std::vector<Json> values_;        // the members of the open objects and arrays, innermost last
+  std::vector<std::string> keys_;   // the names of the open objects' members
+  std::vector<Open> open_;
+  Json root_;
+  bool too_deep_ = false;
+  std::string top_member_;
+};
+
+// The parser's message without its prefix and without the echo of the bytes it
+// last read: "line 3, column 7: syntax error while parsing object - ...".
+std::string short_parse_message(const std::string& what) {
+  std::string message = what;
+  const auto at = message.find(" at line ");
+  if (at != std::string::npos) {
+    message = message.substr(at + 4);
+  } else if (const auto colon = message.find("] "); colon != std::string::npos) {
+    message = message.substr(colon + 2);
+  }
+  const auto echo = message.find("; last read: '");
+  if (echo != std::string::npos) {
+    const auto expected = message.rfind("; expected ");
+    const std::string tail = expected != std::string::npos && expected > echo ? message.substr(expected) : "";
+    message = message.substr(0, echo) + tail;
+  }
+  return message;
+}
+
+}  // namespace
+
+nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label) {
+  try {
+    DocumentBuilder builder;
+    Json::sax_parse(json_text.begin(), json_text.end(), &builder);
+    if (builder.too_deep()) {
+      const std::string where = builder.top_member().empty() ? "" : builder.top_member() + ": ";
+      throw base::InputError(file_label + ": " + where + "nested more than " + std::to_string(kMaxJsonDepth) +
+                             " levels deep");
+    }
+    return builder.take();
+  } catch (const Json::exception& e) {  // a syntax error, or a number out of range
+    throw base::InputError(file_label + ": " + short_parse_message(e.what()));
+  }
+}
+
+}  // namespace control
