@@ -6,6 +6,7 @@
 #include "output/layout.h"
 #include "output/pager.h"
 #include "output/paper.h"
+#include "textbase/passage.h"
 
 namespace chapters {
 namespace {
@@ -18,10 +19,10 @@ constexpr int kDataMargin = 6;
 void personal_data_page(control::ReportRun& run) {
   if (run.paper.line_count < kLastSeparatorLine) output::closing_separator(run);
   if (run.on_printer()) {
-    run.passage.line_kind = 3;
+    run.passage.line_kind = textbase::line_kind::kSpacing3;
     output::blank_lines(run, 3);
   }
-  run.passage.line_kind = 11;
+  run.passage.line_kind = textbase::line_kind::kSection2;  // the title of the titled block
   output::titled_block(run, "P E R S O N A L   D A T A");
 
   for (int p = 0; p < control::kPersons; ++p) {

@@ -83,8 +83,7 @@ void print_banner(ReportRun& run) {
     output::blank_lines(run, 3);
     return;
   }
-  output::page_prompt(run);
-  if (run.record.abandoned == 1) throw ReportAbandoned{};
+  output::page_prompt_or_abandon(run);
 }
 
 }  // namespace control

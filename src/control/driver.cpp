@@ -6,27 +6,14 @@
 #include "control/run.h"
 #include "output/layout.h"
 #include "output/pager.h"
+#include "output/paper.h"
 #include "textbase/passage.h"
 
 namespace control {
 namespace {
 
-constexpr int kDividerRow = 23;
-constexpr int kPromptRow = 24;
-
 void send_printer_codes(ReportRun& run, const std::string& codes) {
   if (run.printer && !codes.empty()) run.printer->send_raw(codes);
-}
-
-// Row 24 while printing: the stop message in the prompt colour.
-void show_stop_message(ReportRun& run) {
-  output::ScreenState& screen = run.screen;
-  const bool printer = run.on_printer();
-  screen.current_row = kPromptRow;
-  screen.current_column = printer ? 26 : 30;
-  screen.current_colour = screen.colours.prompt;
-  output::write_at_cursor(run, printer ? " Press ESC to Stop Printer " : " Press ESC to Stop ");
-  screen.current_colour = screen.colours.text;
 }
 
 void introduction(ReportRun& run) {
@@ -55,8 +42,8 @@ void run_report(ReportRun& run, std::string_view today) {
     run.profile = profile::compute_profile(run.record, today);
 
     if (run.on_screen()) run.console.clear_text_area(2, 2);
-    output::move_divider(run, kDividerRow, kDividerRow);
-    if (run.on_printer() || run.on_f_device()) show_stop_message(run);
+    output::move_divider(run, output::kDividerRow, output::kDividerRow);
+    if (run.on_printer() || run.on_f_device()) output::show_stop_message(run, output::StopMessage::kAtStart);
     if (run.on_printer()) send_printer_codes(run, run.record.printer_start_codes);
 
     run.keep_rules_on = 0;
@@ -79,7 +66,7 @@ void end_of_run(ReportRun& run) {
     if (run.record.caller_state == "S") run.record.caller_state = "SM";
   }
   output::end_highlight(run);
-  output::move_divider(run, kDividerRow, 0);
+  output::move_divider(run, output::kDividerRow, 0);
   run.record.returned = 1;
   run.text_base.close();
   run.console.console_restore();

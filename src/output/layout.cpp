@@ -6,19 +6,15 @@
 #include "control/run.h"
 #include "output/pager.h"
 #include "output/paper.h"
+#include "textbase/passage.h"
 
 namespace output {
 namespace {
 
-constexpr int kTextColumn = 7;         // screen column of report lines
 constexpr int kPassageColumn = 6;      // print column of the titled block
 constexpr int kStarScreenColumn = 35;
 constexpr int kStarPrintColumn = 34;
 constexpr int kHeadingMargin = 12;
-constexpr int kPersonHeadingKind = 40;
-constexpr int kSeparatorKind = 4;
-constexpr int kAfterSeparatorKind = 5;
-constexpr int kSwappedNameSet = 4;
 const char kStars[] = "**********";
 
 // One screen line at `column`, recorded, then the next row.
@@ -102,11 +98,11 @@ void spacing_before_passage(control::ReportRun& run, int spacing_before, std::st
 
 void chapter_separator(control::ReportRun& run) {
   if (run.on_screen()) return;
-  run.passage.line_kind = kSeparatorKind;
+  run.passage.line_kind = textbase::line_kind::kSeparator;
   blank_lines(run, 2);
   star_lines(run, 1);
   if (!run.paper.page_broken) {
-    run.passage.line_kind = kAfterSeparatorKind;
+    run.passage.line_kind = textbase::line_kind::kAfterSeparator;
     blank_lines(run, 4);
   }
 }
@@ -122,7 +118,7 @@ void person_heading(control::ReportRun& run, int who) {
   run.passage.highlight_mode = 1;
   begin_highlight(run);
   const std::string text_line = run.profile.heading_name(who) + ":";
-  run.passage.line_kind = kPersonHeadingKind;
+  run.passage.line_kind = textbase::line_kind::kPersonHeading;
   print_text_line(run, text_line, kHeadingMargin);
   blank_lines(run, 1);
   end_highlight(run);
@@ -139,7 +135,7 @@ void pair_order_rule(control::ReportRun& run) {
   if (letters[1] < letters[0]) {
     std::swap(letters[0], letters[1]);
     run.passage.swapped_names = 1;
-    run.passage.name_set_offset = kSwappedNameSet;
+    run.passage.name_set_offset = textbase::kSwappedNameSet;
   }
 }
 

@@ -8,25 +8,14 @@
 #include "control/run.h"
 #include "output/paper.h"
 #include "textbase/decode.h"
+#include "textbase/passage.h"
 
 namespace output {
 namespace {
 
-constexpr int kFirstTextRow = 2;
-constexpr int kLastTextRow = 22;
-constexpr int kPromptRow = 24;
-constexpr int kTextColumn = 7;
 constexpr int kPageLines = 21;         // rows 2 to 22
 constexpr int kKeepLines = 17;         // a heading or separator needs more room than this
 constexpr int kFirstPagesLimit = 26;   // up to this entry count there is no page to go back to
-constexpr int kSwappedNameSet = 4;
-
-constexpr char kPageMarker = '%';
-constexpr char kCodedLine = '#';
-constexpr char kCodedHighlighted = '&';
-constexpr char kCodedSwapped = '~';
-constexpr char kHighlightedText = '@';
-
 // Frame pieces, code page 437.
 constexpr char kFrameSide = static_cast<char>(186);
 constexpr char kDividerLeft = static_cast<char>(199);
@@ -48,7 +37,8 @@ const Prompt kLastPagePrompt = {" Press END to exit or PGUP for previous screen 
 bool is_end_key(int code) { return code == 'E' || code == 'e' || code == key::kEnd; }
 
 bool starts_section(int line_kind) {
-  return line_kind == 8 || line_kind == 11 || line_kind == 13 || line_kind == 15;
+  using namespace textbase::line_kind;
+  return line_kind == kSection1 || line_kind == kSection2 || line_kind == kSection3 || line_kind == kSection4;
 }
 
 // Writes a prompt on row 24 in the prompt colour; the text colour is current after it.
@@ -75,7 +65,7 @@ void show_page(control::ReportRun& run, int first, int last) {
   for (int i = first; i <= last && screen.current_row <= kLastTextRow; ++i) {
     const std::string& entry = screen.line_buffer[static_cast<std::size_t>(i)];
     const char marker = entry.empty() ? '\0' : entry[0];
-    run.passage.name_set_offset = marker == kCodedSwapped ? kSwappedNameSet : 0;
+    run.passage.name_set_offset = marker == kCodedSwapped ? textbase::kSwappedNameSet : 0;
     std::string text;
     if (marker == kCodedLine || marker == kCodedHighlighted || marker == kCodedSwapped) {
       text = textbase::decode_raw_line(std::string_view(entry).substr(1), run.record.word_dictionary,
@@ -219,20 +209,20 @@ void count_line(control::ReportRun& run) {
   if (run.keep_rules_on == 1) {
     if (starts_section(line_kind)) {
       new_page = true;
-    } else if ((line_kind == 4 || line_kind == 40) && screen.screen_line_count > kKeepLines) {
+    } else if ((line_kind == textbase::line_kind::kSeparator || line_kind == textbase::line_kind::kPersonHeading) &&
+               screen.screen_line_count > kKeepLines) {
       new_page = true;
     } else {
-      line_kind = 0;
+      line_kind = textbase::line_kind::kOrdinary;
     }
   }
   if (screen.screen_line_count > kPageLines) new_page = true;
   if (!new_page) return;
 
-  page_prompt(run);
-  if (run.record.abandoned == 1) throw control::ReportAbandoned{};
+  page_prompt_or_abandon(run);
   // The line that asked for the new page is the first of it.
   screen.screen_line_count = 1;
-  line_kind = 0;
+  line_kind = textbase::line_kind::kOrdinary;
 }
 
 void page_prompt(control::ReportRun& run) {
@@ -278,6 +268,13 @@ void page_prompt(control::ReportRun& run) {
   }
   screen.screen_line_count = 0;
   screen.printer_stop = false;
+}
+
+void page_prompt_or_abandon(control::ReportRun& run, void (*on_end)(control::ReportRun&)) {
+  page_prompt(run);
+  if (run.record.abandoned != 1) return;
+  if (on_end) on_end(run);
+  throw control::ReportAbandoned{};
 }
 
 void move_divider(control::ReportRun& run, int current, int wanted) {

@@ -10,6 +10,23 @@ namespace control { struct ReportRun; }
 // keeps every shown line, the page prompt with paging, the divider line.
 namespace output {
 
+// The screen's rows and columns: text on rows 2 to 22 from column 7, the
+// divider on row 23, the page prompt on row 24.
+constexpr int kFirstTextRow = 2;
+constexpr int kLastTextRow = 22;
+constexpr int kDividerRow = 23;
+constexpr int kPromptRow = 24;
+constexpr int kTextColumn = 7;
+
+// The first byte of a line buffer entry says how to show it again: a page
+// marker, a coded line (plain, highlighted, with swapped names) decoded again,
+// a highlighted text; any other entry is plain text.
+constexpr char kPageMarker = '%';
+constexpr char kCodedLine = '#';
+constexpr char kCodedHighlighted = '&';
+constexpr char kCodedSwapped = '~';
+constexpr char kHighlightedText = '@';
+
 struct ColourRoles {
   int heading = 0;
   int frame = 0;
@@ -19,8 +36,8 @@ struct ColourRoles {
 
 struct ScreenState {
   ColourRoles colours;
-  int current_row = 2;
-  int current_column = 7;
+  int current_row = kFirstTextRow;
+  int current_column = kTextColumn;
   int current_colour = 0;
   bool no_record = false;   // one-shot: the next write_at_cursor is not recorded
   bool no_advance = false;  // one-shot: the next write_at_cursor keeps the column
@@ -52,6 +69,10 @@ void count_line(control::ReportRun& run);
 // The page prompt on row 24 with its keys and paging. Sets the record's
 // `abandoned` to 1 when the user chose END, else 0; never throws for END.
 void page_prompt(control::ReportRun& run);
+
+// page_prompt, then the end of the report when the user chose END: `on_end`
+// (when given) runs first, then control::ReportAbandoned is thrown.
+void page_prompt_or_abandon(control::ReportRun& run, void (*on_end)(control::ReportRun&) = nullptr);
 
 // Redraws the divider: row `current` becomes a plain frame row, the divider
 // goes to row `wanted` (0: none).

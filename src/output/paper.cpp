@@ -11,16 +11,15 @@
 namespace output {
 namespace {
 
+namespace kind = textbase::line_kind;
+
 constexpr int kPageEndCount = 57;    // a page holds up to 56 counted lines
 constexpr int kLinesAfterPage = 61;  // L - 61 empty lines before the footer of a full page
 constexpr int kLinesBelowText = 5;   // an early page end fills to L - 6
 constexpr int kFooterColumn = 36;
-constexpr int kPromptRow = 24;
-constexpr int kDividerRow = 23;
-constexpr int kEsc = 27;
 
-const char kStopMessage[] = " Press ESC to STOP Printer ";
 constexpr int kStopMessageColumn = 26;
+constexpr int kShortStopMessageColumn = 30;
 
 // Keep rules: a line of one of these kinds that would be counted past the
 // limit ends the page before it. Each line looks up its own kind only.
@@ -30,16 +29,16 @@ struct KeepRule {
   int count_after;  // the count on the new page: 0 drops a blank line, 1 keeps the line
 };
 const KeepRule kKeepRules[] = {
-    // kind  limit  count after
-    {1, 56, 0},   // first blank line of 1 line of spacing
-    {2, 55, 0},   // first blank line of 2 lines of spacing
-    {3, 54, 0},   // first blank line of 3 lines of spacing
-    {4, 53, 0},   // first blank line of a chapter separator
-    {40, 53, 1},  // person heading
-    {8, 49, 1},   // first line of a section passage, level 1
-    {11, 46, 1},  // first line of a section passage, level 2, or of the titled block
-    {13, 44, 1},  // first line of a section passage, level 3
-    {15, 42, 1},  // first line of a section passage, level 4
+    // kind                limit  count after
+    {kind::kSpacing1, 56, 0},       // first blank line of 1 line of spacing
+    {kind::kSpacing2, 55, 0},       // first blank line of 2 lines of spacing
+    {kind::kSpacing3, 54, 0},       // first blank line of 3 lines of spacing
+    {kind::kSeparator, 53, 0},      // first blank line of a chapter separator
+    {kind::kPersonHeading, 53, 1},  // person heading
+    {kind::kSection1, 49, 1},       // first line of a section passage, level 1
+    {kind::kSection2, 46, 1},       // ... level 2, or the title of the titled block
+    {kind::kSection3, 44, 1},       // ... level 3
+    {kind::kSection4, 42, 1},       // ... level 4
 };
 
 const KeepRule* keep_rule_for(int line_kind) {
@@ -67,12 +66,6 @@ void start_printed_page(control::ReportRun& run) {
   empty_lines(run, control::number_value(run.record.top_margin));
 }
 
-void show_stop_message(control::ReportRun& run) {
-  ScreenState& screen = run.screen;
-  run.console.write_string_at(kStopMessage, kPromptRow, kStopMessageColumn, screen.colours.prompt);
-  screen.current_colour = screen.colours.text;
-}
-
 }  // namespace
 
 void count_printed_line(control::ReportRun& run) {
@@ -88,13 +81,13 @@ void count_printed_line(control::ReportRun& run) {
     if (rule && paper.line_count > rule->limit) {
       // The line about to be printed does not go on this page.
       --paper.line_count;
-      line_kind = 0;
+      line_kind = kind::kOrdinary;
       paper.page_broken = true;
       end_printed_page(run);
       paper.line_count = rule->count_after;
       start_printed_page(run);
     }
-    line_kind = 0;
+    line_kind = kind::kOrdinary;
   }
 
   if (paper.line_count >= kPageEndCount) {
@@ -131,23 +124,37 @@ void paper_prompt(control::ReportRun& run) {
     console.discard_typeahead();
   } while (console.read_key() != key::kEnter);
   console.clear_row_tail(kPromptRow, 18);
-  show_stop_message(run);
+  show_stop_message(run, StopMessage::kGoingOn);
   console.hide_cursor();
+}
+
+void show_stop_message(control::ReportRun& run, StopMessage when) {
+  ScreenState& screen = run.screen;
+  if (when == StopMessage::kAtStart) {
+    const bool printer = run.on_printer();
+    screen.current_row = kPromptRow;
+    screen.current_column = printer ? kStopMessageColumn : kShortStopMessageColumn;
+    screen.current_colour = screen.colours.prompt;
+    write_at_cursor(run, printer ? " Press ESC to Stop Printer " : " Press ESC to Stop ");
+  } else {
+    run.console.write_string_at(" Press ESC to STOP Printer ", kPromptRow, kStopMessageColumn,
+                                screen.colours.prompt);
+  }
+  screen.current_colour = screen.colours.text;
 }
 
 void check_stop_key(control::ReportRun& run) {
   const std::optional<int> code = run.console.poll_key();
-  if (!code || *code != kEsc) return;  // any other key is dropped
+  if (!code || *code != key::kEsc) return;  // any other key is dropped
 
   run.screen.printer_stop = true;
-  page_prompt(run);
-  if (run.record.abandoned == 1) {
-    move_divider(run, kDividerRow, 0);
-    run.paper.final_page = true;
-    end_printed_page(run);
-    throw control::ReportAbandoned{};
-  }
-  show_stop_message(run);
+  // On END the sheet is finished before the report ends.
+  page_prompt_or_abandon(run, [](control::ReportRun& ended) {
+    move_divider(ended, kDividerRow, 0);
+    ended.paper.final_page = true;
+    end_printed_page(ended);
+  });
+  show_stop_message(run, StopMessage::kGoingOn);
 }
 
 void print_at_column(control::ReportRun& run, std::string_view text, int column) {

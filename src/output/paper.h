@@ -25,6 +25,15 @@ void end_printed_page(control::ReportRun& run);
 // Asks for the next sheet on row 24 and waits for Enter.
 void paper_prompt(control::ReportRun& run);
 
+// The stop message on row 24 in the prompt colour; the text colour is current
+// after it. At the start of a run it is written at the cursor: " Press ESC to
+// Stop Printer " at column 26, or " Press ESC to Stop " at column 30 for the
+// "F" device. When printing goes on after the paper prompt or the stop prompt
+// it is " Press ESC to STOP Printer " at column 26, written to the console
+// only. Both spellings are the report's own.
+enum class StopMessage { kAtStart, kGoingOn };
+void show_stop_message(control::ReportRun& run, StopMessage when);
+
 // Polls for Esc; on Esc shows the page prompt, and on END finishes the sheet
 // and throws control::ReportAbandoned.
 void check_stop_key(control::ReportRun& run);

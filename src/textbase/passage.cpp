@@ -18,15 +18,16 @@ constexpr int kPassageColumn = 6;             // print column of passage lines
 
 // The line kind of a passage's first line when it opens a section of level 1 to 4.
 int section_line_kind(int section_level) {
-  constexpr int kKinds[] = {8, 11, 13, 15};
-  return section_level >= 1 && section_level <= 4 ? kKinds[section_level - 1] : 0;
+  constexpr int kKinds[] = {line_kind::kSection1, line_kind::kSection2, line_kind::kSection3,
+                            line_kind::kSection4};
+  return section_level >= 1 && section_level <= 4 ? kKinds[section_level - 1] : line_kind::kOrdinary;
 }
 
 // How the screen pager is to show a stored line again.
 char raw_line_marker(const PassageSettings& passage) {
-  if (passage.swapped_names == 1) return '~';
-  if (passage.highlight_mode == 1) return '&';
-  return '#';
+  if (passage.swapped_names == 1) return output::kCodedSwapped;
+  if (passage.highlight_mode == 1) return output::kCodedHighlighted;
+  return output::kCodedLine;
 }
 
 void output_line(control::ReportRun& run, const std::string& text, const std::string& raw_line,
@@ -58,8 +59,8 @@ void output_line(control::ReportRun& run, const std::string& text, const std::st
 void emit_passage(control::ReportRun& run) {
   PassageSettings& passage = run.passage;
 
-  if (passage.spacing_before >= 1 && passage.spacing_before <= 3 && passage.line_kind == 0) {
-    passage.line_kind = passage.spacing_before;
+  if (passage.spacing_before >= 1 && passage.spacing_before <= 3 && passage.line_kind == line_kind::kOrdinary) {
+    passage.line_kind = passage.spacing_before;  // kSpacing1 to kSpacing3
   }
   // On the screen a passage that opens a section starts a new page anyway.
   if (run.on_printer() || passage.section_level == 0) {
