@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "chapters/chapters.h"
 #include "bench_support.h"
 #include "control/driver.h"
 #include "control/record_file.h"
@@ -36,7 +37,7 @@ std::size_t whole_report(const std::filesystem::path& record_path, const std::st
   control::HandOffRecord& record = loaded.record;
   const auto dir = bench::sample_textbase();
   record.word_dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
-  if (!textbase::check_folder(dir, &record.word_dictionary).empty())
+  if (!textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary).empty())
     throw std::runtime_error("the sample text base is damaged");
 
   std::string printed;
@@ -117,7 +118,9 @@ namespace {
 
 // The parts of BM_PrintedReport before the run, one by one.
 void BM_CheckTextBaseFolder(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(textbase::check_folder(bench::sample_textbase(), nullptr));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(textbase::check_folder(bench::sample_textbase(), chapters::report_bases(), nullptr));
+  }
 }
 BENCHMARK(BM_CheckTextBaseFolder)->Unit(benchmark::kMicrosecond);
 

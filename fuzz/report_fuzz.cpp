@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "chapters/chapters.h"
 #include "control/driver.h"
 #include "base/errors.h"
 #include "control/record_file.h"
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   control::HandOffRecord& record = loaded.record;
   record.output_device = std::string(1, device);
   if (loaded.dictionary_in_record) {
-    if (!textbase::check_folder(kTextBase, &record.word_dictionary).empty()) return 0;
+    if (!textbase::check_folder(kTextBase, chapters::report_bases(), &record.word_dictionary).empty()) return 0;
   } else {
     record.word_dictionary = words;
   }

@@ -149,8 +149,7 @@ std::string remap_2p1(std::string pair_key) {
 }
 
 void chapter_2p1(control::ReportRun& run) {
-  emit_chapter_heading(run, {.text_base_name = "2P1", .heading_key = "H2P1", .spacing_before = 3,
-                             .section_level = 1});
+  emit_chapter_heading(run, chapter("2P1").heading);
   run.chapter_letters = classify_2p1(run.profile, run.record);
   letter_passage_sequence(run, "21");
   run.passage.passage_key = remap_2p1(run.passage.passage_key);

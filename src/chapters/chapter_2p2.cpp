@@ -120,7 +120,7 @@ Letters classify_2p2(const profile::Profile& profile, const control::HandOffReco
 }
 
 void chapter_2p2(control::ReportRun& run) {
-  emit_chapter_heading(run, {.text_base_name = "2P2", .heading_key = "H2P2", .section_level = 4});
+  emit_chapter_heading(run, chapter("2P2").heading);
   run.chapter_letters = classify_2p2(run.profile, run.record);
   letter_passage_sequence(run, "22");
   textbase::emit_passage(run);

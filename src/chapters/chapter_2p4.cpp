@@ -87,7 +87,7 @@ Letters classify_2p4(const profile::Profile& profile, const control::HandOffReco
 std::string remap_2p4(std::string pair_key) { return remap_key(std::move(pair_key), kPairKeys); }
 
 void chapter_2p4(control::ReportRun& run) {
-  emit_chapter_heading(run, {.text_base_name = "2P4A", .heading_key = "H2P4", .section_level = 4});
+  emit_chapter_heading(run, chapter("2P4").heading);
   run.chapter_letters = classify_2p4(run.profile, run.record);
   letter_passage_sequence(run, "24");
   run.passage.passage_key = remap_2p4(run.passage.passage_key);

@@ -146,8 +146,7 @@ std::string remap_2p6(std::string pair_key) {
 }
 
 void chapter_2p6(control::ReportRun& run) {
-  emit_chapter_heading(run, {.text_base_name = "2P6", .heading_key = "H2P6", .spacing_before = 3,
-                             .section_level = 1});
+  emit_chapter_heading(run, chapter("2P6").heading);
   run.chapter_letters = classify_2p6(run.profile, run.record);
   letter_passage_sequence(run, "26");
   run.passage.passage_key = remap_2p6(run.passage.passage_key);

@@ -174,7 +174,7 @@ std::string main_number_key(const control::HandOffRecord& record, const profile:
 }
 
 void chapter_3p2(control::ReportRun& run) {
-  emit_chapter_heading(run, {.text_base_name = "3P2A", .heading_key = "H3P2", .section_level = 4});
+  emit_chapter_heading(run, chapter("3P2").heading);
   run.chapter_letters = classify_3p2(run.profile, run.record);
   const std::array<bool, 2> flags = {main_number_flag(run.profile.persons[0]),
                                      main_number_flag(run.profile.persons[1])};

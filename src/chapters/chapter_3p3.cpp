@@ -110,8 +110,7 @@ Letters classify_3p3(const profile::Profile& profile, const control::HandOffReco
 std::string remap_3p3(std::string pair_key) { return remap_key(std::move(pair_key), kPairKeys); }
 
 void chapter_3p3(control::ReportRun& run) {
-  emit_chapter_heading(run, {.text_base_name = "3P3", .heading_key = "H3P3", .spacing_before = 3,
-                             .section_level = 1});
+  emit_chapter_heading(run, chapter("3P3").heading);
   run.chapter_letters = classify_3p3(run.profile, run.record);
   // Orders the letters, lower first, and fills the names in the pair passage.
   output::pair_heading(run);

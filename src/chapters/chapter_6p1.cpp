@@ -103,7 +103,7 @@ Letters classify_6p1(const profile::Profile& profile) {
 std::string remap_6p1(std::string letter_pair) { return remap_key(std::move(letter_pair), kLetterPairs); }
 
 void chapter_6p1(control::ReportRun& run) {
-  emit_chapter_heading(run, {.text_base_name = "6P1A", .heading_key = "H6P1", .section_level = 3});
+  emit_chapter_heading(run, chapter("6P1").heading);
   output::blank_lines(run, 1);
   output::person_heading(run, 2);
   run.passage.fill_names = 1;

@@ -60,13 +60,6 @@ std::string person_key(std::string_view body_key, std::string_view letter, int p
 // body key + the letters as given + "-" between them.
 std::string pair_key(std::string_view body_key, std::string_view first, std::string_view second);
 
-struct ChapterHeading {
-  std::string_view text_base_name;
-  std::string_view heading_key;
-  int spacing_before = 0;  // 0: left as the preceding passage left it (0)
-  int section_level = 0;
-};
-
 // Selects the chapter's text base and emits its heading passage highlighted;
 // section_level is back at 0 afterwards.
 void emit_chapter_heading(control::ReportRun& run, const ChapterHeading& heading);

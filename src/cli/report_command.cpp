@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "chapters/chapters.h"
 #include "cli/commands.h"
 #include "control/driver.h"
 #include "base/errors.h"
@@ -93,7 +94,7 @@ int report_command(const ReportOptions& options) {
   if (!loaded.dictionary_in_record) {
     record.word_dictionary = textbase::load_dictionary(std::filesystem::path(dir) / textbase::kDictionaryFileName);
   }
-  const auto faults = textbase::check_folder(dir, &record.word_dictionary);
+  const auto faults = textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary);
   if (!faults.empty()) throw base::InputError("text base " + dir + ": " + faults.front());
 
   if (const std::string target = hand_back_path(options); target != "-") check_hand_back_target(target);

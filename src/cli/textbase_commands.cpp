@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <set>
 
+#include "chapters/chapters.h"
 #include "cli/commands.h"
 #include "base/errors.h"
 #include "textbase/builder.h"
@@ -30,14 +31,14 @@ int textbase_dump_command(const std::string& dir, const std::string& base) {
 int textbase_check_command(const std::string& dir) {
   std::error_code error;
   if (!std::filesystem::is_directory(dir, error)) throw base::InputError(dir + ": not a folder");
-  std::vector<std::string> faults = textbase::check_folder(dir, nullptr);
+  std::vector<std::string> faults = textbase::check_folder(dir, chapters::report_bases(), nullptr);
 
   std::set<std::string> others;
   for (const auto& item : std::filesystem::directory_iterator(dir, error)) {
     const std::string extension = item.path().extension().string();
     if (extension == ".INX" || extension == ".NTX") others.insert(item.path().stem().string());
   }
-  for (std::string_view stem : textbase::kReportBases) others.erase(std::string(stem));
+  for (std::string_view stem : chapters::report_bases()) others.erase(std::string(stem));
   if (!others.empty()) {
     textbase::Dictionary dictionary;
     bool have_dictionary = true;

@@ -18,7 +18,7 @@ void send_printer_codes(ReportRun& run, const std::string& codes) {
 
 void introduction(ReportRun& run) {
   textbase::PassageSettings& passage = run.passage;
-  passage.text_base_name = "6P1A";
+  passage.text_base_name = chapters::kIntroductionBase;
   passage.passage_key = "HI";
   passage.highlight_mode = 1;
   output::begin_highlight(run);

@@ -182,7 +182,8 @@ std::vector<std::string> check_base(const std::filesystem::path& dir, std::strin
   return faults;
 }
 
-std::vector<std::string> check_folder(const std::filesystem::path& dir, const Dictionary* dictionary) {
+std::vector<std::string> check_folder(const std::filesystem::path& dir, std::span<const std::string_view> stems,
+                                      const Dictionary* dictionary) {
   std::vector<std::string> faults;
   Dictionary loaded;
   if (!dictionary) {
@@ -196,7 +197,7 @@ std::vector<std::string> check_folder(const std::filesystem::path& dir, const Di
       }
     }
   }
-  for (std::string_view stem : kReportBases) {
+  for (std::string_view stem : stems) {
     std::vector<std::string> base_faults = check_base(dir, stem, dictionary);
     faults.insert(faults.end(), base_faults.begin(), base_faults.end());
   }

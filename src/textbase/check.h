@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,10 +10,6 @@
 #include "textbase/decode.h"
 
 namespace textbase {
-
-// The bases the report reads, in the order of the report.
-constexpr std::array<std::string_view, 7> kReportBases = {"6P1A", "2P2", "2P1", "2P4A",
-                                                          "2P6",  "3P2A", "3P3"};
 
 // Checks one base of `dir`: both files there and readable, the index header
 // against the file's size, keys sorted and unique, every passage's byte
@@ -22,8 +19,10 @@ constexpr std::array<std::string_view, 7> kReportBases = {"6P1A", "2P2", "2P1", 
 std::vector<std::string> check_base(const std::filesystem::path& dir, std::string_view stem,
                                     const Dictionary* dictionary);
 
-// Checks the seven report bases of `dir` and their dictionary: `dictionary`
-// when given, else the folder's WORDS.TXT, whose absence is a fault too.
-std::vector<std::string> check_folder(const std::filesystem::path& dir, const Dictionary* dictionary);
+// Checks the bases `stems` of `dir` (for the report: chapters::report_bases())
+// and their dictionary: `dictionary` when given, else the folder's WORDS.TXT,
+// whose absence is a fault too.
+std::vector<std::string> check_folder(const std::filesystem::path& dir, std::span<const std::string_view> stems,
+                                      const Dictionary* dictionary);
 
 }  // namespace textbase

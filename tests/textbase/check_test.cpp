@@ -1,3 +1,4 @@
+#include "chapters/chapters.h"
 #include "textbase/check.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using testing_support::write_file;
 // "your path"; "B": "life"), the others a heading each.
 void build_small_folder(const std::filesystem::path& dir) {
   std::vector<textbase::NamedSource> sources;
-  for (std::string_view stem : textbase::kReportBases) {
+  for (std::string_view stem : chapters::report_bases()) {
     const std::string name(stem);
     const std::string text = name == "2P2" ? "@A\nyour life\nyour path\n@B\nlife\n" : "@H" + name + "\nA HEADING\n";
     sources.push_back({name, textbase::parse_source(text, name + ".txt")});
@@ -36,8 +37,9 @@ void increment_byte(const std::filesystem::path& path, std::size_t offset, int d
 TEST(TextBaseCheck, SoundFoldersHaveNoFaults) {
   TempDir dir;
   build_small_folder(dir.path());
-  EXPECT_EQ(std::vector<std::string>{}, textbase::check_folder(dir.path(), nullptr));
-  EXPECT_EQ(std::vector<std::string>{}, textbase::check_folder(testing_support::sample_textbase(), nullptr));
+  EXPECT_EQ(std::vector<std::string>{}, textbase::check_folder(dir.path(), chapters::report_bases(), nullptr));
+  EXPECT_EQ(std::vector<std::string>{},
+            textbase::check_folder(testing_support::sample_textbase(), chapters::report_bases(), nullptr));
 }
 
 TEST(TextBaseCheck, EachDamageIsOneFault) {
@@ -76,7 +78,8 @@ TEST(TextBaseCheck, EachDamageIsOneFault) {
     increment_byte(dir / c.file, c.offset, c.delta);
     std::vector<std::string> want;
     if (!c.want.empty()) want.push_back((dir / c.want).string());
-    EXPECT_EQ(want, textbase::check_folder(dir.path(), nullptr)) << c.file << " byte " << c.offset;
+    EXPECT_EQ(want, textbase::check_folder(dir.path(), chapters::report_bases(), nullptr))
+        << c.file << " byte " << c.offset;
   }
 }
 
@@ -116,7 +119,8 @@ TEST(TextBaseCheck, MissingAndOversizedFiles) {
     TempDir dir;
     build_small_folder(dir.path());
     c.damage(dir.path());
-    EXPECT_EQ(std::vector<std::string>{(dir / c.want).string()}, textbase::check_folder(dir.path(), nullptr))
+    EXPECT_EQ(std::vector<std::string>{(dir / c.want).string()},
+              textbase::check_folder(dir.path(), chapters::report_bases(), nullptr))
         << c.name;
   }
   // A given dictionary stands in for WORDS.TXT, and codes are checked against it.
@@ -124,7 +128,7 @@ TEST(TextBaseCheck, MissingAndOversizedFiles) {
   build_small_folder(dir.path());
   std::filesystem::remove(dir / "WORDS.TXT");
   const textbase::Dictionary too_small(33);
-  const auto faults = textbase::check_folder(dir.path(), &too_small);
+  const auto faults = textbase::check_folder(dir.path(), chapters::report_bases(), &too_small);
   ASSERT_FALSE(faults.empty());
   EXPECT_NE(std::string::npos, faults[0].find("past the last entry 32")) << faults[0];
 }
