@@ -23,10 +23,9 @@ namespace chapter_testing {
 
 using Keys = std::vector<std::string>;
 
-struct ChapterRun {
-  explicit ChapterRun(const Persons& persons, const std::string& device = "F") {
-    record.output_device = device;
-    record.page_length = "66";
+struct ChapterRun : output_testing::RunFixture {
+  explicit ChapterRun(const Persons& persons, const std::string& device = "F")
+      : RunFixture(device, kSampleBase) {
     record.top_margin = "0";
     record.word_dictionary = textbase::load_dictionary(kSampleBase + "/WORDS.TXT");
     record.letter_counts = persons.record.letter_counts;
@@ -37,11 +36,7 @@ struct ChapterRun {
     run.profile.persons = persons.profile.persons;
     run.profile.persons[0].heading_name = "JOHN";
     run.profile.persons[1].heading_name = "MARY";
-    run.profile.pair_heading = "JOHN AND MARY";
-    run.profile.placeholder_values = {"John", "Mary", "", "", "Mary", "John", "", ""};
-    console.console_init();
     output::start_output(run);
-    run.keep_rules_on = 1;
     run.lookup_trace = &trace;
     // Page prompts on the "F" device go on to the next page.
     backend.keys.assign(100, output::key::kPgDn);
@@ -54,29 +49,7 @@ struct ChapterRun {
     return trace;
   }
 
-  // The printed lines, without their line ends.
-  std::vector<std::string> printed_lines() const {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : printed) {
-      if (c == '\n') {
-        lines.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    return lines;
-  }
-
   inline static const std::string kSampleBase = AFFINITY_BINARY_DIR "/textbase";
-  control::HandOffRecord record;
-  output_testing::ScriptedBackend backend;
-  output::Console console{backend};
-  textbase::TextBase text_base{kSampleBase};
-  std::string printed;
-  output::PrinterDevice printer{printed, output::LineEnd::kLf};
-  control::ReportRun run{record, console, text_base, &printer};
   Keys trace;
 };
 

@@ -1,14 +1,17 @@
 #pragma once
 
-// A report run over an in-memory console, an empty text base folder and a
-// printer that collects its bytes: enough to drive the pager, the printed
-// pages and the layout lines without a terminal.
+// A report run over an in-memory console, a text base folder (an empty one
+// unless given) and a printer that collects its bytes: enough to drive the
+// pager, the printed pages, the layout lines and the chapters without a
+// terminal.
 
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/record.h"
@@ -57,7 +60,8 @@ constexpr int kTextColour = 0x17;
 constexpr int kPromptColour = 0x70;
 
 struct RunFixture {
-  explicit RunFixture(const std::string& device) {
+  explicit RunFixture(const std::string& device, std::filesystem::path text_base_folder = {})
+      : base_folder(text_base_folder.empty() ? folder.path() : std::move(text_base_folder)) {
     record.output_device = device;
     record.heading_colour = kHeadingColour;
     record.frame_colour = kFrameColour;
@@ -119,7 +123,8 @@ struct RunFixture {
   ScriptedBackend backend;
   output::Console console{backend};
   testing_support::TempDir folder;
-  textbase::TextBase text_base{folder.path()};
+  std::filesystem::path base_folder;
+  textbase::TextBase text_base{base_folder};
   std::string printed;
   output::PrinterDevice printer{printed, output::LineEnd::kLf};
   control::ReportRun run{record, console, text_base, &printer};
