@@ -10,7 +10,8 @@ probe="$3/tests/terminal_probe"
 export LC_ALL=C.UTF-8
 work="$(mktemp -d)"
 socket="affinity-console-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
+# The server goes, and its socket with it: tmux leaves the socket file behind.
+cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "console_backend: $*" >&2; tmux -L "$socket" capture-pane -p >&2 || true; exit 1; }
 

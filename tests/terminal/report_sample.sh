@@ -6,7 +6,8 @@ set -euo pipefail
 exe="$1"; src="$2"
 work="$(mktemp -d)"
 socket="affinity-report-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
+# The server goes, and its socket with it: tmux leaves the socket file behind.
+cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"; }
 trap cleanup EXIT
 
 cp "$src/samples/record.json" "$work/record.json"
