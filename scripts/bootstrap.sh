@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing affinity need.
+# Installs the Debian packages that affinity needs.
+#
+#   scripts/bootstrap.sh         what building and running the program needs
+#   scripts/bootstrap.sh test    that, and the tools of the tests, the fuzz
+#                                targets and the benchmarks
+#
 # Idempotent: when everything is there it only checks and returns.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config python3
-  clang libclang-rt-14-dev
+# Building the program and running a report.
+run_packages=(
+  build-essential cmake pkg-config
   nlohmann-json3-dev libcli11-dev libncurses-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  tmux ncurses-term
+  ncurses-term
 )
+
+# Only the tests (python3 runs the layer check), the fuzz targets and the
+# benchmarks use these.
+test_packages=(
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  tmux python3
+)
+
+case "${1:-}" in
+  "") packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: scripts/bootstrap.sh [test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 # then a build under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/bootstrap.sh"
+"$root/scripts/bootstrap.sh" test
 jobs="$(nproc)"
 
 run_build() {
