@@ -30,7 +30,8 @@ void personal_data_page(control::ReportRun& run) {
     output::print_text_line(run, "BIRTH DATE:   " + r.birth_dates[p], kDataMargin);
     output::print_text_line(run, "BIRTH NAME:   " + r.person_names[p][0], kDataMargin);
     output::print_text_line(run, "CURRENT NAME: " + r.person_names[p][1], kDataMargin);
-    output::blank_lines(run, 2);
+    // Two blank lines part the persons; the page ends right after the second.
+    if (p == 0) output::blank_lines(run, 2);
   }
 
   run.paper.final_page = true;
