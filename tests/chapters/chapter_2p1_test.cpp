@@ -34,6 +34,8 @@ const LetterCase kCases[] = {
     {"M: four letters of value 6 are a sign of 6", [](Persons& x) { x.level(0, 'A').level(5, 'A').count(6, 4); }, "M"},
     {"N: a repeated 2 with a repeated 9 is grade 3",
      [](Persons& x) { x.level(0, 'A').level(5, 'A').repeat(kBirth, 2).repeat(kBirth, 9); }, "N"},
+    {"N: the 7 grade 2 with the 2-6-9 grade exactly 2 at a strong first level",
+     [](Persons& x) { x.level(0, 'A').level(5, 'A').cores(kBirth, {"7", "", "", ""}).repeat(kCurrent, 6); }, "N"},
     {"N: grades 1 and 2 of the two names make 3",
      [](Persons& x) { x.level(0, 'A').level(5, 'A').cores(kBirth, {"2", "", "", ""}).repeat(kCurrent, 6); }, "N"},
     {"M: not at a combined level C",

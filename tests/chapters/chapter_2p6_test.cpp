@@ -79,6 +79,9 @@ TEST(Chapter2P6, TheHigherRankedVariantLetterWins) {
       {"birth N, current E: E", [](Persons& x) { x.level(0, 'C', {kBirth}).level(5, 'B', {kBirth}).level(0, 'A', {kCurrent}).level(5, 'A', {kCurrent}); }, "E"},
       {"birth G, current H: G", [](Persons& x) { levels_aa(x); x.count(8, 3).repeat(kBirth, 6); }, "G"},
       {"birth P, current N: N", [](Persons& x) { x.level(5, 'A', {kCurrent}); }, "N"},
+      // M and L differ by the 6-9 mark alone; L ranks higher.
+      {"birth M, current L: L", [](Persons& x) { x.level(0, 'B').level(5, 'B').count(8, 3).repeat(kCurrent, 6); }, "L"},
+      {"birth L, current M: L", [](Persons& x) { x.level(0, 'B').level(5, 'B').count(8, 3).repeat(kBirth, 6); }, "L"},
   };
   expect_letters(kCases, [](Persons& x) { return chapters::letter_2p6(x.record, x.person(), 1); });
 }

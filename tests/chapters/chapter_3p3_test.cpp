@@ -21,6 +21,8 @@ const LetterCase kBirthCases[] = {
      [](Persons& x) { x.level(1, 'A').cores(kBirth, {"1", "8", "", ""}).repeat(kBirth, 8).main("10/1"); }, "L"},
     {"K: main number 19/1 gives no main flag",
      [](Persons& x) { x.level(1, 'A').cores(kBirth, {"1", "8", "", ""}).repeat(kBirth, 8).main("19/1"); }, "K"},
+    {"J: level A, 1 and 8 weigh exactly 50", [](Persons& x) { x.level(1, 'A').cores(kBirth, {"1", "", "", "8"}); }, "J"},
+    {"M: level A, W 20", [](Persons& x) { x.level(1, 'A').cores(kBirth, {"", "", "1", ""}); }, "M"},
     {"M: level A, W 30, not marked", [](Persons& x) { x.level(1, 'A').cores(kBirth, {"", "1", "", ""}); }, "M"},
     {"N: mid, marked by the combined 19",
      [](Persons& x) { x.level(1, 'A').cores(kBirth, {"", "1", "", ""}).karmic(kCombined, 1, "19"); }, "N"},
@@ -51,6 +53,8 @@ const LetterCase kBirthCases[] = {
 const LetterCase kCurrentCases[] = {
     {"J: 1, 8, 1, 8 capped at 59.6 weigh 60", [](Persons& x) { x.level(1, 'B').cores(kCurrent, {"1", "8", "1", "8"}).cap(1, 59.6f); }, "J"},
     {"M: capped at 59.4 they weigh 59", [](Persons& x) { x.level(1, 'B').cores(kCurrent, {"1", "8", "1", "8"}).cap(1, 59.4f); }, "M"},
+    {"M: level A, 1 and 8 capped at 49.4 weigh 49",
+     [](Persons& x) { x.level(1, 'A').cores(kCurrent, {"1", "8", "", ""}).cap(1, 49.4f); }, "M"},
     {"K: the current name's repeated 8 marks it",
      [](Persons& x) { x.level(1, 'A').cores(kCurrent, {"1", "8", "", ""}).repeat(kCurrent, 8); }, "K"},
 };

@@ -157,4 +157,32 @@ TEST(Chapters, PairPassagesNameThePersonsInLetterOrder) {
   }
 }
 
+// With the first person's part of the record full of values that change
+// every letter, classifying both persons gives each the letter of their own
+// profile and their own part of the record.
+TEST(Chapters, EachPersonIsClassifiedFromTheirOwnValues) {
+  using LetterOf = std::string (*)(const control::HandOffRecord&, const profile::PersonProfile&, int);
+  struct Case {
+    const char* code;
+    LetterOf letter;
+  };
+  const Case kCases[] = {
+      {"2P2", chapters::letter_2p2}, {"2P1", chapters::letter_2p1}, {"2P4", chapters::letter_2p4},
+      {"2P6", chapters::letter_2p6}, {"3P2", chapters::letter_3p2}, {"3P3", chapters::letter_3p3},
+  };
+  Persons x;  // noise in the first person's record
+  x.as(0).level(9, 'A').level(5, 'B');
+  x.as(1).level(0, 'A').level(5, 'A').level(1, 'C').level(6, 'C').level(9, 'A').repeat(kBirth, 6).repeat(kCurrent, 6);
+  const auto& persons = x.profile.persons;
+  for (const Case& c : kCases) {
+    const std::string first = c.letter(x.record, persons[0], 0);
+    const std::string second = c.letter(x.record, persons[1], 1);
+    // The persons are far enough apart that a mixed-up person or record shows.
+    ASSERT_NE(second, c.letter(x.record, persons[1], 0)) << c.code;
+    ASSERT_NE(second, c.letter(x.record, persons[0], 1)) << c.code;
+    ASSERT_NE(first, c.letter(x.record, persons[0], 1)) << c.code;
+    EXPECT_EQ((chapters::Letters{first, second}), chapters::chapter(c.code).classify(x.profile, x.record)) << c.code;
+  }
+}
+
 }  // namespace
