@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "base/file_bytes.h"
@@ -109,7 +110,11 @@ std::optional<PassageRange> TextBase::find_passage(const std::string& base_name,
 
   int low = 1;
   int high = static_cast<int>(index_.entries.size());
-  while (high >= low) {
+  // Each probe halves the range, so a search ends within 32 probes; one that
+  // has not ended by then is a fault of this code, reported at once.
+  constexpr int kMaxProbes = 32;
+  for (int probe = 0; high >= low; ++probe) {
+    if (probe == kMaxProbes) throw std::logic_error("index search of " + base_name + " did not end");
     const int middle = (high + low) / 2;
     const IndexEntry& entry = index_.entries[static_cast<std::size_t>(middle - 1)];
     const int order = compare_keys(entry.key, *wanted);

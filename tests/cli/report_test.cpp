@@ -92,8 +92,8 @@ TEST(ReportScreen, EndAtTheBannerPromptEndsTheRunBeforeTheIntroduction) {
   EXPECT_EQ(" Press END to exit or PGDN for more... ", at(banner, 24, 20, 39));
   EXPECT_TRUE(shows(banner, "A F F I N I T Y"));
   EXPECT_EQ("=== final ===", run.screens[1].header);
-  EXPECT_EQ(1, run.record["abandoned"]);
-  EXPECT_EQ(1, run.record["returned"]);
+  EXPECT_EQ(1, run.record.at("abandoned"));
+  EXPECT_EQ(1, run.record.at("returned"));
   for (const auto& s : run.screens) EXPECT_FALSE(shows(s, "INTRODUCTION"));
 }
 
@@ -117,7 +117,7 @@ TEST(ReportScreen, TheClosingPromptOnlyRingsForEnterAndEndLeavesWithAbandonedZer
   // The script runs out at the closing prompt, where PgDn only rings: exit
   // status 3, record untouched.
   ASSERT_EQ(3, all.result.status) << all.result.err;
-  EXPECT_EQ(0, all.record["returned"]);
+  EXPECT_EQ(0, all.record.at("returned"));
   const std::string kClosing = " Press END to exit or PGUP for previous screen ";
   std::size_t first_closing = 0;
   while (first_closing < all.screens.size() && at(all.screens[first_closing], 24, 17, 47) != kClosing)
@@ -133,8 +133,8 @@ TEST(ReportScreen, TheClosingPromptOnlyRingsForEnterAndEndLeavesWithAbandonedZer
   ASSERT_EQ(0, done.result.status) << done.result.err;
   ASSERT_EQ(first_closing + 4, done.screens.size());
   EXPECT_EQ(done.screens[first_closing].rows, done.screens[first_closing + 2].rows);
-  EXPECT_EQ(0, done.record["abandoned"]);
-  EXPECT_EQ(1, done.record["returned"]);
+  EXPECT_EQ(0, done.record.at("abandoned"));
+  EXPECT_EQ(1, done.record.at("returned"));
 }
 
 TEST(ReportScreen, AnAbandonedReportHandsBackTheStartUpChanges) {
@@ -145,12 +145,12 @@ TEST(ReportScreen, AnAbandonedReportHandsBackTheStartUpChanges) {
   const ScreenRun run = run_screen(dir, "PGDN PGDN PGDN PGDN END",
                                    Json{{"person_names", names}, {"main_number", {"11", "22"}}});
   ASSERT_EQ(0, run.result.status) << run.result.err;
-  EXPECT_EQ(1, run.record["abandoned"]);
-  EXPECT_EQ("MARGARET ANNE PEARCE", run.record["person_names"][0][1]);
-  EXPECT_EQ(Json({"11/2", "22/4"}), run.record["main_number"]);
+  EXPECT_EQ(1, run.record.at("abandoned"));
+  EXPECT_EQ("MARGARET ANNE PEARCE", run.record.at("person_names").at(0).at(1));
+  EXPECT_EQ(Json({"11/2", "22/4"}), run.record.at("main_number"));
   for (int p = 0; p < 2; ++p) {
     for (int v = 0; v < 2; ++v) {
-      const Json& family = run.record["number_table"][p][v][5];
+      const Json& family = run.record.at("number_table").at(p).at(v).at(5);
       EXPECT_NE(Json({"", "", "", ""}), family) << p << v;  // the family markers are written
     }
   }
@@ -162,8 +162,8 @@ TEST(ReportScreen, DeviceFShowsTheStopMessageAndPromptsWithEnter) {
   ASSERT_EQ(0, run.result.status) << run.result.err;
   const Snapshot& first = run.screens.at(0);
   EXPECT_EQ(" Press END to exit or ENTER for more... ", at(first, 24, 20, 40));
-  EXPECT_EQ("S", run.record["caller_state"]);
-  EXPECT_EQ(1, run.record["abandoned"]);
+  EXPECT_EQ("S", run.record.at("caller_state"));
+  EXPECT_EQ(1, run.record.at("abandoned"));
 }
 
 struct PrintedRun {
@@ -193,9 +193,9 @@ TEST(ReportPrinted, MatchesTheGoldenReportAndHandsBackTheRecord) {
   const std::string golden = read_file(std::string(AFFINITY_SOURCE_DIR) + "/tests/cli/golden/sample_printed.prn");
   EXPECT_EQ(golden, run.printed) << "regenerate with: affinity report <record> --printer FILE --keys '' --today "
                                  << kToday;
-  EXPECT_EQ("SM", run.record["caller_state"]);
-  EXPECT_EQ(1, run.record["returned"]);
-  EXPECT_EQ(0, run.record["abandoned"]);
+  EXPECT_EQ("SM", run.record.at("caller_state"));
+  EXPECT_EQ(1, run.record.at("returned"));
+  EXPECT_EQ(0, run.record.at("abandoned"));
 }
 
 TEST(ReportPrinted, RunningTwiceOnTheHandedBackRecordGivesTheSameReport) {
@@ -214,8 +214,8 @@ TEST(ReportPrinted, EscThenEndFinishesTheSheetAndAbandons) {
   TempDir dir;
   const PrintedRun run = run_printed(dir, sample_record_with(dir, kPrinted), "ESC@10 END");
   ASSERT_EQ(0, run.result.status) << run.result.err;
-  EXPECT_EQ(1, run.record["abandoned"]);
-  EXPECT_EQ("SM", run.record["caller_state"]);
+  EXPECT_EQ(1, run.record.at("abandoned"));
+  EXPECT_EQ("SM", run.record.at("caller_state"));
   // The sheet in the printer is finished: footer, form feed, then the end codes.
   EXPECT_NE(std::string::npos, run.printed.find("- 1 -\r\n\f\f\x1b@"));
 }

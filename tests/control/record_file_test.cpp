@@ -78,10 +78,10 @@ TEST(RecordFile, RoundTripKeepsUnknownMembersAndOrder) {
   EXPECT_EQ(want_order, member_names(out));
 
   const Json doc = Json::parse(out);
-  EXPECT_EQ(Json::parse(R"({"x": 3, "list": [1, "two"]})"), doc["caller_window"]);
-  EXPECT_TRUE(doc["zz_last"].is_null());
-  EXPECT_EQ("\u001b@\u00ff", doc["printer_start_codes"].get<std::string>());
-  EXPECT_EQ(Json::parse(R"(["0", "1", "1", "3"])"), doc["number_table"][0][0][5]);
+  EXPECT_EQ(Json::parse(R"({"x": 3, "list": [1, "two"]})"), doc.at("caller_window"));
+  EXPECT_TRUE(doc.at("zz_last").is_null());
+  EXPECT_EQ("\u001b@\u00ff", doc.at("printer_start_codes").get<std::string>());
+  EXPECT_EQ(Json::parse(R"(["0", "1", "1", "3"])"), doc.at("number_table").at(0).at(0).at(5));
 
   // Reading the written text back gives the same record, so writing it again
   // gives the same text.
@@ -120,8 +120,8 @@ TEST(RecordFile, UnchangedTextsComeBackAsWritten) {
   EXPECT_EQ("A\x01" "B", loaded.record.person_names[0][0]);
   loaded.record.person_names[0][1] = "JO";  // trimmed by the module
   const Json doc = Json::parse(render_record(loaded, loaded.record));
-  EXPECT_EQ(Json::parse(R"([["A☺B", "JO"], ["", ""]])"), doc["person_names"]);
-  EXPECT_EQ(Json::parse(R"(["☺", "B"])"), doc["report_names"]);
+  EXPECT_EQ(Json::parse(R"([["A☺B", "JO"], ["", ""]])"), doc.at("person_names"));
+  EXPECT_EQ(Json::parse(R"(["☺", "B"])"), doc.at("report_names"));
 }
 
 TEST(RecordFile, DictionaryFromTheFileIsWrittenBack) {
@@ -132,7 +132,7 @@ TEST(RecordFile, DictionaryFromTheFileIsWrittenBack) {
   EXPECT_EQ(" AND ", loaded.record.word_dictionary[1]);
   EXPECT_EQ("CAF\x90", loaded.record.word_dictionary[2]);
   const Json doc = Json::parse(render_record(loaded, loaded.record));
-  EXPECT_EQ(Json::parse(R"(["THE", " AND ", "CAFÉ"])"), doc["word_dictionary"]);
+  EXPECT_EQ(Json::parse(R"(["THE", " AND ", "CAFÉ"])"), doc.at("word_dictionary"));
 }
 
 TEST(RecordFile, PrinterCodesAreBytes) {

@@ -30,34 +30,34 @@ TEST(ProfileJson, ShapeAndValues) {
   const Json out = profile::profile_json(prof, record);
 
   EXPECT_EQ((std::vector<std::string>{"persons", "pair_heading", "placeholder_values"}), keys_of(out));
-  EXPECT_EQ("JOSÉ AND MARY", out["pair_heading"]);
-  EXPECT_EQ(Json::parse(R"(["Jos", "Mary", "", "", "Mary", "Jos", "", ""])"), out["placeholder_values"]);
-  ASSERT_EQ(2u, out["persons"].size());
+  EXPECT_EQ("JOSÉ AND MARY", out.at("pair_heading"));
+  EXPECT_EQ(Json::parse(R"(["Jos", "Mary", "", "", "Mary", "Jos", "", ""])"), out.at("placeholder_values"));
+  ASSERT_EQ(2u, out.at("persons").size());
 
-  const Json& first = out["persons"][0];
+  const Json& first = out.at("persons").at(0);
   const std::vector<std::string> want_keys = {
       "heading_name",   "text_name",   "age",          "main_number", "main_digit",    "current_name",
       "indicator_score", "indicator_level", "weight_cap", "repeat_mark", "karmic_mark", "family_marker",
       "master_marker"};
   EXPECT_EQ(want_keys, keys_of(first));
-  EXPECT_EQ("JOSÉ", first["heading_name"]);
-  EXPECT_EQ("Jos", first["text_name"]);
-  EXPECT_EQ(40, first["age"]);
-  EXPECT_EQ("22/4", first["main_number"]);
-  EXPECT_EQ("4", first["main_digit"]);
-  EXPECT_EQ("JOSÉ MUÑOZ", first["current_name"]);
-  EXPECT_EQ(Json::parse("[40, 50, 0, 80, 10, 40, 60, 40, 40, 40, 50, 0, 0]"), first["indicator_score"][0]);
-  EXPECT_EQ(Json::parse(R"(["B","B","D","A","C","B","B","B","B","B","B","D","D"])"), first["indicator_level"][2]);
-  EXPECT_EQ(3u, first["indicator_score"].size());
-  EXPECT_EQ(Json::parse("[100, 100, 100, 100]"), first["weight_cap"]);
-  EXPECT_EQ(Json::parse("[0, 0, 0, 2, 0, 0, 0, 0, 0]"), first["repeat_mark"][0]) << "digits 1 to 9";
-  EXPECT_EQ(Json::parse(R"(["", "", "", "13", "", "", "", "", ""])"), first["karmic_mark"][2]);
-  EXPECT_EQ(Json::parse(R"([["0", "1", "1", "3"], ["", "", "", ""]])"), first["family_marker"]);
-  EXPECT_EQ(Json::parse(R"([["3", "3", "", ""], ["", "", "", ""]])"), first["master_marker"]);
+  EXPECT_EQ("JOSÉ", first.at("heading_name"));
+  EXPECT_EQ("Jos", first.at("text_name"));
+  EXPECT_EQ(40, first.at("age"));
+  EXPECT_EQ("22/4", first.at("main_number"));
+  EXPECT_EQ("4", first.at("main_digit"));
+  EXPECT_EQ("JOSÉ MUÑOZ", first.at("current_name"));
+  EXPECT_EQ(Json::parse("[40, 50, 0, 80, 10, 40, 60, 40, 40, 40, 50, 0, 0]"), first.at("indicator_score").at(0));
+  EXPECT_EQ(Json::parse(R"(["B","B","D","A","C","B","B","B","B","B","B","D","D"])"), first.at("indicator_level").at(2));
+  EXPECT_EQ(3u, first.at("indicator_score").size());
+  EXPECT_EQ(Json::parse("[100, 100, 100, 100]"), first.at("weight_cap"));
+  EXPECT_EQ(Json::parse("[0, 0, 0, 2, 0, 0, 0, 0, 0]"), first.at("repeat_mark").at(0)) << "digits 1 to 9";
+  EXPECT_EQ(Json::parse(R"(["", "", "", "13", "", "", "", "", ""])"), first.at("karmic_mark").at(2));
+  EXPECT_EQ(Json::parse(R"([["0", "1", "1", "3"], ["", "", "", ""]])"), first.at("family_marker"));
+  EXPECT_EQ(Json::parse(R"([["3", "3", "", ""], ["", "", "", ""]])"), first.at("master_marker"));
 
-  const Json& second = out["persons"][1];
-  EXPECT_EQ(Json::parse("[100, 30, 100, 100]"), second["weight_cap"]);
-  EXPECT_EQ(Json::parse(R"([["", "", "", ""], ["1", "1", "", ""]])"), second["family_marker"]);
+  const Json& second = out.at("persons").at(1);
+  EXPECT_EQ(Json::parse("[100, 30, 100, 100]"), second.at("weight_cap"));
+  EXPECT_EQ(Json::parse(R"([["", "", "", ""], ["1", "1", "", ""]])"), second.at("family_marker"));
 }
 
 // `affinity profile` as a user runs it.
@@ -78,7 +78,7 @@ TEST(ProfileCommand, PrintsTheProfileAndLeavesTheRecord) {
   const Json sample = Json::parse(original);
   for (int p = 0; p < 2; ++p) {
     const std::string birth = sample["birth_dates"][p];
-    EXPECT_EQ(2026 - std::stoi(birth.substr(6)), out["persons"][p]["age"]) << p;
+    EXPECT_EQ(2026 - std::stoi(birth.substr(6)), out.at("persons").at(p).at("age")) << p;
   }
   EXPECT_EQ(original, testing_support::read_file(record)) << "the record is only read";
 }
