@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,13 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "base/errors.h"
 #include "chapters/chapters.h"
 #include "cli/commands.h"
 #include "control/driver.h"
-#include "base/errors.h"
 #include "control/record_file.h"
 #include "control/run.h"
 #include "output/console.h"
+#include "output/end_signals.h"
 #include "output/frame.h"
 #include "output/headless.h"
 #include "output/printer_device.h"
@@ -27,7 +29,9 @@
 namespace cli {
 namespace {
 
-// Takes the "=== final ===" snapshot however the run ends.
+// Takes the "=== final ===" snapshot on the ways out that are failures
+// already; the run that ends well takes it itself, and a failure there is
+// the run's.
 class FinalSnapshot {
  public:
   explicit FinalSnapshot(output::Console& console) : console_(console) {}
@@ -35,7 +39,7 @@ class FinalSnapshot {
     try {
       console_.final_snapshot();
     } catch (...) {
-      // A screen log that cannot be written at the very end changes nothing else.
+      // The run has failed already; that failure is the one reported.
     }
   }
   FinalSnapshot(const FinalSnapshot&) = delete;
@@ -75,8 +79,11 @@ void hand_back(const control::LoadedRecord& loaded, const ReportOptions& options
   const std::string text = control::render_record(loaded, loaded.record);
   const std::string path = hand_back_path(options);
   if (path == "-") {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-      throw base::RunError("standard output: cannot write the record");
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      const int error = errno != 0 ? errno : EIO;
+      throw base::RunError(std::string("standard output: cannot write the record: ") + std::strerror(error));
+    }
     return;
   }
   control::write_file_atomically(path, text);
@@ -85,9 +92,13 @@ void hand_back(const control::LoadedRecord& loaded, const ReportOptions& options
 }  // namespace
 
 int report_command(const ReportOptions& options) {
+  // A reader that goes away is a write error (EPIPE) of the target it read.
+  std::signal(SIGPIPE, SIG_IGN);
+
   // Everything that can be wrong with the input is found before anything is shown.
   control::LoadedRecord loaded = control::read_record_file(options.record_path);
   control::HandOffRecord& record = loaded.record;
+  control::check_report_settings(record, options.record_path);
   const std::string today = today_text(options.today);
 
   const std::string dir = options.textbase_dir.empty() ? default_textbase_dir() : options.textbase_dir;
@@ -99,59 +110,71 @@ int report_command(const ReportOptions& options) {
 
   if (const std::string target = hand_back_path(options); target != "-") check_hand_back_target(target);
 
-  std::unique_ptr<output::PrinterDevice> printer;
-  if (record.output_device == "P") {
-    if (!options.printer_path) {
-      throw base::InputError(options.record_path +
-                                ": output_device is \"P\": --printer names where the printout goes");
+  // From here on a printer or screen log that waits for its reader, and
+  // everything after, ends at SIGINT, SIGTERM or SIGHUP with 128 + N.
+  output::EndSignalGuard end_signals;
+  try {
+    std::unique_ptr<output::PrinterDevice> printer;
+    if (record.output_device == "P") {
+      if (!options.printer_path) {
+        throw base::InputError(options.record_path +
+                                  ": output_device is \"P\": --printer names where the printout goes");
+      }
+      const auto line_end = options.printer_line_end == "lf" ? output::LineEnd::kLf : output::LineEnd::kCrLf;
+      try {
+        printer = output::PrinterDevice::open(*options.printer_path, line_end);
+      } catch (const base::RunError& e) {
+        throw base::InputError(e.what());
+      }
     }
-    const auto line_end = options.printer_line_end == "lf" ? output::LineEnd::kLf : output::LineEnd::kCrLf;
-    try {
-      printer = output::PrinterDevice::open(*options.printer_path, line_end);
-    } catch (const base::RunError& e) {
-      throw base::InputError(e.what());
+
+    std::unique_ptr<output::ScreenLog> screen_log;
+    if (options.screen_log_path) {
+      try {
+        screen_log = std::make_unique<output::ScreenLog>(*options.screen_log_path, options.screen_log_attributes);
+      } catch (const base::RunError& e) {
+        throw base::InputError(e.what());
+      }
     }
-  }
 
-  std::unique_ptr<output::ScreenLog> screen_log;
-  if (options.screen_log_path) {
-    try {
-      screen_log = std::make_unique<output::ScreenLog>(*options.screen_log_path, options.screen_log_attributes);
-    } catch (const base::RunError& e) {
-      throw base::InputError(e.what());
+    // The terminal is taken over last, and given back (its destructor) before
+    // the record is written and before any error is printed.
+    std::unique_ptr<output::ConsoleBackend> backend;
+    if (options.keys_script) {
+      backend = std::make_unique<output::HeadlessBackend>(*options.keys_script);
+    } else {
+      output::TerminalOptions terminal;
+      terminal.text_colour = record.text_colour;
+      backend = std::make_unique<output::TerminalBackend>(terminal);
     }
-  }
 
-  // The terminal is taken over last, and given back (its destructor) before
-  // the record is written and before any error is printed.
-  std::unique_ptr<output::ConsoleBackend> backend;
-  if (options.keys_script) {
-    backend = std::make_unique<output::HeadlessBackend>(*options.keys_script);
-  } else {
-    output::TerminalOptions terminal;
-    terminal.text_colour = record.text_colour;
-    backend = std::make_unique<output::TerminalBackend>(terminal);
-  }
-
-  {
-    output::Console console(*backend, screen_log.get());
-    textbase::TextBase text_base(dir);
-    control::ReportRun run(record, console, text_base, printer.get());
-    FinalSnapshot final_snapshot(console);
-    output::draw_frame(console, record.frame_colour, record.text_colour);
-    try {
-      control::run_report(run, today);
-    } catch (const output::KeyScriptExhausted&) {
+    bool script_ran_out = false;
+    {
+      output::Console console(*backend, screen_log.get());
+      textbase::TextBase text_base(dir);
+      control::ReportRun run(record, console, text_base, printer.get());
+      FinalSnapshot final_snapshot(console);
+      output::draw_frame(console, record.frame_colour, record.text_colour);
+      try {
+        control::run_report(run, today);
+        console.present();
+      } catch (const output::KeyScriptExhausted&) {
+        script_ran_out = true;
+      }
+      console.final_snapshot();
+    }
+    backend.reset();
+    if (script_ran_out) {
       std::fprintf(stderr, "affinity: --keys: the key script ran out while the report waited for a key; %s is left as it was\n",
                    options.record_path.c_str());
       return 3;
-    } catch (const output::Interrupted& e) {
-      return 128 + e.signal_number();
     }
-    console.present();
+    if (printer) printer->flush();
+    // A signal noted at the very end still ends the run without a hand-back.
+    output::stop_on_end_signal();
+  } catch (const output::Interrupted& e) {
+    return 128 + e.signal_number();
   }
-  backend.reset();
-  if (printer) printer->flush();
   hand_back(loaded, options);
   return 0;
 }

@@ -1,8 +1,14 @@
 #include "control/driver.h"
 
+#include <string>
+
+#include "base/cp437.h"
+#include "base/errors.h"
 #include "chapters/chapters.h"
 #include "chapters/personal_data.h"
 #include "control/banner.h"
+#include "control/number_text.h"
+#include "control/record.h"
 #include "control/run.h"
 #include "output/layout.h"
 #include "output/pager.h"
@@ -32,6 +38,26 @@ void introduction(ReportRun& run) {
 }
 
 }  // namespace
+
+void check_report_settings(const HandOffRecord& record, std::string_view file_label) {
+  const std::string label(file_label);
+  const std::string& device = record.output_device;
+  if (device != "S" && device != "P" && device != "F") {
+    throw base::InputError(label + ": output_device: \"" + base::cp437_to_utf8(device) + "\" is not \"S\", \"P\" or \"F\"");
+  }
+  // The printed page's blank lines are written one by one: a length of
+  // billions would be gigabytes of empty paper.
+  const struct {
+    const char* name;
+    const std::string& text;
+  } kLineCounts[] = {{"page_length", record.page_length}, {"top_margin", record.top_margin}};
+  for (const auto& member : kLineCounts) {
+    if (number_value(member.text) > kMaxPrintedLines) {
+      throw base::InputError(label + ": " + member.name + ": \"" + base::cp437_to_utf8(member.text) + "\" is more than " +
+                       std::to_string(kMaxPrintedLines) + " lines");
+    }
+  }
+}
 
 void run_report(ReportRun& run, std::string_view today) {
   try {

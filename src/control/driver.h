@@ -4,7 +4,18 @@
 
 namespace control {
 
+struct HandOffRecord;
 struct ReportRun;
+
+// The longest printed page and top margin the report takes, in lines.
+constexpr int kMaxPrintedLines = 1000;
+
+// Refuses a record the report cannot run with, before anything is shown:
+// an output_device other than "S", "P" or "F", a page_length or top_margin
+// above kMaxPrintedLines. Throws InputError naming `file_label` and the
+// member, such as "record.json: page_length: \"9999999999\" is more than
+// 1000 lines".
+void check_report_settings(const HandOffRecord& record, std::string_view file_label);
 
 // The report from start-up to the hand-back: colours, console, profile (ages
 // from `today`, MM-DD-YYYY), output device, banner, introduction, the seven

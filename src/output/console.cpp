@@ -1,5 +1,6 @@
 #include "output/console.h"
 
+#include "output/end_signals.h"
 #include "output/screen_log.h"
 
 namespace output {
@@ -73,11 +74,13 @@ void Console::set_cursor(int row, int column) {
 void Console::hide_cursor() { set_cursor(kHiddenCursorRow, 1); }
 
 int Console::read_key() {
+  stop_on_end_signal();
   if (log_) log_->snapshot(model_);
   return backend_.wait_key(model_) & 0xFF;
 }
 
 std::optional<int> Console::poll_key() {
+  stop_on_end_signal();
   backend_.present(model_);
   std::optional<int> key = backend_.poll_key();
   if (key) *key &= 0xFF;

@@ -88,7 +88,8 @@ class Console {
   void hide_cursor();
 
   // Waits for a key (a snapshot goes to the screen log first) and gives its
-  // code, 1 to 255.
+  // code, 1 to 255. This and poll_key throw Interrupted when an end signal
+  // has been noted (end_signals.h).
   int read_key();
   // Shows the model, then gives one pending key or nothing.
   std::optional<int> poll_key();

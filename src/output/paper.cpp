@@ -6,6 +6,7 @@
 
 #include "control/number_text.h"
 #include "control/run.h"
+#include "output/end_signals.h"
 #include "output/pager.h"
 
 namespace output {
@@ -48,8 +49,13 @@ const KeepRule* keep_rule_for(int line_kind) {
   return nullptr;
 }
 
+// Page padding and top margins: no stop-key poll here, but an end signal is
+// acted on between lines.
 void empty_lines(control::ReportRun& run, int count) {
-  for (int i = 0; i < count; ++i) print_at_column(run, "", 1);
+  for (int i = 0; i < count; ++i) {
+    stop_on_end_signal();
+    print_at_column(run, "", 1);
+  }
 }
 
 // "-", the page number in the standard number format (a blank for the sign,

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "output/output_file.h"
 
 // The printer: a file or device path that receives the printed bytes.
 namespace output {
@@ -11,8 +14,9 @@ enum class LineEnd { kCrLf, kLf };
 
 class PrinterDevice {
  public:
-  // Opens (creates or truncates) the target. Throws base::RunError naming
-  // the path when it cannot be opened.
+  // Opens (creates or truncates) the target; a FIFO waits for its reader (see
+  // OutputFile::open). Throws base::RunError naming the path when it
+  // cannot be opened, Interrupted for an end signal while waiting.
   static std::unique_ptr<PrinterDevice> open(const std::string& path, LineEnd line_end);
   // Collects the bytes in memory (tests, benchmarks).
   explicit PrinterDevice(std::string& memory, LineEnd line_end = LineEnd::kCrLf);
@@ -26,15 +30,17 @@ class PrinterDevice {
   void print_line(std::string_view text, int column = 1);
   // Byte 12, with no line end after it.
   void form_feed();
-  // Writes out what is buffered. Throws base::RunError on a write failure.
+  // Writes out what is buffered. Throws base::RunError
+  // "PATH: cannot write to the printer: reason" on a write failure (a reader
+  // that went away: "Broken pipe"), Interrupted for an end signal noted while
+  // the write waited.
   void flush();
 
  private:
-  PrinterDevice(int fd, std::string path, LineEnd line_end);
+  PrinterDevice(OutputFile file, LineEnd line_end);
   void write_out(std::string_view bytes);
 
-  int fd_ = -1;
-  std::string path_;
+  std::optional<OutputFile> file_;
   std::string* memory_ = nullptr;
   LineEnd line_end_;
   std::string buffer_;

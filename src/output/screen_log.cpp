@@ -1,6 +1,7 @@
 #include "output/screen_log.h"
 
-#include <cerrno>
+#include <fcntl.h>
+
 #include <cstring>
 
 #include "base/cp437.h"
@@ -29,17 +30,10 @@ std::string format_snapshot(const std::string& header, const ScreenModel& model,
 }
 
 ScreenLog::ScreenLog(const std::string& path, bool with_attributes)
-    : path_(path), with_attributes_(with_attributes) {
-  file_ = std::fopen(path.c_str(), "ab");
-  if (!file_) throw base::RunError(path + ": cannot open the screen log: " + std::strerror(errno));
-}
+    : file_(OutputFile::open(path, O_APPEND, "screen log")), with_attributes_(with_attributes) {}
 
 ScreenLog::ScreenLog(std::string& memory, bool with_attributes)
     : memory_(&memory), with_attributes_(with_attributes) {}
-
-ScreenLog::~ScreenLog() {
-  if (file_) std::fclose(file_);
-}
 
 void ScreenLog::snapshot(const ScreenModel& model) {
   write("=== screen " + std::to_string(++snapshots_) + " ===", model);
@@ -57,11 +51,8 @@ void ScreenLog::write(const std::string& header, const ScreenModel& model) {
     memory_->append(text);
     return;
   }
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
-    const int error = errno;
-    std::clearerr(file_);
-    throw base::RunError(path_ + ": cannot write the screen log: " + std::strerror(error));
-  }
+  if (const int error = file_->write_all(text); error != 0)
+    throw base::RunError(file_->path() + ": cannot write the screen log: " + std::strerror(error));
 }
 
 }  // namespace output

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "output/console.h"
+#include "output/output_file.h"
 
 namespace output {
 
@@ -15,19 +16,20 @@ namespace output {
 // so the file can be read while the run waits for a key.
 class ScreenLog {
  public:
-  // Opens the file for appending. Throws base::RunError naming the path
-  // when it cannot be opened.
+  // Opens the file for appending; a FIFO waits for its reader (see
+  // OutputFile::open). Throws base::RunError naming the path when it
+  // cannot be opened.
   ScreenLog(const std::string& path, bool with_attributes);
   // Collects the snapshots in memory (tests).
   explicit ScreenLog(std::string& memory, bool with_attributes = false);
-  ~ScreenLog();
   ScreenLog(const ScreenLog&) = delete;
   ScreenLog& operator=(const ScreenLog&) = delete;
 
-  // The snapshot before a blocking key read. Throws base::RunError naming
-  // the path on a write failure.
+  // The snapshot before a blocking key read. Throws base::RunError
+  // "PATH: cannot write the screen log: reason" on a write failure.
   void snapshot(const ScreenModel& model);
-  // The snapshot at the end of the run; only the first call writes it.
+  // The snapshot at the end of the run; only the first call writes it. Throws
+  // as snapshot() does.
   void final_snapshot(const ScreenModel& model);
 
   bool final_written() const { return final_written_; }
@@ -35,8 +37,7 @@ class ScreenLog {
  private:
   void write(const std::string& header, const ScreenModel& model);
 
-  std::FILE* file_ = nullptr;
-  std::string path_;
+  std::optional<OutputFile> file_;
   std::string* memory_ = nullptr;
   bool with_attributes_;
   int snapshots_ = 0;

@@ -9,7 +9,6 @@
 
 #include <cassert>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -22,16 +21,6 @@
 namespace output {
 namespace {
 
-// The signal that asked the run to end, 0 while none has. A signal handler can
-// reach nothing but a static object of type sig_atomic_t, so this is the one
-// piece of static mutable state; the handler only sets it and every key wait
-// looks at it.
-volatile std::sig_atomic_t g_pending_signal = 0;
-
-extern "C" void note_signal(int signal_number) { g_pending_signal = signal_number; }
-
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // How long one getch waits, so that a noted signal is seen soon.
 constexpr int kKeyWaitMs = 100;
 
@@ -39,18 +28,7 @@ constexpr int kKeyWaitMs = 100;
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-void check_signal() {
-  if (const int signal_number = g_pending_signal) {
-    g_pending_signal = 0;
-    throw Interrupted(signal_number);
-  }
-}
-
 }  // namespace
-
-Interrupted::Interrupted(int signal_number)
-    : std::runtime_error("interrupted by signal " + std::to_string(signal_number)),
-      signal_number_(signal_number) {}
 
 std::optional<int> translate_terminal_key(bool function_key, std::uint32_t value, int ctrl_end) {
   if (function_key) {
@@ -106,11 +84,9 @@ struct TerminalBackend::Curses {
   std::optional<ScreenModel> shown;  // what the terminal shows of the model
   std::map<int, short> pairs;        // (fg << 8 | bg) -> colour pair
   short next_pair = 1;
-  struct sigaction saved_actions[3];
+  std::optional<EndSignalGuard> end_signals;
   int cursor_visibility = -1;
 
-  void install_signal_handlers();
-  void restore_signal_handlers();
   void draw(const ScreenModel& model);
   void draw_cell(int row, int column, const Cell& cell);
   void show_too_small(int height, int width);
@@ -123,18 +99,6 @@ struct TerminalBackend::Curses {
   std::optional<int> after_escape();
   void check_terminal_gone();
 };
-
-void TerminalBackend::Curses::install_signal_handlers() {
-  struct sigaction action {};
-  action.sa_handler = note_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a read in progress returns
-  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &action, &saved_actions[i]);
-}
-
-void TerminalBackend::Curses::restore_signal_handlers() {
-  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &saved_actions[i], nullptr);
-}
 
 namespace {
 
@@ -192,11 +156,10 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   if (!addressable)
     throw base::InputError(std::string("terminal type \"") + term + "\" cannot place the cursor");
 
-  g_pending_signal = 0;
-  c.install_signal_handlers();
+  c.end_signals.emplace();
   c.screen = newterm(term, stdout, stdin);
   if (!c.screen) {
-    c.restore_signal_handlers();
+    c.end_signals.reset();
     throw base::RunError(std::string("cannot start the terminal \"") + term + "\"");
   }
   set_term(c.screen);
@@ -229,7 +192,7 @@ TerminalBackend::~TerminalBackend() {
   Curses& c = *curses_;
   endwin();
   delscreen(c.screen);
-  c.restore_signal_handlers();
+  c.end_signals.reset();
 }
 
 short TerminalBackend::Curses::pair_for(short fg, short bg) {
@@ -387,18 +350,18 @@ void TerminalBackend::present(const ScreenModel& model) { curses_->draw(model); 
 int TerminalBackend::wait_key(const ScreenModel& model) {
   curses_->draw(model);
   for (;;) {
-    check_signal();
+    stop_on_end_signal();
     if (const std::optional<int> code = curses_->next_key(kKeyWaitMs)) {
-      check_signal();
+      stop_on_end_signal();
       return *code;
     }
   }
 }
 
 std::optional<int> TerminalBackend::poll_key() {
-  check_signal();
+  stop_on_end_signal();
   std::optional<int> code = curses_->next_key(0);
-  check_signal();
+  stop_on_end_signal();
   return code;
 }
 

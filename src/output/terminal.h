@@ -3,25 +3,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include "output/console.h"
+#include "output/end_signals.h"
 
 // The terminal backend: mirrors the 25x80 model onto a real terminal through
 // curses and reads its keys. The only place that knows about curses.
 namespace output {
-
-// SIGINT, SIGTERM or SIGHUP arrived while the report ran. The front end lets
-// the terminal be restored (the backend is destroyed), leaves the record
-// untouched and exits with 128 + signal_number().
-class Interrupted : public std::runtime_error {
- public:
-  explicit Interrupted(int signal_number);
-  int signal_number() const { return signal_number_; }
-
- private:
-  int signal_number_;
-};
 
 struct TerminalOptions {
   // The record's text colour: without colours, cells in another colour are
@@ -31,7 +19,8 @@ struct TerminalOptions {
 
 // The terminal session. Constructing it takes over the terminal (standard
 // input and output); destroying it gives the terminal back as it was, on every
-// way out. One at a time.
+// way out. One at a time. While it is there, SIGINT, SIGTERM and SIGHUP are
+// noted (see end_signals.h) and end the run at the next key wait.
 class TerminalBackend : public ConsoleBackend {
  public:
   // Throws base::InputError when standard input or output is not a

@@ -1,0 +1,160 @@
+// Whole-program runs whose output goes away or cannot be written, and
+// records whose printed pages the report will not print: one line on
+// standard error, the exit status, and the record left as it was.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+
+namespace {
+
+using testing_support::ProgramResult;
+using testing_support::read_file;
+using testing_support::run_affinity;
+using testing_support::sample_record_with;
+using testing_support::TempDir;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kToday = "06-15-2026";
+
+// Starts the program with standard input from /dev/null, standard output
+// `out_fd` and standard error into `err_path`.
+pid_t start_affinity(const std::vector<std::string>& args, int out_fd, const std::filesystem::path& err_path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out_fd, 1);
+    dup2(err, 2);
+    std::string exe = AFFINITY_EXE;
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int wait_status(pid_t pid) {
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+TEST(OutputThatGoesAway, IsAWriteErrorWithItsReason) {
+  struct Case {
+    const char* name;
+    Json changes;
+    std::vector<std::string> options;  // DIR stands for the run's folder
+    bool out_to_closed_pipe = false;
+    bool printer_fifo_reader_leaves = false;
+    const char* want_err;              // DIR stands for the run's folder
+  };
+  const Case kCases[] = {
+      {"--out - into a pipe whose reader has gone", Json::object(), {"--out", "-", "--keys", "END"}, true, false,
+       "affinity: standard output: cannot write the record: Broken pipe"},
+      {"a printer FIFO whose reader leaves", Json{{"output_device", "P"}, {"printer_start_codes", std::string(100000, 'x')}},
+       {"--printer", "DIR/prn", "--keys", "END"}, false, true,
+       "affinity: DIR/prn: cannot write to the printer: Broken pipe"},
+      {"a screen log that takes nothing: the first snapshot", Json::object(),
+       {"--screen-log", "/dev/full", "--keys", "END"}, false, false,
+       "affinity: /dev/full: cannot write the screen log: No space left on device"},
+      {"a screen log that takes nothing: only the final snapshot", Json{{"output_device", "P"}},
+       {"--printer", "DIR/printout", "--screen-log", "/dev/full", "--keys", ""}, false, false,
+       "affinity: /dev/full: cannot write the screen log: No space left on device"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const std::string record = sample_record_with(dir, c.changes);
+    const std::string before = read_file(record);
+    auto with_dir = [&](std::string text) {
+      for (std::size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir.path().string());
+      return text;
+    };
+    std::vector<std::string> args{"report", record, "--today", kToday};
+    for (const std::string& option : c.options) args.push_back(with_dir(option));
+
+    int out_pipe[2];
+    ASSERT_EQ(0, ::pipe2(out_pipe, O_CLOEXEC));
+    if (c.out_to_closed_pipe) ::close(out_pipe[0]);
+    int reader = -1;
+    const auto prn = dir / "prn";
+    if (c.printer_fifo_reader_leaves) {
+      ASSERT_EQ(0, ::mkfifo(prn.c_str(), 0600));
+      reader = ::open(prn.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+    }
+    const pid_t pid = start_affinity(args, out_pipe[1], dir / "err");
+    ::close(out_pipe[1]);
+    if (c.printer_fifo_reader_leaves) {
+      // The printout is larger than the pipe holds: once the first bytes are
+      // there, the reader leaves while the program still has more to write.
+      pollfd ready{reader, POLLIN, 0};
+      EXPECT_EQ(1, ::poll(&ready, 1, 60000)) << c.name << ": nothing was printed";
+      ::close(reader);
+    }
+    const int status = wait_status(pid);
+    if (!c.out_to_closed_pipe) ::close(out_pipe[0]);
+
+    EXPECT_EQ(1, status) << c.name;
+    EXPECT_EQ(with_dir(c.want_err) + "\n", read_file(dir / "err")) << c.name;
+    EXPECT_EQ(before, read_file(record)) << c.name;
+  }
+}
+
+TEST(RecordSettings, ThatTheReportCannotPrintAreInputErrorsBeforeAnythingIsShown) {
+  struct Case {
+    Json changes;
+    const char* want_err;  // after "affinity: RECORD: "
+  };
+  const Case kCases[] = {
+      {{{"output_device", "P"}, {"page_length", "9999999999"}}, "page_length: \"9999999999\" is more than 1000 lines"},
+      {{{"output_device", "P"}, {"page_length", "1001/2"}}, "page_length: \"1001/2\" is more than 1000 lines"},
+      {{{"output_device", "F"}, {"top_margin", " 5000"}}, "top_margin: \" 5000\" is more than 1000 lines"},
+      {{{"output_device", "S"}, {"top_margin", "1001"}}, "top_margin: \"1001\" is more than 1000 lines"},
+      {{{"output_device", "X"}}, "output_device: \"X\" is not \"S\", \"P\" or \"F\""},
+      {{{"output_device", "s"}}, "output_device: \"s\" is not \"S\", \"P\" or \"F\""},
+      {{{"output_device", ""}}, "output_device: \"\" is not \"S\", \"P\" or \"F\""},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const std::string record = sample_record_with(dir, c.changes);
+    const std::string before = read_file(record);
+    const ProgramResult r = run_affinity({"report", record, "--printer", (dir / "printout").string(), "--keys",
+                                          "END", "--screen-log", (dir / "screen.log").string(), "--today", kToday});
+    EXPECT_EQ(2, r.status) << c.changes.dump();
+    EXPECT_EQ("affinity: " + record + ": " + c.want_err + "\n", r.err) << c.changes.dump();
+    EXPECT_FALSE(std::filesystem::exists(dir / "screen.log")) << c.changes.dump() << ": a screen was shown";
+    EXPECT_FALSE(std::filesystem::exists(dir / "printout")) << c.changes.dump() << ": the printer was opened";
+    EXPECT_EQ(before, read_file(record)) << c.changes.dump();
+  }
+}
+
+TEST(RecordSettings, ThousandLinePagesAndMarginsArePrinted) {
+  TempDir dir;
+  const std::string record =
+      sample_record_with(dir, Json{{"output_device", "P"}, {"page_length", "1000"}, {"top_margin", "1000"}});
+  const ProgramResult r = run_affinity(
+      {"report", record, "--printer", (dir / "printout").string(), "--printer-line-end", "lf", "--keys", "", "--today", kToday});
+  ASSERT_EQ(0, r.status) << r.err;
+  // The line count starts at the top margin, past the page's end: the first
+  // sheet is only its padding to the footer (1000 - 61 lines) and the footer.
+  const std::string printout = read_file(dir / "printout");
+  const std::string first_sheet = std::string(939, '\n') + std::string(35, ' ') + "- 1 -\n\f";
+  EXPECT_EQ(first_sheet, printout.substr(0, first_sheet.size()));
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Output that goes away or blocks while an interactive report runs in a real
+# 80x25 terminal: a printer FIFO or a screen log whose reader leaves, a printer
+# FIFO whose reader stops reading or that nobody opens, and printed pages too
+# long to print. In every case the terminal is given back as it was (stty -a
+# equal, alternate screen off), standard error has the one expected line, the
+# exit status is the expected one and the record is untouched.
+# Usage: fault_output.sh AFFINITY_EXE SOURCE_DIR BINARY_DIR
+set -euo pipefail
+exe="$1"; src="$2"
+work="$(mktemp -d)"
+socket="affinity-output-$$"
+readers=()
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  for pid in "${readers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "fault_output: $case: $*" >&2; exit 1; }
+pane() { tmux -L "$socket" capture-pane -p; }
+# Waits until the condition holds (a bounded number of tries).
+wait_until() {
+  for _ in $(seq 1 100); do eval "$1" && return 0; sleep 0.1; done
+  fail "never came true: $1"$'\n'"$(pane)"
+}
+shows() { pane | grep -qF -- "$1"; }
+
+codes="\"$(head -c 100000 /dev/zero | tr '\0' x)\""
+
+# Each case: name | record member=value ... | report options | reader of the
+# FIFOs prn or log.fifo (started before the run) | what is done while the
+# report runs, in order | exit status | the line on standard error.
+cases=(
+  "printer reader leaves|output_device=\"P\" printer_start_codes=$codes|--printer prn|head -c 100 prn >/dev/null|-|1|affinity: prn: cannot write to the printer: Broken pipe"
+  "screen log reader leaves|-|--screen-log log.fifo|head -n 26 log.fifo >/dev/null; touch reader.gone|wait-reader-gone PgDn|1|affinity: log.fifo: cannot write the screen log: Broken pipe"
+  "printer stalls, Ctrl+C|output_device=\"P\" printer_end_codes=$codes|--printer prn|exec 3<prn; exec sleep 60|stop-message C-c|130|"
+  "printer stalls, SIGTERM|output_device=\"P\" printer_end_codes=$codes|--printer prn|exec 3<prn; exec sleep 60|stop-message kill:TERM|143|"
+  "printer stalls, SIGHUP|output_device=\"P\" printer_end_codes=$codes|--printer prn|exec 3<prn; exec sleep 60|stop-message kill:HUP|129|"
+  "printer never opened, Ctrl+C|output_device=\"P\"|--printer prn|-|wait-waiting C-c|130|affinity: waiting for a reader on prn"
+  "page length past 1000 lines|output_device=\"P\" page_length=\"9999999999\"|--printer prn.out|-|-|2|affinity: record.json: page_length: \"9999999999\" is more than 1000 lines"
+  "top margin past 1000 lines|output_device=\"F\" top_margin=\"1001\"|-|-|-|2|affinity: record.json: top_margin: \"1001\" is more than 1000 lines"
+)
+
+number=0
+for entry in "${cases[@]}"; do
+  IFS='|' read -r case members options reader actions want_status want_err <<< "$entry"
+  number=$((number + 1))
+  run="$work/$number"
+  mkdir "$run"
+  cp "$src/samples/record.json" "$run/record.json"
+  if [ "$members" != - ]; then
+    for assignment in $members; do
+      member="${assignment%%=*}" value="${assignment#*=}"
+      sed -i "s/\"$member\": \"[^\"]*\"/\"$member\": $value/" "$run/record.json"
+      grep -qF "\"$member\": $value" "$run/record.json" || fail "the record has no $member"
+    done
+  fi
+  cp "$run/record.json" "$run/record.before"
+  mkfifo "$run/prn" "$run/log.fifo"
+  if [ "$reader" != - ]; then
+    (cd "$run" && eval "$reader") >/dev/null 2>&1 &
+    readers+=($!)
+  fi
+  [ "$options" = - ] && options=""
+  cat > "$run/run.sh" <<SCRIPT
+export LC_ALL=C.UTF-8
+cd "$run"
+stty -a > stty.before
+bash -c 'echo \$\$ > pid; exec "$exe" report record.json --today 06-15-2026 $options' 2> err
+echo "exit=\$?" > status
+stty -a > stty.after
+echo "SHELL IS BACK"
+sleep 30
+SCRIPT
+  LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "bash $run/run.sh"
+  wait_until '[ -s "$run/pid" ]'
+  if [ "$actions" != - ]; then
+    for action in $actions; do
+      case "$action" in
+        wait-reader-gone)
+          wait_until 'shows "Press END to exit or PGDN for more..." && [ -e "$run/reader.gone" ]' ;;
+        wait-waiting)
+          wait_until 'grep -qF "waiting for a reader" "$run/err"' ;;
+        stop-message)
+          wait_until 'shows "Press ESC to Stop"' ;;
+        kill:*)
+          kill -s "${action#kill:}" "$(cat "$run/pid")" ;;
+        *) tmux -L "$socket" send-keys "$action" ;;
+      esac
+    done
+  fi
+  wait_until '[ -s "$run/stty.after" ] && shows "SHELL IS BACK"'
+
+  [ "$(cat "$run/status")" = "exit=$want_status" ] || fail "$(cat "$run/status"), not exit=$want_status; $(cat "$run/err")"
+  if [ "$want_err" ]; then
+    [ "$(cat "$run/err")" = "$want_err" ] || fail "standard error: $(cat "$run/err")"
+  else
+    [ ! -s "$run/err" ] || fail "standard error: $(cat "$run/err")"
+  fi
+  diff "$run/stty.before" "$run/stty.after" >&2 || fail "terminal modes not restored"
+  [ "$(tmux -L "$socket" display-message -p '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
+  shows "Press" && fail "the report is still on the screen"$'\n'"$(pane)"
+  cmp -s "$run/record.before" "$run/record.json" || fail "the record was changed"
+  tmux -L "$socket" kill-server 2>/dev/null || true
+done
+echo "fault_output: ok"
