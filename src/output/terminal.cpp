@@ -40,8 +40,10 @@ std::optional<int> translate_terminal_key(bool function_key, std::uint32_t value
       case KEY_DOWN: return key::kDown;
       case KEY_LEFT: return key::kLeft;
       case KEY_RIGHT: return key::kRight;
-      case KEY_HOME: case KEY_A1: return key::kHome;
-      case KEY_END: case KEY_C1: return key::kEnd;
+      // A VT220 keypad has Find and Select where a PC has Home and End, and
+      // terminal descriptions such as xterm-mono name those keys so.
+      case KEY_HOME: case KEY_A1: case KEY_FIND: return key::kHome;
+      case KEY_END: case KEY_C1: case KEY_SELECT: return key::kEnd;
       case KEY_IC: return key::kIns;
       case KEY_DC: return key::kDel;
       case KEY_PPAGE: case KEY_A3: return key::kPgUp;

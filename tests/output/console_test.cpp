@@ -311,7 +311,8 @@ TEST(TerminalKeyTest, CursesKeysGiveTheCodesOfTheKeyboardTable) {
   // ncurses's fixed key codes (octal, as its header gives them).
   constexpr int kDown = 0402, kUp = 0403, kLeft = 0404, kRight = 0405, kHome = 0406, kBackspace = 0407,
                 kF0 = 0410, kDc = 0512, kIc = 0513, kNPage = 0522, kPPage = 0523, kEnterKey = 0527,
-                kA1 = 0534, kA3 = 0535, kB2 = 0536, kC1 = 0537, kC3 = 0540, kEndKey = 0550, kResize = 0632;
+                kA1 = 0534, kA3 = 0535, kB2 = 0536, kC1 = 0537, kC3 = 0540, kEndKey = 0550, kFind = 0552,
+                kSelect = 0601, kResize = 0632;
   constexpr int kCtrlEndCode = 0x300;  // an extended code the terminal gave Ctrl+End
   struct Case {
     const char* name;
@@ -327,6 +328,7 @@ TEST(TerminalKeyTest, CursesKeysGiveTheCodesOfTheKeyboardTable) {
       {"F1", true, kF0 + 1, 187},   {"F5", true, kF0 + 5, 191},    {"F10", true, kF0 + 10, 196},
       {"keypad PgUp", true, kA3, 27}, {"keypad PgDn", true, kC3, 13}, {"keypad Home", true, kA1, 1},
       {"keypad End", true, kC1, 6}, {"keypad Enter", true, kEnterKey, 13}, {"Backspace", true, kBackspace, 8},
+      {"Find, where Home is", true, kFind, 1}, {"Select, where End is", true, kSelect, 6},
       {"F11", true, kF0 + 11, std::nullopt}, {"keypad centre", true, kB2, std::nullopt},
       {"resize", true, kResize, std::nullopt},
       {"CR", false, '\r', 13},      {"LF", false, '\n', 13},       {"Esc", false, 27, 27},
