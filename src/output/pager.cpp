@@ -93,9 +93,10 @@ int page_through(control::ReportRun& run) {
   const int saved_entry_count = screen.entry_count;
   const int saved_name_set_offset = run.passage.name_set_offset;
   const auto& buffer = screen.line_buffer;
+  // Only "%" alone marks a page: a plain line may begin with "%" too.
   auto is_marker = [&](int i) {
     const std::string& entry = buffer[static_cast<std::size_t>(i)];
-    return !entry.empty() && entry[0] == kPageMarker;
+    return entry.size() == 1 && entry[0] == kPageMarker;
   };
   screen.showing_again = true;
 

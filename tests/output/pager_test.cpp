@@ -212,6 +212,33 @@ TEST(Pager, PagingBackAndForthShowsTheStoredPagesAgain) {
   EXPECT_EQ("", entries[2]);
 }
 
+// Only an entry that is "%" alone marks a page; a stored line that begins with
+// "%" is text, shown again as written, both when paging back and forth.
+TEST(Pager, APlainLineBeginningWithPercentIsNoPageMarker) {
+  RunFixture fx("S");
+  auto page_lines = [&](const std::string& prefix, int percent_line) {
+    for (int i = 1; i <= 21; ++i) {
+      const std::string text = (i == percent_line ? "%" : "") + prefix + std::to_string(i);
+      output::print_text_line(fx.run, text, 6);
+    }
+  };
+  fx.press({key::kPgDn});
+  page_lines("a", 10);
+  page_lines("b", 5);  // the first prompt comes before b1
+  fx.press({key::kPgUp, key::kPgDn, key::kPgDn});
+  output::page_prompt(fx.run);
+
+  const auto& screens = fx.backend.screens;
+  ASSERT_EQ(4u, screens.size());
+  for (int r = 2; r <= 22; ++r) {
+    const int i = r - 1;
+    EXPECT_EQ((i == 10 ? "%a" : "a") + std::to_string(i), RunFixture::text_row(screens[2], r)) << "PgUp, row " << r;
+    EXPECT_EQ((i == 5 ? "%b" : "b") + std::to_string(i), RunFixture::text_row(screens[3], r)) << "PgDn, row " << r;
+  }
+  EXPECT_EQ(kBack, prompt_at(screens[3], 8, kBack.size()));
+  EXPECT_EQ(0, fx.backend.bells);
+}
+
 TEST(Pager, ClosingPromptPagesBackAndRingsAtTheNewestPage) {
   RunFixture fx("S");
   fx.press({key::kPgDn});
