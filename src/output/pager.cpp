@@ -1,5 +1,6 @@
 #include "output/pager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -182,7 +183,15 @@ void start_output(control::ReportRun& run) {
 
 void write_at_cursor(control::ReportRun& run, std::string_view text) {
   ScreenState& screen = run.screen;
-  run.console.write_string_at(text, screen.current_row, screen.current_column, screen.current_colour);
+  // On the text rows only what fits before the frame is shown: a long line
+  // neither overwrites the frame nor runs into the next row. The line buffer
+  // and the column still take the whole text.
+  std::string_view shown = text;
+  if (screen.current_row >= kFirstTextRow && screen.current_row <= kLastTextRow) {
+    const int room = std::max(0, kLastTextColumn - screen.current_column + 1);
+    shown = shown.substr(0, std::min(shown.size(), static_cast<std::size_t>(room)));
+  }
+  run.console.write_string_at(shown, screen.current_row, screen.current_column, screen.current_colour);
   if (!screen.no_record && !screen.showing_again) {
     if (run.passage.highlight_mode == 1) {
       append_entry(screen, kHighlightedText + std::string(text));

@@ -17,6 +17,7 @@ constexpr int kLastTextRow = 22;
 constexpr int kDividerRow = 23;
 constexpr int kPromptRow = 24;
 constexpr int kTextColumn = 7;
+constexpr int kLastTextColumn = 79;  // column 80 holds the frame
 
 // The first byte of a line buffer entry says how to show it again: a page
 // marker, a coded line (plain, highlighted, with swapped names) decoded again,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "output/frame.h"
 #include "output/layout.h"
 #include "output/run_fixture.h"
 
@@ -408,6 +409,64 @@ TEST(Pager, WriteAtCursorOneShotFlags) {
     EXPECT_EQ(5, screen.current_row) << name;
     EXPECT_FALSE(screen.no_record || screen.no_advance) << name << ": the flags serve one write";
   }
+}
+
+// On the text rows a write shows its characters up to column 79 only: the
+// frame, the next rows, the divider and the prompt row stay as they were. The
+// column still moves on by the whole text and the line buffer keeps it whole;
+// paging back shows the same cut, and paper gets the whole line.
+TEST(Pager, TextRowsShowWritesUpToColumn79) {
+  struct Case {
+    int row;
+    int column;
+    std::size_t length;
+    std::size_t shown;
+  };
+  const Case kCases[] = {
+      {5, 7, 73, 73},
+      {5, 7, 74, 73},
+      {9, 9, 100, 71},
+      {22, 7, 100000, 73},  // a huge name: rows 23 to 25 keep the divider, prompt and frame
+      {2, 79, 5, 1},
+      {2, 80, 5, 0},
+  };
+  for (const Case& c : kCases) {
+    RunFixture fx("S");
+    output::draw_frame(fx.console, output_testing::kFrameColour, output_testing::kTextColour);
+    output::move_divider(fx.run, 23, 23);
+    const output::ScreenModel before = fx.console.model();
+    std::string text(c.length, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 10) text[i] = static_cast<char>('0' + i / 10 % 10);
+    output::ScreenState& screen = fx.run.screen;
+    screen.current_row = c.row;
+    screen.current_column = c.column;
+    output::write_at_cursor(fx.run, text);
+
+    const std::string name = "row " + std::to_string(c.row) + " column " + std::to_string(c.column) + ", " +
+                             std::to_string(c.length) + " characters";
+    output::ScreenModel want = before;
+    for (std::size_t i = 0; i < c.shown; ++i) {
+      want.at(c.row, c.column + static_cast<int>(i)).ch = static_cast<unsigned char>(text[i]);
+    }
+    for (int r = 1; r <= output::kRows; ++r) EXPECT_EQ(want.row_text(r), fx.console.model().row_text(r)) << name << ", row " << r;
+    EXPECT_EQ(c.column + static_cast<int>(c.length), screen.current_column) << name;
+    EXPECT_EQ(std::vector<std::string>{text}, fx.entries()) << name;
+  }
+
+  // Paging back shows the stored line with the same cut.
+  RunFixture fx("S");
+  output::draw_frame(fx.console, output_testing::kFrameColour, output_testing::kTextColour);
+  const std::string long_line(100, 'y');
+  fx.press({key::kPgDn, key::kPgUp, key::kPgDn, key::kPgDn});
+  output::print_text_line(fx.run, long_line, 6);
+  text_lines(fx, 41, "line ");
+  output::page_prompt(fx.run);
+  ASSERT_EQ(4u, fx.backend.screens.size());
+  EXPECT_EQ(std::string(73, 'y') + "\xBA", fx.backend.screens[2].row_text(2).substr(6));
+
+  RunFixture paper("P");
+  output::print_text_line(paper.run, long_line, 6);
+  EXPECT_EQ(std::vector<std::string>{"     " + long_line}, paper.printed_lines());
 }
 
 TEST(Pager, MoveDividerDrawsAndRemovesTheDivider) {
