@@ -231,21 +231,39 @@ TEST(ConsoleTest, ReadKeyLogsTheScreenBeforeWaiting) {
   EXPECT_NE(std::string::npos, log_text.find("=== final ==="));
 }
 
+// Every frame cell takes the frame colour and every inside cell the text
+// colour, whatever they are: colour 0 too, which a fresh console's attribute
+// shadow already holds.
 TEST(ConsoleTest, FrameIsDrawnInTheFrameColourAroundABlankInside) {
-  Fixture f;
-  draw_frame(f.console, 0x1F, 0x17);
-  const ScreenModel& m = f.console.model();
-  EXPECT_EQ("\xC9" + std::string(78, '\xCD') + "\xBB", m.row_text(1));
-  EXPECT_EQ("\xC8" + std::string(78, '\xCD') + "\xBC", m.row_text(25));
-  for (int r = 2; r <= 24; ++r) {
-    EXPECT_EQ("\xBA" + std::string(78, ' ') + "\xBA", m.row_text(r)) << "row " << r;
-    EXPECT_EQ(0x1F, m.at(r, 1).attr) << "row " << r;
-    EXPECT_EQ(0x1F, m.at(r, 80).attr) << "row " << r;
-    EXPECT_EQ(0x17, m.at(r, 2).attr) << "row " << r;
-    EXPECT_EQ(0x17, m.at(r, 79).attr) << "row " << r;
+  struct Case {
+    int frame;
+    int text;
+  };
+  const Case kCases[] = {{0x1F, 0x17}, {0x00, 0x17}, {0x1F, 0x00}, {0x100, 0x207}};
+  for (const Case& c : kCases) {
+    Fixture f;
+    draw_frame(f.console, c.frame, c.text);
+    const ScreenModel& m = f.console.model();
+    const int frame = c.frame & 0xFF;
+    const int text = c.text & 0xFF;
+    const std::string name = "frame " + std::to_string(c.frame) + " text " + std::to_string(c.text);
+    EXPECT_EQ("\xC9" + std::string(78, '\xCD') + "\xBB", m.row_text(1)) << name;
+    EXPECT_EQ("\xC8" + std::string(78, '\xCD') + "\xBC", m.row_text(25)) << name;
+    // Each row's attributes, one byte a cell.
+    auto attributes = [&](int row) {
+      std::string out;
+      for (int col = 1; col <= kColumns; ++col) out += static_cast<char>(m.at(row, col).attr);
+      return out;
+    };
+    const std::string edge(80, static_cast<char>(frame));
+    const std::string side = static_cast<char>(frame) + std::string(78, static_cast<char>(text)) + static_cast<char>(frame);
+    EXPECT_EQ(edge, attributes(1)) << name;
+    EXPECT_EQ(edge, attributes(25)) << name;
+    for (int r = 2; r <= 24; ++r) {
+      EXPECT_EQ("\xBA" + std::string(78, ' ') + "\xBA", m.row_text(r)) << name << ", row " << r;
+      EXPECT_EQ(side, attributes(r)) << name << ", row " << r;
+    }
   }
-  EXPECT_EQ(0x1F, m.at(1, 40).attr);
-  EXPECT_EQ(0x1F, m.at(25, 40).attr);
 }
 
 TEST(ScreenLogTest, SnapshotsShowGlyphsAndAttributes) {
