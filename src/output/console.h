@@ -59,7 +59,10 @@ class ConsoleBackend {
   // translation are skipped here) and gives the code. May throw: a spent key
   // script, a signal that ends the run.
   virtual int wait_key(const ScreenModel& model) = 0;
-  // One pending key without waiting, already translated, or nothing.
+  // One pending key without waiting: its own character code (Enter 13, Esc
+  // 27, a printable character), or nothing. A key without a character code
+  // (PgUp, End, F5) is taken and gives nothing: only read_key's table turns
+  // it into a code.
   virtual std::optional<int> poll_key() = 0;
   virtual void discard_typeahead() = 0;
   virtual void bell() = 0;

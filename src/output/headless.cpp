@@ -12,6 +12,7 @@ namespace {
 struct KeyName {
   const char* name;
   std::optional<int> code;
+  bool character = false;  // the code is the key's own character code, not read_key's table's
 };
 
 // Key names of a script and the codes read_key gives for them.
@@ -19,7 +20,7 @@ const KeyName kKeyNames[] = {
     {"PGUP", key::kPgUp},   {"PGDN", key::kPgDn},         {"END", key::kEnd},     {"HOME", key::kHome},
     {"UP", key::kUp},       {"DOWN", key::kDown},         {"LEFT", key::kLeft},   {"RIGHT", key::kRight},
     {"INS", key::kIns},     {"DEL", key::kDel},           {"CTRL-END", key::kCtrlEnd},
-    {"ENTER", key::kEnter}, {"ESC", key::kEsc},
+    {"ENTER", key::kEnter, true}, {"ESC", key::kEsc, true},
     {"F1", key::kF1},       {"F2", key::kF1 + 1},         {"F3", key::kF1 + 2},   {"F4", key::kF1 + 3},
     {"F5", key::kF1 + 4},   {"F6", key::kF1 + 5},         {"F7", key::kF1 + 6},   {"F8", key::kF1 + 7},
     {"F9", key::kF1 + 8},   {"F10", key::kF1 + 9},
@@ -38,12 +39,14 @@ bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
   throw base::InputError("--keys: token " + std::to_string(key.number) + " \"" + key.text + "\": " + why);
 }
 
-// The code of a key as written before any @N; false when it is no key.
-bool key_code(std::string_view text, std::optional<int>& code) {
+// The code of a key as written before any @N, and whether it is a character
+// code of the key's own; false when it is no key.
+bool key_code(std::string_view text, std::optional<int>& code, bool& character) {
   const std::string name = upper(text);
   for (const KeyName& k : kKeyNames) {
     if (name == k.name) {
       code = k.code;
+      character = k.character;
       return true;
     }
   }
@@ -58,6 +61,7 @@ bool key_code(std::string_view text, std::optional<int>& code) {
   // A printable character: not a control code nor the graphic form of one.
   if (!byte || *byte <= 32 || *byte == 127) return false;
   code = *byte;
+  character = true;
   return true;
 }
 
@@ -76,7 +80,7 @@ ScriptKey parse_token(std::string_view text, int number) {
     key.at_poll = n;
     name = text.substr(0, at);
   }
-  if (!key_code(name, key.code)) bad_token(key, "unknown key");
+  if (!key_code(name, key.code, key.character)) bad_token(key, "unknown key");
   return key;
 }
 
@@ -118,7 +122,7 @@ std::optional<int> HeadlessBackend::poll_key() {
   const ScriptKey& key = keys_[next_];
   if (key.at_poll == 0 || key.at_poll > polls_) return std::nullopt;
   ++next_;
-  return key.code;
+  return key.character ? key.code : std::nullopt;
 }
 
 }  // namespace output

@@ -24,6 +24,7 @@ struct ScriptKey {
   std::string text;         // as written, for messages
   int number = 0;           // from 1
   std::optional<int> code;  // nothing for a key without a code (ALT-X)
+  bool character = false;   // Enter, Esc or a printable character: a code of its own, seen by a poll
   int at_poll = 0;          // KEY@N: seen by the N-th stop-key poll or a later one; 0: a plain key
 };
 
@@ -46,7 +47,8 @@ class HeadlessBackend : public ConsoleBackend {
   // next token is a KEY@N.
   int wait_key(const ScreenModel& model) override;
   // Counts the poll; takes the next token only when it is a KEY@N whose N is
-  // this poll or an earlier one.
+  // this poll or an earlier one, and gives its code when the key has a
+  // character code of its own (PGUP@N is taken and gives nothing).
   std::optional<int> poll_key() override;
   // Nothing is typed ahead in a script.
   void discard_typeahead() override {}

@@ -96,8 +96,10 @@ struct TerminalBackend::Curses {
   attr_t attributes_for(unsigned char attr, short& pair);
   wchar_t character_for(unsigned char byte) const;
   // One key from curses within `wait_ms` (0: only a pending one); handles
-  // resizing; nothing when none came or the key has no translation.
-  std::optional<int> next_key(int wait_ms);
+  // resizing; nothing when none came or the key has no translation. With
+  // `characters_only`, a key without a character code of its own (PgUp, End,
+  // F5: their codes come from read_key's table) is taken and gives nothing.
+  std::optional<int> next_key(int wait_ms, bool characters_only = false);
   std::optional<int> after_escape();
   void check_terminal_gone();
 };
@@ -323,7 +325,7 @@ std::optional<int> TerminalBackend::Curses::after_escape() {
   return std::nullopt;
 }
 
-std::optional<int> TerminalBackend::Curses::next_key(int wait_ms) {
+std::optional<int> TerminalBackend::Curses::next_key(int wait_ms, bool characters_only) {
   timeout(wait_ms);
   wint_t ch = 0;
   const int got = get_wch(&ch);
@@ -343,7 +345,12 @@ std::optional<int> TerminalBackend::Curses::next_key(int wait_ms) {
     return std::nullopt;
   }
   if (too_small) return std::nullopt;  // nothing can be seen: keys are not taken
-  if (!function_key && ch == 27) return after_escape();
+  if (!function_key && ch == 27) {
+    const std::optional<int> code = after_escape();
+    return characters_only && code != key::kEsc ? std::nullopt : code;
+  }
+  // Of the keys curses decodes, only Enter and Backspace carry a character.
+  if (characters_only && function_key && ch != KEY_ENTER && ch != KEY_BACKSPACE) return std::nullopt;
   return translate_terminal_key(function_key, static_cast<std::uint32_t>(ch), ctrl_end);
 }
 
@@ -362,7 +369,7 @@ int TerminalBackend::wait_key(const ScreenModel& model) {
 
 std::optional<int> TerminalBackend::poll_key() {
   stop_on_end_signal();
-  std::optional<int> code = curses_->next_key(0);
+  std::optional<int> code = curses_->next_key(0, true);
   stop_on_end_signal();
   return code;
 }

@@ -88,6 +88,25 @@ TEST(KeyScriptTest, KeysPressedWhilePrintingAreSeenFromTheirPollOn) {
   EXPECT_THROW(backend.wait_key(model), KeyScriptExhausted);
 }
 
+// While printing, the stop-key poll sees a key's own character code only: PgUp
+// is 27 only through read_key's table, so PGUP@N is taken and dropped like End.
+TEST(KeyScriptTest, APollSeesOnlyKeysWithACharacterCode) {
+  struct Case {
+    const char* token;
+    std::optional<int> polled;
+  };
+  const Case kCases[] = {
+      {"ESC@1", 27}, {"ENTER@1", 13}, {"e@1", 'e'},       {"\u00e9@1", 0x82},
+      {"PGUP@1", std::nullopt}, {"PGDN@1", std::nullopt}, {"END@1", std::nullopt},
+      {"F5@1", std::nullopt},   {"CTRL-END@1", std::nullopt}, {"HOME@1", std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    HeadlessBackend backend(c.token);
+    EXPECT_EQ(c.polled, backend.poll_key()) << c.token;
+    EXPECT_EQ(0u, backend.keys_left()) << c.token << ": the key is taken";
+  }
+}
+
 TEST(KeyScriptTest, SpentScriptLeavesTheScreenOfTheLastReadInTheLog) {
   std::string log_text;
   ScreenLog log(log_text);
