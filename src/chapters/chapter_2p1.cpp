@@ -57,93 +57,132 @@ struct Values {
   int g7 = 0;         // combined 7 grade
   bool first_strong() const { return first == 'A' || first == 'B'; }
   bool first_not_a() const { return first == 'B' || weak(first); }
+  std::vector<NamedValue> named() const {
+    return {{"first level", std::string(1, first)}, {"second level", std::string(1, second)},
+            {"2-6-9 grade", std::to_string(g269)}, {"7 grade", std::to_string(g7)}};
+  }
 };
 
 // Every rule that holds sets the letter; the last one that holds decides.
 // No two of them hold at once.
 const LetterRule<Values> kRules[] = {
     // order  letter  rule
-    {1, "L", [](const Values& x) { return x.second == 'A' && x.first_strong() && x.g269 == 0 && x.g7 == 0; }},
-    {2, "M", [](const Values& x) { return x.second == 'A' && x.g269 == 2 && x.g7 == 0; }},
-    {3, "N",
+    {1, "L", "second level A, first level A or B, 2-6-9 grade 0, 7 grade 0",
+     [](const Values& x) { return x.second == 'A' && x.first_strong() && x.g269 == 0 && x.g7 == 0; }},
+    {2, "M", "second level A, 2-6-9 grade 2, 7 grade 0",
+     [](const Values& x) { return x.second == 'A' && x.g269 == 2 && x.g7 == 0; }},
+    {3, "N", "second level A, and one of: (7 grade 1, 2-6-9 grade 2); (7 grade 0 or 1, 2-6-9 grade 3); (7 grade 2, 2-6-9 grade 2 or 3, first level A or B)",
      [](const Values& x) {
        return x.second == 'A' && ((x.g7 == 1 && x.g269 == 2) || (x.g7 <= 1 && x.g269 == 3) ||
                                   (x.g7 == 2 && x.g269 >= 2 && x.first_strong()));
      }},
-    {4, "P",
+    {4, "P", "second level A, and one of: (7 grade 0 or 1, 2-6-9 grade 1); (7 grade 1, 2-6-9 grade 0); (7 grade 2, 2-6-9 grade 0 or 1, first level A or B)",
      [](const Values& x) {
        return x.second == 'A' && ((x.g7 <= 1 && x.g269 == 1) || (x.g7 == 1 && x.g269 == 0) ||
                                   (x.g7 == 2 && x.g269 <= 1 && x.first_strong()));
      }},
-    {5, "Q",
+    {5, "Q", "second level A, first level C or D, and either 7 grade 2 or both grades 0",
      [](const Values& x) {
        return x.second == 'A' && weak(x.first) && (x.g7 == 2 || (x.g269 == 0 && x.g7 == 0));
      }},
-    {6, "R", [](const Values& x) { return x.second == 'B' && x.first_not_a() && x.g269 == 0 && x.g7 == 0; }},
-    {7, "S", [](const Values& x) { return x.second == 'B' && x.first_not_a() && x.g269 == 2 && x.g7 == 0; }},
-    {8, "T",
+    {6, "R", "second level B, first level B, C or D, 2-6-9 grade 0, 7 grade 0",
+     [](const Values& x) { return x.second == 'B' && x.first_not_a() && x.g269 == 0 && x.g7 == 0; }},
+    {7, "S", "second level B, first level B, C or D, 2-6-9 grade 2, 7 grade 0",
+     [](const Values& x) { return x.second == 'B' && x.first_not_a() && x.g269 == 2 && x.g7 == 0; }},
+    {8, "T", "second level B, first level B, C or D, and either (7 grade 1 or 2 with 2-6-9 grade 2) or 2-6-9 grade 3",
      [](const Values& x) {
        return x.second == 'B' && x.first_not_a() && ((x.g7 >= 1 && x.g269 == 2) || x.g269 == 3);
      }},
-    {9, "U",
+    {9, "U", "second level B, first level B, C or D, and either 2-6-9 grade 1 or (7 grade 1 or 2 with 2-6-9 grade 0)",
      [](const Values& x) {
        return x.second == 'B' && x.first_not_a() && (x.g269 == 1 || (x.g7 >= 1 && x.g269 == 0));
      }},
-    {10, "V", [](const Values& x) { return x.second == 'C' && weak(x.first); }},
-    {11, "W", [](const Values& x) { return x.first == 'D' && x.second == 'D'; }},
+    {10, "V", "second level C, first level C or D",
+     [](const Values& x) { return x.second == 'C' && weak(x.first); }},
+    {11, "W", "first level D, second level D",
+     [](const Values& x) { return x.first == 'D' && x.second == 'D'; }},
 };
 
 }  // namespace
 
-std::string letter_2p1(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
+std::string letter_2p1(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+                       PersonTrace* trace) {
+  RuleTableTrace* table = person_table(trace);
   const auto& level = person.indicator_level;
   const int birth_grade = grade_269(record, person, p, kBirth);
   const int current_grade = grade_269(record, person, p, kCurrent);
+  note(table, "2-6-9 grade " + std::to_string(birth_grade) + " for the birth name, " +
+                  std::to_string(current_grade) + " for the current name");
 
   Values x;
   x.g269 = birth_grade;
   if (level[kBirth][0] > level[kCurrent][0] ||
       (level[kBirth][0] == level[kCurrent][0] && birth_grade < current_grade)) {
     x.g269 = current_grade;
+    note(table, std::string("the current name's 2-6-9 grade: indicator 0 at ") + level[kBirth][0] +
+                    " for the birth name, " + level[kCurrent][0] + " for the current name");
   }
   const char combined = level[kCombined][0];
   if ((combined == 'A' || combined == 'B') && std::min(birth_grade, current_grade) == 1 &&
       std::max(birth_grade, current_grade) == 2) {
     x.g269 = 3;
+    note(table, std::string("2-6-9 grade 3: the names' grades are 1 and 2, indicator 0 at ") + combined);
   }
 
   x.first = combined;
   // 1 when the age may lift the first level; 2 once it has been used.
   int age_lift = person.age > 39 && digit_is_one_of(person.main_digit, "962") ? 1 : 0;
+  const std::string age_text = "age " + std::to_string(person.age) + " above 39, main digit " + person.main_digit;
   if (weak(x.first) && age_lift == 1) {
+    note(table, std::string("first level ") + x.first + " becomes B and the 2-6-9 grade 0: " + age_text);
     x.first = 'B';
     x.g269 = 0;
     age_lift = 2;
   }
   if (x.g269 > 0 && x.first == 'B' && age_lift == 1) {
+    note(table, "2-6-9 grade " + std::to_string(x.g269) + " becomes 0 at first level B: " + age_text);
     x.g269 = 0;
     age_lift = 2;
   }
 
   x.second = level[kCombined][5];
-  if (person.age > 39 && weak(x.second) && digit_is_one_of(person.main_digit, "35")) x.second = 'B';
-  if (weak(x.second) && age_lift == 2) x.second = 'B';
+  if (person.age > 39 && weak(x.second) && digit_is_one_of(person.main_digit, "35")) {
+    note(table, std::string("second level ") + x.second + " becomes B: " + age_text);
+    x.second = 'B';
+  }
+  if (weak(x.second) && age_lift == 2) {
+    note(table, std::string("second level ") + x.second + " becomes B with the first level: " + age_text);
+    x.second = 'B';
+  }
 
-  x.g7 = std::max(grade_7(record, person, p, kBirth), grade_7(record, person, p, kCurrent));
-  if (person.main_digit == "7" && x.g7 == 0 && person.age > 39) x.g7 = 1;
+  const int birth_7 = grade_7(record, person, p, kBirth);
+  const int current_7 = grade_7(record, person, p, kCurrent);
+  x.g7 = std::max(birth_7, current_7);
+  note(table, "7 grade " + std::to_string(birth_7) + " for the birth name, " + std::to_string(current_7) +
+                  " for the current name; the larger counts");
+  if (person.main_digit == "7" && x.g7 == 0 && person.age > 39) {
+    x.g7 = 1;
+    note(table, "7 grade 1: main digit 7, age " + std::to_string(person.age) + " above 39");
+  }
 
-  return apply_rules<Values>(kRules, x);
+  std::string letter = apply_rules<Values>(kRules, x, kNoLetter, table);
+  if (trace) trace->letter = letter;
+  return letter;
 }
 
-Letters classify_2p1(const profile::Profile& profile, const control::HandOffRecord& record) {
-  return {letter_2p1(record, profile.persons[0], 0), letter_2p1(record, profile.persons[1], 1)};
+Letters classify_2p1(const profile::Profile& profile, const control::HandOffRecord& record,
+                     ClassifyTrace* trace) {
+  return {letter_2p1(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
+          letter_2p1(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
 }
 
 // A pair with "W" that does not begin with "V" or "W" shares the passage of
 // the same pair with "V": 21L-W is looked up as 21L-V.
-std::string remap_2p1(std::string pair_key) {
+std::string remap_2p1(std::string pair_key, std::vector<control::KeyStep>* steps) {
   if (pair_key.size() >= 4 && pair_key.back() == 'W' && pair_key[2] != 'V' && pair_key[2] != 'W') {
+    const std::string built = pair_key;
     pair_key = pair_key.substr(0, 4) + "V";
+    note_rewrite(steps, built, pair_key, 1);
   }
   return pair_key;
 }
@@ -152,7 +191,7 @@ void chapter_2p1(control::ReportRun& run) {
   emit_chapter_heading(run, chapter("2P1").heading);
   run.chapter_letters = classify_2p1(run.profile, run.record);
   letter_passage_sequence(run, "21");
-  run.passage.passage_key = remap_2p1(run.passage.passage_key);
+  run.passage.passage_key = remap_2p1(run.passage.passage_key, run.key_steps);
   textbase::emit_passage(run);
   output::chapter_separator(run);
 }

@@ -44,53 +44,73 @@ struct Values {
   bool marks_are(bool want_a, bool want_b, bool want_c) const {
     return a == want_a && b == want_b && c == want_c;
   }
+  std::vector<NamedValue> named() const {
+    return {{"first level", std::string(1, first)}, {"second level", std::string(1, second)},
+            {"mark A", flag(a)}, {"mark B", flag(b)}, {"mark C", flag(c)}};
+  }
 };
 
 // Every rule that holds sets the letter; the last one that holds decides.
 // No two of them hold at once.
 const LetterRule<Values> kRules[] = {
     // order  letter  rule
-    {1, "J", [](const Values& x) { return x.first == 'A' && weak(x.second) && !x.c; }},
-    {2, "N", [](const Values& x) { return x.first == 'A' && weak(x.second) && x.c; }},
-    {3, "P",
+    {1, "J", "first level A, second level C or D, mark C 0",
+     [](const Values& x) { return x.first == 'A' && weak(x.second) && !x.c; }},
+    {2, "N", "first level A, second level C or D, mark C 1",
+     [](const Values& x) { return x.first == 'A' && weak(x.second) && x.c; }},
+    {3, "P", "mark C 0, mark B 1, and either (first level B, second level C or D) or (first level A, second level B)",
      [](const Values& x) {
        return !x.c && x.b &&
               ((x.first == 'B' && weak(x.second)) || (x.first == 'A' && x.second == 'B'));
      }},
-    {4, "Q", [](const Values& x) { return x.first == 'A' && x.second == 'B' && x.b && x.c; }},
-    {5, "R", [](const Values& x) { return x.first == 'A' && x.second == 'B' && !x.b && x.c; }},
-    {6, "S",
+    {4, "Q", "first level A, second level B, mark B 1, mark C 1",
+     [](const Values& x) { return x.first == 'A' && x.second == 'B' && x.b && x.c; }},
+    {5, "R", "first level A, second level B, mark B 0, mark C 1",
+     [](const Values& x) { return x.first == 'A' && x.second == 'B' && !x.b && x.c; }},
+    {6, "S", "mark C 0, mark B 0, and either (first level B, second level C or D) or (first level A, second level B)",
      [](const Values& x) {
        return !x.c && !x.b &&
               ((x.first == 'B' && weak(x.second)) || (x.first == 'A' && x.second == 'B'));
      }},
-    {7, "T",
+    {7, "T", "first level B, and either second level B, or second level C or D with mark C 1",
      [](const Values& x) {
        return x.first == 'B' && (x.second == 'B' || (weak(x.second) && x.c));
      }},
     {8, "U",
+     "second level A, and either first level B, or first level C with marks A, B, C one of 1 0 1, 1 1 0, 0 0 0, "
+     "1 0 0",
      [](const Values& x) {
        return x.second == 'A' &&
               (x.first == 'B' ||
                (x.first == 'C' && (x.marks_are(1, 0, 1) || x.marks_are(1, 1, 0) ||
                                    x.marks_are(0, 0, 0) || x.marks_are(1, 0, 0))));
      }},
-    {9, "V",
+    {9, "V", "second level A, first level C, marks A, B, C one of 1 1 1, 0 0 1, 0 1 0, 0 1 1",
      [](const Values& x) {
        return x.second == 'A' && x.first == 'C' &&
               (x.marks_are(1, 1, 1) || x.marks_are(0, 0, 1) || x.marks_are(0, 1, 0) ||
                x.marks_are(0, 1, 1));
      }},
-    {10, "V", [](const Values& x) { return x.second == 'A' && x.first == 'D' && !x.b; }},
-    {11, "V", [](const Values& x) { return x.second == 'A' && x.first == 'D' && x.b && !x.a; }},
+    {10, "V", "second level A, first level D, mark B 0",
+     [](const Values& x) { return x.second == 'A' && x.first == 'D' && !x.b; }},
+    {11, "V", "second level A, first level D, mark B 1, mark A 0",
+     [](const Values& x) { return x.second == 'A' && x.first == 'D' && x.b && !x.a; }},
 };
+
+std::string marks_text(const GroupMarks& marks) {
+  return "marks A, B, C " + flag(marks.a) + " " + flag(marks.b) + " " + flag(marks.c) + ", score " +
+         std::to_string(marks.score());
+}
 
 }  // namespace
 
-std::string letter_2p2(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
+std::string letter_2p2(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+                       PersonTrace* trace) {
+  RuleTableTrace* table = person_table(trace);
   const GroupMarks birth = variant_marks(record, person, p, kBirth);
   const GroupMarks current = variant_marks(record, person, p, kCurrent);
   const auto& level = person.indicator_level;
+  note(table, "birth name: " + marks_text(birth) + "; current name: " + marks_text(current));
 
   Values x;
   x.a = birth.a;
@@ -100,23 +120,42 @@ std::string letter_2p2(const control::HandOffRecord& record, const profile::Pers
   if (birth_level > current_level || (birth_level == current_level && birth.score() < current.score())) {
     x.a = current.a;
     x.b = current.b;
+    note(table, std::string("marks A and B of the current name: indicator 5 at ") + birth_level +
+                    " for the birth name, " + current_level + " for the current name" +
+                    (birth_level == current_level ? ", and the current name scores higher" : ""));
+  } else {
+    note(table, std::string("marks A and B of the birth name: indicator 5 at ") + birth_level +
+                    " for the birth name, " + current_level + " for the current name");
   }
   x.first = level[kCombined][5];
   if ((x.first == 'A' || x.first == 'B' || x.first == 'C') &&
       ((birth.b && current.a) || (current.b && birth.a))) {
     x.a = true;
     x.b = true;
+    note(table, "marks A and B both 1: mark B of one name meets mark A of the other, first level A to C");
   }
-  if (person.age > 39 && x.first == 'C' && digit_is_one_of(person.main_digit, "26935")) x.first = 'B';
+  if (person.age > 39 && x.first == 'C' && digit_is_one_of(person.main_digit, "26935")) {
+    x.first = 'B';
+    note(table, "first level C becomes B: age " + std::to_string(person.age) + " above 39, main digit " +
+                    person.main_digit);
+  }
   x.second = level[kCombined][6];
   x.c = birth.c || current.c;
-  if (person.age > 39 && x.second == 'C' && digit_is_one_of(person.main_digit, "1487")) x.second = 'B';
+  if (person.age > 39 && x.second == 'C' && digit_is_one_of(person.main_digit, "1487")) {
+    x.second = 'B';
+    note(table, "second level C becomes B: age " + std::to_string(person.age) + " above 39, main digit " +
+                    person.main_digit);
+  }
 
-  return apply_rules<Values>(kRules, x);
+  std::string letter = apply_rules<Values>(kRules, x, kNoLetter, table);
+  if (trace) trace->letter = letter;
+  return letter;
 }
 
-Letters classify_2p2(const profile::Profile& profile, const control::HandOffRecord& record) {
-  return {letter_2p2(record, profile.persons[0], 0), letter_2p2(record, profile.persons[1], 1)};
+Letters classify_2p2(const profile::Profile& profile, const control::HandOffRecord& record,
+                     ClassifyTrace* trace) {
+  return {letter_2p2(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
+          letter_2p2(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
 }
 
 void chapter_2p2(control::ReportRun& run) {

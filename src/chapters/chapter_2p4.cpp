@@ -18,23 +18,39 @@ struct Values {
   bool plain() const { return !mark_2 && seven_level == 'D'; }
   bool marked() const { return mark_2 || seven_level == 'B' || seven_level == 'C'; }
   bool some_seven() const { return seven_level == 'B' || seven_level == 'C'; }
+  std::vector<NamedValue> named() const {
+    return {{"main level", std::string(1, main_level)}, {"seven level", std::string(1, seven_level)},
+            {"2 mark", flag(mark_2)}, {"6-9 mark", flag(mark_69)}};
+  }
 };
 
 // Exactly one rule holds for every variant.
 const LetterRule<Values> kRules[] = {
     // order  letter  main level, 6-9 mark, further condition
-    {1, "J", [](const Values& x) { return x.main_level == 'A' && !x.mark_69 && x.plain(); }},
-    {2, "K", [](const Values& x) { return x.main_level == 'A' && x.mark_69 && x.plain(); }},
-    {3, "L", [](const Values& x) { return x.main_level == 'A' && !x.mark_69 && x.marked(); }},
-    {4, "N", [](const Values& x) { return x.main_level == 'A' && x.mark_69 && x.marked(); }},
-    {5, "Q", [](const Values& x) { return x.main_level == 'B' && !x.mark_69 && x.plain(); }},
-    {6, "R", [](const Values& x) { return x.main_level == 'B' && x.mark_69 && x.plain(); }},
-    {7, "S", [](const Values& x) { return x.main_level == 'B' && !x.mark_69 && x.marked(); }},
-    {8, "S", [](const Values& x) { return weak(x.main_level) && !x.mark_69 && x.some_seven(); }},
-    {9, "T", [](const Values& x) { return x.main_level == 'B' && x.mark_69 && x.marked(); }},
-    {10, "T", [](const Values& x) { return weak(x.main_level) && x.mark_69 && x.some_seven(); }},
-    {11, "U", [](const Values& x) { return x.main_level == 'C' && x.seven_level == 'D'; }},
-    {12, "V", [](const Values& x) { return x.main_level == 'D' && x.seven_level == 'D'; }},
+    {1, "J", "main level A, 6-9 mark 0, 2 mark 0 and seven level D",
+     [](const Values& x) { return x.main_level == 'A' && !x.mark_69 && x.plain(); }},
+    {2, "K", "main level A, 6-9 mark 1, 2 mark 0 and seven level D",
+     [](const Values& x) { return x.main_level == 'A' && x.mark_69 && x.plain(); }},
+    {3, "L", "main level A, 6-9 mark 0, and 2 mark 1 or seven level B or C",
+     [](const Values& x) { return x.main_level == 'A' && !x.mark_69 && x.marked(); }},
+    {4, "N", "main level A, 6-9 mark 1, and 2 mark 1 or seven level B or C",
+     [](const Values& x) { return x.main_level == 'A' && x.mark_69 && x.marked(); }},
+    {5, "Q", "main level B, 6-9 mark 0, 2 mark 0 and seven level D",
+     [](const Values& x) { return x.main_level == 'B' && !x.mark_69 && x.plain(); }},
+    {6, "R", "main level B, 6-9 mark 1, 2 mark 0 and seven level D",
+     [](const Values& x) { return x.main_level == 'B' && x.mark_69 && x.plain(); }},
+    {7, "S", "main level B, 6-9 mark 0, and 2 mark 1 or seven level B or C",
+     [](const Values& x) { return x.main_level == 'B' && !x.mark_69 && x.marked(); }},
+    {8, "S", "main level C or D, 6-9 mark 0, seven level B or C",
+     [](const Values& x) { return weak(x.main_level) && !x.mark_69 && x.some_seven(); }},
+    {9, "T", "main level B, 6-9 mark 1, and 2 mark 1 or seven level B or C",
+     [](const Values& x) { return x.main_level == 'B' && x.mark_69 && x.marked(); }},
+    {10, "T", "main level C or D, 6-9 mark 1, seven level B or C",
+     [](const Values& x) { return weak(x.main_level) && x.mark_69 && x.some_seven(); }},
+    {11, "U", "main level C, seven level D",
+     [](const Values& x) { return x.main_level == 'C' && x.seven_level == 'D'; }},
+    {12, "V", "main level D, seven level D",
+     [](const Values& x) { return x.main_level == 'D' && x.seven_level == 'D'; }},
 };
 
 // Tested once each, in order, on the key as the rows before left it.
@@ -49,11 +65,17 @@ const KeyRemap kPairKeys[] = {
 }  // namespace
 
 std::string variant_letter_2p4(const control::HandOffRecord& record, const profile::PersonProfile& person,
-                               int p, int v) {
+                               int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   Values x;
   x.mark_2 = repeat[2] > 0 || record.letter_count(p, 2) > 3 || record.extra_number[p] == 2;
   x.mark_69 = repeat[6] > 0 || repeat[9] > 0 || record.letter_count(p, 9) > 4;
+  note(trace, "2 mark " + flag(x.mark_2) + ": repeat mark of 2 is " + std::to_string(repeat[2]) +
+                  " (above 0 counts), letter count of 2 is " + std::to_string(record.letter_count(p, 2)) +
+                  " (above 3 counts), extra number is " + std::to_string(record.extra_number[p]) + " (2 counts)");
+  note(trace, "6-9 mark " + flag(x.mark_69) + ": repeat marks of 6 and 9 are " + std::to_string(repeat[6]) + " and " +
+                  std::to_string(repeat[9]) + " (above 0 counts), letter count of 9 is " +
+                  std::to_string(record.letter_count(p, 9)) + " (above 4 counts)");
 
   // Each test that holds sets the level, so the stronger reading wins.
   const int s7 = person.indicator_score[v][7];
@@ -61,36 +83,50 @@ std::string variant_letter_2p4(const control::HandOffRecord& record, const profi
   if ((s7 > 10 && s7 < 30) || l9 == 'C') x.main_level = 'C';
   if ((s7 >= 30 && s7 < 70) || l9 == 'B') x.main_level = 'B';
   if (s7 >= 70 || l9 == 'A') x.main_level = 'A';
+  note(trace, std::string("main level ") + x.main_level + ": score of indicator 7 is " + std::to_string(s7) +
+                  ", level of indicator 9 is " + l9);
 
   const int s4 = person.indicator_score[v][4];
   const std::string& karmic_7 = person.karmic_mark[v][7];
   if ((karmic_7.empty() && s4 >= 30 && s4 < 40) || (s4 >= 20 && s4 < 30)) x.seven_level = 'C';
   if ((karmic_7.empty() && s4 >= 40) || (karmic_7 == "16" && s4 >= 30)) x.seven_level = 'B';
+  note(trace, std::string("seven level ") + x.seven_level + ": score of indicator 4 is " + std::to_string(s4) +
+                  ", karmic mark of 7 is " + (karmic_7.empty() ? std::string("none") : karmic_7));
 
   if (weak(x.main_level) && digit_is_one_of(person.main_digit, "962") && person.age > 39) {
+    note(trace, std::string("main level ") + x.main_level + " becomes B: age " + std::to_string(person.age) +
+                    " above 39, main digit " + person.main_digit);
     x.main_level = 'B';
   }
-  return apply_rules<Values>(kRules, x, "");
+  return apply_rules<Values>(kRules, x, "", trace);
 }
 
-std::string letter_2p4(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
-  return merge_by_rank(kRank2p4, variant_letter_2p4(record, person, p, kBirth),
-                       variant_letter_2p4(record, person, p, kCurrent));
+std::string letter_2p4(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+                       PersonTrace* trace) {
+  return merge_by_rank(kRank2p4, variant_letter_2p4(record, person, p, kBirth, variant_table(trace, kBirth)),
+                       variant_letter_2p4(record, person, p, kCurrent, variant_table(trace, kCurrent)), trace);
 }
 
-Letters classify_2p4(const profile::Profile& profile, const control::HandOffRecord& record) {
-  Letters letters{letter_2p4(record, profile.persons[0], 0), letter_2p4(record, profile.persons[1], 1)};
-  if (letters[0] == "V" && letters[1] == "V") letters = {"U", "U"};
+Letters classify_2p4(const profile::Profile& profile, const control::HandOffRecord& record,
+                     ClassifyTrace* trace) {
+  Letters letters{letter_2p4(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
+                  letter_2p4(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
+  if (letters[0] == "V" && letters[1] == "V") {
+    letters = {"U", "U"};
+    if (trace) trace->steps.push_back("both letters V become U");
+  }
   return letters;
 }
 
-std::string remap_2p4(std::string pair_key) { return remap_key(std::move(pair_key), kPairKeys); }
+std::string remap_2p4(std::string pair_key, std::vector<control::KeyStep>* steps) {
+  return remap_key(std::move(pair_key), kPairKeys, steps);
+}
 
 void chapter_2p4(control::ReportRun& run) {
   emit_chapter_heading(run, chapter("2P4").heading);
   run.chapter_letters = classify_2p4(run.profile, run.record);
   letter_passage_sequence(run, "24");
-  run.passage.passage_key = remap_2p4(run.passage.passage_key);
+  run.passage.passage_key = remap_2p4(run.passage.passage_key, run.key_steps);
   textbase::emit_passage(run);
 }
 

@@ -48,8 +48,16 @@ NumberSums number_sums(const control::HandOffRecord& record, const profile::Pers
   return sums;
 }
 
-bool number_mark(const control::HandOffRecord& record, const profile::PersonProfile& person, int p, int v) {
+std::string sums_text(const NumberSums& sums) {
+  return "sums of the numbers 1, 4, 8, 13, 16, 19: " + std::to_string(sums.one) + " " + std::to_string(sums.four) +
+         " " + std::to_string(sums.eight) + " " + std::to_string(sums.thirteen) + " " +
+         std::to_string(sums.sixteen) + " " + std::to_string(sums.nineteen);
+}
+
+bool number_mark(const control::HandOffRecord& record, const profile::PersonProfile& person, int p, int v,
+                 RuleTableTrace* trace) {
   const NumberSums sums = number_sums(record, person, p, v);
+  note(trace, sums_text(sums) + (v == kCurrent ? " (capped for the current name)" : ""));
   const auto& score = person.indicator_score[v];
   const auto& repeat = person.repeat_mark[v];
   const auto& karmic = person.karmic_mark[v];
@@ -73,25 +81,43 @@ struct Values {
   bool middle() const { return levels_are('C', 'A') || levels_are('B', 'A') || levels_are('B', 'B'); }
   // ("D", "A") or ("D", "B")
   bool d_over_strong() const { return levels_are('D', 'A') || levels_are('D', 'B'); }
+  std::vector<NamedValue> named() const {
+    return {{"first level", std::string(1, first)}, {"second level", std::string(1, second)},
+            {"number mark", flag(number_mark)}, {"6-9 mark", flag(mark_69)}};
+  }
 };
 
 // For every combination of levels that occurs exactly one rule holds.
 const LetterRule<Values> kRules[] = {
     // order  letter  levels (first, second), number mark, 6-9 mark
-    {1, "E", [](const Values& x) { return x.levels_are('A', 'A') && !x.number_mark && !x.mark_69; }},
-    {2, "F", [](const Values& x) { return x.levels_are('A', 'A') && !x.number_mark && x.mark_69; }},
-    {3, "G", [](const Values& x) { return x.levels_are('A', 'A') && x.number_mark && x.mark_69; }},
-    {4, "H", [](const Values& x) { return x.levels_are('A', 'A') && x.number_mark && !x.mark_69; }},
-    {5, "J", [](const Values& x) { return x.middle() && !x.number_mark && !x.mark_69; }},
-    {6, "K", [](const Values& x) { return x.middle() && !x.number_mark && x.mark_69; }},
-    {7, "L", [](const Values& x) { return x.middle() && x.number_mark && x.mark_69; }},
-    {8, "M", [](const Values& x) { return x.middle() && x.number_mark && !x.mark_69; }},
-    {9, "N", [](const Values& x) { return x.levels_are('C', 'B'); }},
-    {10, "N", [](const Values& x) { return x.levels_are('C', 'C') && !x.number_mark; }},
-    {11, "N", [](const Values& x) { return x.d_over_strong() && !x.number_mark; }},
-    {12, "P", [](const Values& x) { return x.d_over_strong() && x.number_mark; }},
-    {13, "P", [](const Values& x) { return x.levels_are('C', 'C') && x.number_mark; }},
-    {14, "P", [](const Values& x) { return x.levels_are('D', 'C') || x.levels_are('D', 'D'); }},
+    {1, "E", "levels (A, A), number mark 0, 6-9 mark 0",
+     [](const Values& x) { return x.levels_are('A', 'A') && !x.number_mark && !x.mark_69; }},
+    {2, "F", "levels (A, A), number mark 0, 6-9 mark 1",
+     [](const Values& x) { return x.levels_are('A', 'A') && !x.number_mark && x.mark_69; }},
+    {3, "G", "levels (A, A), number mark 1, 6-9 mark 1",
+     [](const Values& x) { return x.levels_are('A', 'A') && x.number_mark && x.mark_69; }},
+    {4, "H", "levels (A, A), number mark 1, 6-9 mark 0",
+     [](const Values& x) { return x.levels_are('A', 'A') && x.number_mark && !x.mark_69; }},
+    {5, "J", "levels (C, A), (B, A) or (B, B), number mark 0, 6-9 mark 0",
+     [](const Values& x) { return x.middle() && !x.number_mark && !x.mark_69; }},
+    {6, "K", "levels (C, A), (B, A) or (B, B), number mark 0, 6-9 mark 1",
+     [](const Values& x) { return x.middle() && !x.number_mark && x.mark_69; }},
+    {7, "L", "levels (C, A), (B, A) or (B, B), number mark 1, 6-9 mark 1",
+     [](const Values& x) { return x.middle() && x.number_mark && x.mark_69; }},
+    {8, "M", "levels (C, A), (B, A) or (B, B), number mark 1, 6-9 mark 0",
+     [](const Values& x) { return x.middle() && x.number_mark && !x.mark_69; }},
+    {9, "N", "levels (C, B)",
+     [](const Values& x) { return x.levels_are('C', 'B'); }},
+    {10, "N", "levels (C, C), number mark 0",
+     [](const Values& x) { return x.levels_are('C', 'C') && !x.number_mark; }},
+    {11, "N", "levels (D, A) or (D, B), number mark 0",
+     [](const Values& x) { return x.d_over_strong() && !x.number_mark; }},
+    {12, "P", "levels (D, A) or (D, B), number mark 1",
+     [](const Values& x) { return x.d_over_strong() && x.number_mark; }},
+    {13, "P", "levels (C, C), number mark 1",
+     [](const Values& x) { return x.levels_are('C', 'C') && x.number_mark; }},
+    {14, "P", "levels (D, C) or (D, D)",
+     [](const Values& x) { return x.levels_are('D', 'C') || x.levels_are('D', 'D'); }},
 };
 
 // Tested once each, in order, on the key as the rows before left it.
@@ -107,39 +133,58 @@ const KeyRemap kPairKeys[] = {
 }  // namespace
 
 std::string variant_letter_2p6(const control::HandOffRecord& record, const profile::PersonProfile& person,
-                               int p, int v) {
+                               int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   Values x;
   x.mark_69 = record.core_number(p, v, 0) == "9" || repeat[6] > 0 || repeat[9] > 0 ||
               record.letter_count(p, 9) > 4;
-  x.number_mark = number_mark(record, person, p, v);
+  note(trace, "6-9 mark " + flag(x.mark_69) + ": first core number is \"" + record.core_number(p, v, 0) +
+                  "\" (exactly 9 counts), repeat marks of 6 and 9 are " + std::to_string(repeat[6]) + " and " +
+                  std::to_string(repeat[9]) + " (above 0 counts), letter count of 9 is " +
+                  std::to_string(record.letter_count(p, 9)) + " (above 4 counts)");
+  x.number_mark = number_mark(record, person, p, v, trace);
 
   x.first = person.indicator_level[v][0];
   x.second = person.indicator_level[v][5];
+  const std::string age_text = "age " + std::to_string(person.age) + ", main digit " + person.main_digit;
   if (person.age >= 40) {
     if (digit_is_one_of(person.main_digit, "962")) {
-      if (weak(x.first)) x.first = 'B';
-      if (weak(x.second)) x.second = 'B';
+      if (weak(x.first)) {
+        note(trace, std::string("first level ") + x.first + " becomes B: " + age_text);
+        x.first = 'B';
+      }
+      if (weak(x.second)) {
+        note(trace, std::string("second level ") + x.second + " becomes B: " + age_text);
+        x.second = 'B';
+      }
     }
-    if (weak(x.second) && digit_is_one_of(person.main_digit, "53")) x.second = 'B';
+    if (weak(x.second) && digit_is_one_of(person.main_digit, "53")) {
+      note(trace, std::string("second level ") + x.second + " becomes B: " + age_text);
+      x.second = 'B';
+    }
   }
-  return apply_rules<Values>(kRules, x, "");
+  return apply_rules<Values>(kRules, x, "", trace);
 }
 
-std::string letter_2p6(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
-  return merge_by_rank(kRank2p6, variant_letter_2p6(record, person, p, kBirth),
-                       variant_letter_2p6(record, person, p, kCurrent));
+std::string letter_2p6(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+                       PersonTrace* trace) {
+  return merge_by_rank(kRank2p6, variant_letter_2p6(record, person, p, kBirth, variant_table(trace, kBirth)),
+                       variant_letter_2p6(record, person, p, kCurrent, variant_table(trace, kCurrent)), trace);
 }
 
-Letters classify_2p6(const profile::Profile& profile, const control::HandOffRecord& record) {
-  return {letter_2p6(record, profile.persons[0], 0), letter_2p6(record, profile.persons[1], 1)};
+Letters classify_2p6(const profile::Profile& profile, const control::HandOffRecord& record,
+                     ClassifyTrace* trace) {
+  return {letter_2p6(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
+          letter_2p6(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
 }
 
-std::string remap_2p6(std::string pair_key) {
-  pair_key = remap_key(std::move(pair_key), kPairKeys);
-  // A letter from "E" to "M" with "N" or "P" shares one passage.
+std::string remap_2p6(std::string pair_key, std::vector<control::KeyStep>* steps) {
+  pair_key = remap_key(std::move(pair_key), kPairKeys, steps);
+  // A letter from "E" to "M" with "N" or "P" shares one passage: the row
+  // after the table's.
   if (pair_key.size() >= 3 && pair_key[2] > 'D' && pair_key[2] < 'N' &&
       (pair_key.back() == 'N' || pair_key.back() == 'P')) {
+    note_rewrite(steps, pair_key, "26E-N", static_cast<int>(std::size(kPairKeys)) + 1);
     pair_key = "26E-N";
   }
   return pair_key;
@@ -149,7 +194,7 @@ void chapter_2p6(control::ReportRun& run) {
   emit_chapter_heading(run, chapter("2P6").heading);
   run.chapter_letters = classify_2p6(run.profile, run.record);
   letter_passage_sequence(run, "26");
-  run.passage.passage_key = remap_2p6(run.passage.passage_key);
+  run.passage.passage_key = remap_2p6(run.passage.passage_key, run.key_steps);
   textbase::emit_passage(run);
   output::chapter_separator(run);
 }

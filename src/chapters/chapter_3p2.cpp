@@ -23,26 +23,47 @@ struct Values {
   bool no_18 = false;       // no core number of either name ends in 1 or 8
   bool four_first = false;  // the first marked 1, 4 or 8 in scan order is a 4, or there is none
   int count_1 = 0, count_4 = 0, count_8 = 0;  // letter counts
+  std::vector<NamedValue> named() const {
+    return {{"L", std::string(1, level)},          {"marked-1-8", flag(marked_18)},
+            {"marked-4", flag(marked_4)},          {"no-1-8 flag", flag(no_18)},
+            {"4-first flag", flag(four_first)},    {"letter count of 1", std::to_string(count_1)},
+            {"letter count of 4", std::to_string(count_4)}, {"letter count of 8", std::to_string(count_8)}};
+  }
 };
 
 // Every rule that holds sets the letter; the last one that holds decides.
 const LetterRule<Values> kRules[] = {
     // order  letter  condition
-    {1, "J", [](const Values& x) { return x.level == 'A' && !x.marked_18 && !x.marked_4 && !x.no_18; }},
-    {2, "K", [](const Values& x) { return x.level == 'A' && x.no_18; }},
-    {3, "K", [](const Values& x) { return x.level == 'A' && !x.no_18 && x.marked_4 && !x.marked_18; }},
-    {4, "M", [](const Values& x) { return x.level == 'A' && x.marked_18 && !x.marked_4; }},
-    {5, "N", [](const Values& x) { return x.level == 'A' && x.marked_18 && x.marked_4; }},
-    {6, "P", [](const Values& x) { return x.level == 'B' && !x.marked_18 && !x.marked_4 && !x.no_18; }},
-    {7, "Q", [](const Values& x) { return x.level == 'B' && x.no_18; }},
-    {8, "Q", [](const Values& x) { return x.level == 'B' && !x.no_18 && x.marked_4 && !x.marked_18; }},
-    {9, "Q", [](const Values& x) { return x.level == 'B' && x.marked_18 && x.marked_4 && x.four_first; }},
-    {10, "S", [](const Values& x) { return x.level == 'B' && x.marked_18 && !x.marked_4; }},
-    {11, "S", [](const Values& x) { return x.level == 'B' && x.marked_18 && x.marked_4 && !x.four_first; }},
-    {12, "T", [](const Values& x) { return x.level == 'C'; }},
-    {13, "V", [](const Values& x) { return x.level == 'D'; }},
-    {14, "Q", [](const Values& x) { return weak(x.level) && x.count_4 > 3; }},
-    {15, "S", [](const Values& x) { return weak(x.level) && (x.count_1 > 4 || x.count_8 > 2); }},
+    {1, "J", "L is A, not marked-1-8, not marked-4, no-1-8 flag 0",
+     [](const Values& x) { return x.level == 'A' && !x.marked_18 && !x.marked_4 && !x.no_18; }},
+    {2, "K", "L is A, no-1-8 flag 1",
+     [](const Values& x) { return x.level == 'A' && x.no_18; }},
+    {3, "K", "L is A, no-1-8 flag 0, marked-4, not marked-1-8",
+     [](const Values& x) { return x.level == 'A' && !x.no_18 && x.marked_4 && !x.marked_18; }},
+    {4, "M", "L is A, marked-1-8, not marked-4",
+     [](const Values& x) { return x.level == 'A' && x.marked_18 && !x.marked_4; }},
+    {5, "N", "L is A, marked-1-8, marked-4",
+     [](const Values& x) { return x.level == 'A' && x.marked_18 && x.marked_4; }},
+    {6, "P", "L is B, not marked-1-8, not marked-4, no-1-8 flag 0",
+     [](const Values& x) { return x.level == 'B' && !x.marked_18 && !x.marked_4 && !x.no_18; }},
+    {7, "Q", "L is B, no-1-8 flag 1",
+     [](const Values& x) { return x.level == 'B' && x.no_18; }},
+    {8, "Q", "L is B, no-1-8 flag 0, marked-4, not marked-1-8",
+     [](const Values& x) { return x.level == 'B' && !x.no_18 && x.marked_4 && !x.marked_18; }},
+    {9, "Q", "L is B, marked-1-8, marked-4, 4-first flag 1",
+     [](const Values& x) { return x.level == 'B' && x.marked_18 && x.marked_4 && x.four_first; }},
+    {10, "S", "L is B, marked-1-8, not marked-4",
+     [](const Values& x) { return x.level == 'B' && x.marked_18 && !x.marked_4; }},
+    {11, "S", "L is B, marked-1-8, marked-4, 4-first flag 0",
+     [](const Values& x) { return x.level == 'B' && x.marked_18 && x.marked_4 && !x.four_first; }},
+    {12, "T", "L is C",
+     [](const Values& x) { return x.level == 'C'; }},
+    {13, "V", "L is D",
+     [](const Values& x) { return x.level == 'D'; }},
+    {14, "Q", "L is C or D, and the letter count of 4 is above 3",
+     [](const Values& x) { return weak(x.level) && x.count_4 > 3; }},
+    {15, "S", "L is C or D, and the letter count of 1 is above 4 or that of 8 above 2",
+     [](const Values& x) { return weak(x.level) && (x.count_1 > 4 || x.count_8 > 2); }},
 };
 
 // Tested once each, in order, on the key as the rows before left it.
@@ -109,7 +130,7 @@ void equal_letters(control::ReportRun& run, std::array<bool, 2> flags) {
 
   run.passage.spacing_before = 2;
   run.passage.fill_names = 0;
-  emit_key(run, equal_pair_key_3p2(letter));
+  emit_key(run, equal_pair_key_3p2(letter, run.key_steps));
 }
 
 void different_letters(control::ReportRun& run, std::array<bool, 2> flags) {
@@ -124,35 +145,48 @@ void different_letters(control::ReportRun& run, std::array<bool, 2> flags) {
   output::pair_heading(run);
   run.passage.fill_names = 1;
   run.passage.spacing_before = 0;
-  emit_key(run, remap_3p2(pair_key("32", run.chapter_letters[0], run.chapter_letters[1])));
+  emit_key(run, remap_3p2(pair_key("32", run.chapter_letters[0], run.chapter_letters[1]), run.key_steps));
 }
 
 }  // namespace
 
-std::string letter_3p2(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
+std::string letter_3p2(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+                       PersonTrace* trace) {
+  RuleTableTrace* table = person_table(trace);
   Values x;
   x.level = person.indicator_level[kCombined][1];
   const auto& repeat = person.repeat_mark[kCombined];
   const auto& karmic = person.karmic_mark[kCombined];
   x.marked_18 = karmic[1] == "19" || repeat[8] > 0 || repeat[1] > 0;
   x.marked_4 = karmic[4] == "13" || repeat[4] > 0;
+  note(table, "combined marks: karmic mark of 1 " + (karmic[1].empty() ? std::string("none") : karmic[1]) +
+                  ", of 4 " + (karmic[4].empty() ? std::string("none") : karmic[4]) + "; repeat marks of 1, 4, 8 " +
+                  std::to_string(repeat[1]) + " " + std::to_string(repeat[4]) + " " + std::to_string(repeat[8]));
   x.no_18 = no_18(record, p);
   x.four_first = four_first(record, person, p);
   x.count_1 = record.letter_count(p, 1);
   x.count_4 = record.letter_count(p, 4);
   x.count_8 = record.letter_count(p, 8);
-  return apply_rules<Values>(kRules, x);
+  std::string letter = apply_rules<Values>(kRules, x, kNoLetter, table);
+  if (trace) trace->letter = letter;
+  return letter;
 }
 
-Letters classify_3p2(const profile::Profile& profile, const control::HandOffRecord& record) {
-  return {letter_3p2(record, profile.persons[0], 0), letter_3p2(record, profile.persons[1], 1)};
+Letters classify_3p2(const profile::Profile& profile, const control::HandOffRecord& record,
+                     ClassifyTrace* trace) {
+  return {letter_3p2(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
+          letter_3p2(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
 }
 
-std::string remap_3p2(std::string pair_key) { return remap_key(std::move(pair_key), kPairKeys); }
+std::string remap_3p2(std::string pair_key, std::vector<control::KeyStep>* steps) {
+  return remap_key(std::move(pair_key), kPairKeys, steps);
+}
 
-std::string equal_pair_key_3p2(std::string_view letter) {
+std::string equal_pair_key_3p2(std::string_view letter, std::vector<control::KeyStep>* steps) {
   const std::string key = pair_key("32", letter, letter);
-  return key == "32T-T" ? "32V-V" : key;
+  if (key != "32T-T") return key;
+  note_rewrite(steps, key, "32V-V", 1);
+  return "32V-V";
 }
 
 bool main_number_flag(const profile::PersonProfile& person) {

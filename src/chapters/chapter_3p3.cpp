@@ -31,34 +31,63 @@ struct Values {
   }
   bool without_18() const { return (level == 'B' && weight == 0) || weak(level); }
   bool many_letters() const { return count_1 > 4 || count_8 > 2; }
+  std::vector<NamedValue> named() const {
+    return {{"level", std::string(1, level)},
+            {"W", std::to_string(weight)},
+            {"has-1", flag(has_1)},
+            {"has-8", flag(has_8)},
+            {"marked", flag(marked)},
+            {"main flag", flag(main_flag)},
+            {"high", flag(high())},
+            {"mid", flag(mid())},
+            {"repeat mark of 4", flag(repeat_4)},
+            {"karmic mark of 4", flag(karmic_13)},
+            {"letter count of 1", std::to_string(count_1)},
+            {"letter count of 8", std::to_string(count_8)}};
+  }
 };
 
 // Every rule that holds sets the letter; the last one that holds decides.
 const LetterRule<Values> kRules[] = {
     // order  letter  condition
-    {1, "J", [](const Values& x) { return x.high() && x.has_1 && x.has_8 && !x.marked; }},
-    {2, "K", [](const Values& x) { return x.high() && x.marked && !x.main_flag; }},
-    {3, "L", [](const Values& x) { return x.high() && x.marked && x.main_flag; }},
-    {4, "M", [](const Values& x) { return x.mid() && !x.marked; }},
-    {5, "N", [](const Values& x) { return x.mid() && x.marked && !x.main_flag; }},
-    {6, "N", [](const Values& x) { return x.level == 'A' && x.weight < 20 && !x.main_flag; }},
-    {7, "P", [](const Values& x) { return x.mid() && x.marked && x.main_flag; }},
-    {8, "P", [](const Values& x) { return x.level == 'A' && x.weight < 20 && x.main_flag; }},
-    {9, "Q",
+    {1, "J", "high, has-1, has-8, not marked",
+     [](const Values& x) { return x.high() && x.has_1 && x.has_8 && !x.marked; }},
+    {2, "K", "high, marked, main flag 0",
+     [](const Values& x) { return x.high() && x.marked && !x.main_flag; }},
+    {3, "L", "high, marked, main flag 1",
+     [](const Values& x) { return x.high() && x.marked && x.main_flag; }},
+    {4, "M", "mid, not marked",
+     [](const Values& x) { return x.mid() && !x.marked; }},
+    {5, "N", "mid, marked, main flag 0",
+     [](const Values& x) { return x.mid() && x.marked && !x.main_flag; }},
+    {6, "N", "level A, W below 20, main flag 0",
+     [](const Values& x) { return x.level == 'A' && x.weight < 20 && !x.main_flag; }},
+    {7, "P", "mid, marked, main flag 1",
+     [](const Values& x) { return x.mid() && x.marked && x.main_flag; }},
+    {8, "P", "level A, W below 20, main flag 1",
+     [](const Values& x) { return x.level == 'A' && x.weight < 20 && x.main_flag; }},
+    {9, "Q", "main flag 0, level B, W 0, this name's repeat mark of 4 0 and karmic mark of 4 empty",
      [](const Values& x) {
        return !x.main_flag && x.level == 'B' && x.weight == 0 && !x.repeat_4 && !x.karmic_13;
      }},
-    {10, "Q", [](const Values& x) { return !x.main_flag && x.level == 'C'; }},
-    {11, "R",
+    {10, "Q", "main flag 0, level C",
+     [](const Values& x) { return !x.main_flag && x.level == 'C'; }},
+    {11, "R", "main flag 0, level B, W 0, and this name's karmic mark of 4 set or repeat mark of 4 above 0",
      [](const Values& x) {
        return !x.main_flag && x.level == 'B' && x.weight == 0 && (x.karmic_13 || x.repeat_4);
      }},
-    {12, "S", [](const Values& x) { return x.main_flag && x.level == 'B' && x.weight == 0; }},
-    {13, "S", [](const Values& x) { return x.main_flag && x.level == 'C'; }},
-    {14, "T", [](const Values& x) { return !x.main_flag && x.level == 'D'; }},
-    {15, "U", [](const Values& x) { return x.main_flag && x.level == 'D'; }},
-    {16, "N", [](const Values& x) { return x.without_18() && x.many_letters(); }},
-    {17, "P", [](const Values& x) { return x.without_18() && x.many_letters() && x.main_flag; }},
+    {12, "S", "main flag 1, level B, W 0",
+     [](const Values& x) { return x.main_flag && x.level == 'B' && x.weight == 0; }},
+    {13, "S", "main flag 1, level C",
+     [](const Values& x) { return x.main_flag && x.level == 'C'; }},
+    {14, "T", "main flag 0, level D",
+     [](const Values& x) { return !x.main_flag && x.level == 'D'; }},
+    {15, "U", "main flag 1, level D",
+     [](const Values& x) { return x.main_flag && x.level == 'D'; }},
+    {16, "N", "(level B and W 0, or level C or D), and the letter count of 1 above 4 or that of 8 above 2",
+     [](const Values& x) { return x.without_18() && x.many_letters(); }},
+    {17, "P", "the condition of rule 16, and main flag 1",
+     [](const Values& x) { return x.without_18() && x.many_letters() && x.main_flag; }},
 };
 
 // Tested once each, in order, on the key as the rows before left it.
@@ -74,7 +103,7 @@ const KeyRemap kPairKeys[] = {
 }  // namespace
 
 std::string variant_letter_3p3(const control::HandOffRecord& record, const profile::PersonProfile& person,
-                               int p, int v) {
+                               int p, int v, RuleTableTrace* trace) {
   Values x;
   x.level = person.indicator_level[kCombined][1];
   for (int k = 0; k < control::kCorePositions; ++k) {
@@ -84,7 +113,10 @@ std::string variant_letter_3p3(const control::HandOffRecord& record, const profi
     if (digit == "1" || digit == "8") x.weight += profile::kCoreWeights[k];
   }
   if (v == kCurrent && static_cast<float>(x.weight) > person.weight_cap[1]) {
-    x.weight = static_cast<int>(std::lround(person.weight_cap[1]));
+    const int capped = static_cast<int>(std::lround(person.weight_cap[1]));
+    note(trace, "W " + std::to_string(x.weight) + " capped to " + std::to_string(capped) +
+                    ", the weight cap of indicator 1");
+    x.weight = capped;
   }
   const auto& repeat = person.repeat_mark[v];
   const auto& combined_karmic = person.karmic_mark[kCombined];
@@ -95,19 +127,24 @@ std::string variant_letter_3p3(const control::HandOffRecord& record, const profi
   x.karmic_13 = !person.karmic_mark[v][4].empty();
   x.count_1 = record.letter_count(p, 1);
   x.count_8 = record.letter_count(p, 8);
-  return apply_rules<Values>(kRules, x, "");
+  return apply_rules<Values>(kRules, x, "", trace);
 }
 
-std::string letter_3p3(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
-  return merge_by_rank(kRank3p3, variant_letter_3p3(record, person, p, kBirth),
-                       variant_letter_3p3(record, person, p, kCurrent));
+std::string letter_3p3(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+                       PersonTrace* trace) {
+  return merge_by_rank(kRank3p3, variant_letter_3p3(record, person, p, kBirth, variant_table(trace, kBirth)),
+                       variant_letter_3p3(record, person, p, kCurrent, variant_table(trace, kCurrent)), trace);
 }
 
-Letters classify_3p3(const profile::Profile& profile, const control::HandOffRecord& record) {
-  return {letter_3p3(record, profile.persons[0], 0), letter_3p3(record, profile.persons[1], 1)};
+Letters classify_3p3(const profile::Profile& profile, const control::HandOffRecord& record,
+                     ClassifyTrace* trace) {
+  return {letter_3p3(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
+          letter_3p3(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
 }
 
-std::string remap_3p3(std::string pair_key) { return remap_key(std::move(pair_key), kPairKeys); }
+std::string remap_3p3(std::string pair_key, std::vector<control::KeyStep>* steps) {
+  return remap_key(std::move(pair_key), kPairKeys, steps);
+}
 
 void chapter_3p3(control::ReportRun& run) {
   emit_chapter_heading(run, chapter("3P3").heading);
@@ -116,7 +153,7 @@ void chapter_3p3(control::ReportRun& run) {
   output::pair_heading(run);
   run.passage.fill_names = 1;
   run.passage.spacing_before = 0;
-  emit_key(run, remap_3p3(pair_key("33", run.chapter_letters[0], run.chapter_letters[1])));
+  emit_key(run, remap_3p3(pair_key("33", run.chapter_letters[0], run.chapter_letters[1]), run.key_steps));
   output::chapter_separator(run);
 }
 

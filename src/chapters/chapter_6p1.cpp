@@ -16,6 +16,10 @@ struct Values {
   char p = 'D';  // indicator 1: 1, 4, 8
   char e = 'D';  // indicator 2: 3, 5
   char s = 'D';  // indicator 3: 7, 11, 22
+  std::vector<NamedValue> named() const {
+    return {{"c (indicator 0)", std::string(1, c)}, {"p (indicator 1)", std::string(1, p)},
+            {"e (indicator 2)", std::string(1, e)}, {"s (indicator 3)", std::string(1, s)}};
+  }
 };
 
 bool is_a(char level) { return level == 'A'; }
@@ -30,53 +34,71 @@ bool a_and_b(char one, char other) { return (is_a(one) && is_b(other)) || (is_a(
 // Row 0 is tested before the others.
 const LetterRule<Values> kRules[] = {
     // order  letter  condition
-    {0, "E", [](const Values& x) { return is_b(x.c) && weak(x.p) && weak(x.e) && weak(x.s); }},
-    {1, "E", [](const Values& x) { return is_a(x.c) && weak(x.p) && weak(x.e) && weak(x.s); }},
-    {2, "F", [](const Values& x) { return is_a(x.p) && weak(x.c) && weak(x.e) && weak(x.s); }},
-    {3, "G", [](const Values& x) { return is_a(x.e) && weak(x.c) && weak(x.p) && weak(x.s); }},
-    {4, "H", [](const Values& x) { return is_a(x.s) && weak(x.c) && weak(x.p) && weak(x.e); }},
-    {5, "J", [](const Values& x) { return is_a(x.c) && is_a(x.s) && not_a(x.p) && not_a(x.e); }},
-    {6, "K", [](const Values& x) { return is_a(x.p) && is_a(x.s) && not_a(x.c) && not_a(x.e); }},
-    {7, "Q",
+    {0, "E", "c is B; p, e, s weak (tested before the table)",
+     [](const Values& x) { return is_b(x.c) && weak(x.p) && weak(x.e) && weak(x.s); }},
+    {1, "E", "c is A; p, e, s weak",
+     [](const Values& x) { return is_a(x.c) && weak(x.p) && weak(x.e) && weak(x.s); }},
+    {2, "F", "p is A; c, e, s weak",
+     [](const Values& x) { return is_a(x.p) && weak(x.c) && weak(x.e) && weak(x.s); }},
+    {3, "G", "e is A; c, p, s weak",
+     [](const Values& x) { return is_a(x.e) && weak(x.c) && weak(x.p) && weak(x.s); }},
+    {4, "H", "s is A; c, p, e weak",
+     [](const Values& x) { return is_a(x.s) && weak(x.c) && weak(x.p) && weak(x.e); }},
+    {5, "J", "c is A, s is A; p and e not A",
+     [](const Values& x) { return is_a(x.c) && is_a(x.s) && not_a(x.p) && not_a(x.e); }},
+    {6, "K", "p is A, s is A; c and e not A",
+     [](const Values& x) { return is_a(x.p) && is_a(x.s) && not_a(x.c) && not_a(x.e); }},
+    {7, "Q", "(c is B and p strong, or p is B and c is A); e and s weak",
      [](const Values& x) {
        return ((is_b(x.c) && strong(x.p)) || (is_b(x.p) && is_a(x.c))) && weak(x.e) && weak(x.s);
      }},
-    {8, "Q", [](const Values& x) { return is_b(x.p) && strong(x.c) && b_and_weak(x.e, x.s); }},
-    {9, "Q", [](const Values& x) { return is_a(x.p) && is_b(x.c) && is_b(x.e) && weak(x.s); }},
-    {10, "R",
+    {8, "Q", "p is B, c strong; one of e and s is B and the other weak",
+     [](const Values& x) { return is_b(x.p) && strong(x.c) && b_and_weak(x.e, x.s); }},
+    {9, "Q", "p is A, c is B, e is B, s weak",
+     [](const Values& x) { return is_a(x.p) && is_b(x.c) && is_b(x.e) && weak(x.s); }},
+    {10, "R", "(c is B and e strong, or e is B and c is A); p and s weak",
      [](const Values& x) {
        return ((is_b(x.c) && strong(x.e)) || (is_b(x.e) && is_a(x.c))) && weak(x.p) && weak(x.s);
      }},
-    {11, "R", [](const Values& x) { return is_b(x.c) && is_b(x.e) && is_b(x.s) && weak(x.p); }},
-    {12, "S",
+    {11, "R", "c is B, e is B, s is B, p weak",
+     [](const Values& x) { return is_b(x.c) && is_b(x.e) && is_b(x.s) && weak(x.p); }},
+    {12, "S", "(c is B and s strong, or s is B and c is A); p and e weak",
      [](const Values& x) {
        return ((is_b(x.c) && strong(x.s)) || (is_b(x.s) && is_a(x.c))) && weak(x.p) && weak(x.e);
      }},
-    {13, "S", [](const Values& x) { return is_b(x.c) && is_a(x.s) && b_and_weak(x.p, x.e); }},
-    {14, "S", [](const Values& x) { return is_a(x.c) && is_b(x.e) && is_b(x.s) && weak(x.p); }},
-    {15, "T",
+    {13, "S", "c is B, s is A; one of p and e is B and the other weak",
+     [](const Values& x) { return is_b(x.c) && is_a(x.s) && b_and_weak(x.p, x.e); }},
+    {14, "S", "c is A, e is B, s is B, p weak",
+     [](const Values& x) { return is_a(x.c) && is_b(x.e) && is_b(x.s) && weak(x.p); }},
+    {15, "T", "(e is B and p strong, or p is B and e is A); c and s weak",
      [](const Values& x) {
        return ((is_b(x.e) && strong(x.p)) || (is_b(x.p) && is_a(x.e))) && weak(x.c) && weak(x.s);
      }},
-    {16, "T", [](const Values& x) { return strong(x.p) && is_b(x.e) && is_b(x.s) && weak(x.c); }},
-    {17, "T", [](const Values& x) { return is_b(x.p) && is_a(x.e) && b_and_weak(x.c, x.s); }},
-    {18, "U",
+    {16, "T", "p strong, e is B, s is B, c weak",
+     [](const Values& x) { return strong(x.p) && is_b(x.e) && is_b(x.s) && weak(x.c); }},
+    {17, "T", "p is B, e is A; one of c and s is B and the other weak",
+     [](const Values& x) { return is_b(x.p) && is_a(x.e) && b_and_weak(x.c, x.s); }},
+    {18, "U", "(s is B and p strong, or p is B and s is A); c and e weak",
      [](const Values& x) {
        return ((is_b(x.s) && strong(x.p)) || (is_b(x.p) && is_a(x.s))) && weak(x.c) && weak(x.e);
      }},
-    {19, "U",
+    {19, "U", "(p is A, c is B, s is B, e weak) or (s is A, p is B, e is B, c weak)",
      [](const Values& x) {
        return (is_a(x.p) && is_b(x.c) && is_b(x.s) && weak(x.e)) ||
               (is_a(x.s) && is_b(x.p) && is_b(x.e) && weak(x.c));
      }},
-    {20, "V",
+    {20, "V", "(s is B and e strong, or e is B and s is A); c and p weak",
      [](const Values& x) {
        return ((is_b(x.s) && strong(x.e)) || (is_b(x.e) && is_a(x.s))) && weak(x.c) && weak(x.p);
      }},
-    {21, "V", [](const Values& x) { return is_a(x.e) && is_b(x.c) && is_b(x.s) && weak(x.p); }},
-    {22, "W", [](const Values& x) { return is_b(x.c) && is_b(x.p) && is_b(x.e) && is_b(x.s); }},
-    {23, "W", [](const Values& x) { return is_b(x.e) && is_b(x.p) && a_and_b(x.c, x.s); }},
-    {24, "W", [](const Values& x) { return is_b(x.c) && is_b(x.s) && a_and_b(x.p, x.e); }},
+    {21, "V", "e is A, c is B, s is B, p weak",
+     [](const Values& x) { return is_a(x.e) && is_b(x.c) && is_b(x.s) && weak(x.p); }},
+    {22, "W", "c, p, e and s all B",
+     [](const Values& x) { return is_b(x.c) && is_b(x.p) && is_b(x.e) && is_b(x.s); }},
+    {23, "W", "e is B, p is B, and one of c and s is A and the other B",
+     [](const Values& x) { return is_b(x.e) && is_b(x.p) && a_and_b(x.c, x.s); }},
+    {24, "W", "c is B, s is B, and one of p and e is A and the other B",
+     [](const Values& x) { return is_b(x.c) && is_b(x.s) && a_and_b(x.p, x.e); }},
 };
 
 // Tested once each, in order, on the letter pair as the rows before left it.
@@ -90,17 +112,22 @@ const KeyRemap kLetterPairs[] = {
 
 }  // namespace
 
-std::string letter_6p1(const profile::PersonProfile& person) {
+std::string letter_6p1(const profile::PersonProfile& person, PersonTrace* trace) {
   const auto& level = person.indicator_level[kCombined];
   const Values x{.c = level[0], .p = level[1], .e = level[2], .s = level[3]};
-  return apply_rules<Values>(kRules, x);
+  std::string letter = apply_rules<Values>(kRules, x, kNoLetter, person_table(trace));
+  if (trace) trace->letter = letter;
+  return letter;
 }
 
-Letters classify_6p1(const profile::Profile& profile) {
-  return {letter_6p1(profile.persons[0]), letter_6p1(profile.persons[1])};
+Letters classify_6p1(const profile::Profile& profile, ClassifyTrace* trace) {
+  return {letter_6p1(profile.persons[0], trace ? &trace->persons[0] : nullptr),
+          letter_6p1(profile.persons[1], trace ? &trace->persons[1] : nullptr)};
 }
 
-std::string remap_6p1(std::string letter_pair) { return remap_key(std::move(letter_pair), kLetterPairs); }
+std::string remap_6p1(std::string letter_pair, std::vector<control::KeyStep>* steps) {
+  return remap_key(std::move(letter_pair), kLetterPairs, steps);
+}
 
 void chapter_6p1(control::ReportRun& run) {
   emit_chapter_heading(run, chapter("6P1").heading);
@@ -111,7 +138,7 @@ void chapter_6p1(control::ReportRun& run) {
 
   run.chapter_letters = classify_6p1(run.profile);
   output::pair_order_rule(run);
-  const std::string letters = remap_6p1(run.chapter_letters[0] + "-" + run.chapter_letters[1]);
+  const std::string letters = remap_6p1(run.chapter_letters[0] + "-" + run.chapter_letters[1], run.key_steps);
   run.passage.fill_names = 1;
   emit_key(run, "61" + letters);
 }

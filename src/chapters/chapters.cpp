@@ -9,8 +9,9 @@
 namespace chapters {
 namespace {
 
-Letters classify_6p1_of_record(const profile::Profile& profile, const control::HandOffRecord&) {
-  return classify_6p1(profile);
+Letters classify_6p1_of_record(const profile::Profile& profile, const control::HandOffRecord&,
+                               ClassifyTrace* trace) {
+  return classify_6p1(profile, trace);
 }
 
 constexpr Chapter kChapters[] = {

@@ -14,6 +14,8 @@ namespace control { struct ReportRun; }
 
 namespace chapters {
 
+struct ClassifyTrace;
+
 using Letters = std::array<std::string, 2>;  // first person, second person
 
 // A chapter's text base and heading passage.
@@ -25,12 +27,18 @@ struct ChapterHeading {
 };
 
 // One chapter of the report: its code, its heading, its run, and the letters
-// it gives both persons.
+// it gives both persons (with a trace, noting how each came about).
 struct Chapter {
   std::string_view code;
   ChapterHeading heading;
   void (*run)(control::ReportRun& run);
-  Letters (*classify)(const profile::Profile& profile, const control::HandOffRecord& record);
+  Letters (*classify_letters)(const profile::Profile& profile, const control::HandOffRecord& record,
+                              ClassifyTrace* trace);
+
+  Letters classify(const profile::Profile& profile, const control::HandOffRecord& record,
+                   ClassifyTrace* trace = nullptr) const {
+    return classify_letters(profile, record, trace);
+  }
 };
 
 // The seven chapters in the driver's order: 2P2, 2P1, 2P4, 2P6, 3P2, 3P3, 6P1.

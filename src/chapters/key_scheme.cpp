@@ -8,19 +8,61 @@
 
 namespace chapters {
 
+void note(RuleTableTrace* trace, std::string step) {
+  if (trace) trace->steps.push_back(std::move(step));
+}
+
 std::string merge_by_rank(std::string_view rank, std::string_view birth_letter,
-                          std::string_view current_letter) {
+                          std::string_view current_letter, PersonTrace* trace) {
   std::string letter(kNoLetter);
   for (const char candidate : rank) {
     const std::string_view one(&candidate, 1);
     if (birth_letter == one || current_letter == one) letter = one;
   }
+  if (trace) {
+    std::string order;
+    for (const char c : rank) order += (order.empty() ? "" : " ") + std::string(1, c);
+    auto shown = [](std::string_view variant) { return variant.empty() ? std::string("none") : std::string(variant); };
+    trace->steps.push_back("merged by rank (" + order + ", the later wins): birth name " + shown(birth_letter) +
+                           ", current name " + shown(current_letter) + " give " + letter);
+    trace->letter = letter;
+  }
   return letter;
 }
 
-std::string remap_key(std::string key, std::span<const KeyRemap> table) {
+RuleTableTrace* person_table(PersonTrace* trace) {
+  if (!trace) return nullptr;
+  if (trace->tables.empty()) trace->tables.emplace_back();
+  return &trace->tables.front();
+}
+
+RuleTableTrace* variant_table(PersonTrace* trace, int v) {
+  if (!trace) return nullptr;
+  trace->tables.resize(2);
+  trace->tables[0].name = "birth name";
+  trace->tables[1].name = "current name";
+  return &trace->tables[static_cast<std::size_t>(v)];
+}
+
+std::string flag(bool value) { return value ? "1" : "0"; }
+
+void note_rewrite(std::vector<control::KeyStep>* steps, const std::string& before, const std::string& after,
+                  int row) {
+  if (!steps || before == after) return;
+  control::KeyStep step;
+  step.kind = control::KeyStep::Kind::kRewrite;
+  step.before = before;
+  step.key = after;
+  step.row = row;
+  steps->push_back(std::move(step));
+}
+
+std::string remap_key(std::string key, std::span<const KeyRemap> table, std::vector<control::KeyStep>* steps) {
+  int row_number = 0;
   for (const KeyRemap& row : table) {
+    ++row_number;
     if (std::find(row.keys.begin(), row.keys.end(), key) != row.keys.end()) {
+      note_rewrite(steps, key, std::string(row.becomes), row_number);
       key = row.becomes;
     }
   }

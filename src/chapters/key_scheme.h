@@ -4,8 +4,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chapters/chapters.h"
+#include "chapters/explanation.h"
+#include "control/key_step.h"
 
 namespace control { struct ReportRun; }
 
@@ -18,32 +21,54 @@ namespace chapters {
 // longer than six characters and is never found.
 inline constexpr std::string_view kNoLetter = "ERR";
 
-// One row of a chapter's letter table: its order number, the letter it sets
-// and its condition over the chapter's working values.
+// One row of a chapter's letter table: its order number, the letter it sets,
+// its condition in words (as the explanation shows it) and the condition over
+// the chapter's working values.
 template <typename Values>
 struct LetterRule {
   int order;
   std::string_view letter;
+  std::string_view condition;
   bool (*holds)(const Values&);
 };
 
+// Notes a step of a letter's working values in the trace, when there is one.
+void note(RuleTableTrace* trace, std::string step);
+
 // Every rule that holds sets the letter, so the last one that holds decides;
-// when none holds the letter stays `start`.
+// when none holds the letter stays `start`. With a trace, records the values
+// the rules read (Values::named()), every row that held and the letter.
 template <typename Values>
 std::string apply_rules(std::span<const LetterRule<Values>> rules, const Values& values,
-                        std::string_view start = kNoLetter) {
+                        std::string_view start = kNoLetter, RuleTableTrace* trace = nullptr) {
   std::string letter(start);
   for (const LetterRule<Values>& rule : rules) {
-    if (rule.holds(values)) letter = rule.letter;
+    if (!rule.holds(values)) continue;
+    letter = rule.letter;
+    if (trace) trace->matched.push_back({rule.order, std::string(rule.letter), std::string(rule.condition)});
+  }
+  if (trace) {
+    trace->values = values.named();
+    trace->start = start;
+    trace->letter = letter;
   }
   return letter;
 }
 
 // The person's letter from the letters of the birth and the current name:
 // "ERR", then each letter of `rank` in turn that either variant has, so the
-// variant letter that stands latest in `rank` wins.
+// variant letter that stands latest in `rank` wins. With a trace, notes the
+// merge and the letter.
 std::string merge_by_rank(std::string_view rank, std::string_view birth_letter,
-                          std::string_view current_letter);
+                          std::string_view current_letter, PersonTrace* trace = nullptr);
+
+// A person's letter from one table: the trace's single table.
+RuleTableTrace* person_table(PersonTrace* trace);
+// The table of name variant v (birth or current) of a person classified per name.
+RuleTableTrace* variant_table(PersonTrace* trace, int v);
+
+// Yes/no values as the tables write them: 1 or 0.
+std::string flag(bool value);
 
 // One row of a pair-key table: any of `keys` becomes `becomes`.
 struct KeyRemap {
@@ -52,8 +77,14 @@ struct KeyRemap {
 };
 
 // Each row is tested once, in order, against the key as the rows before it
-// left it.
-std::string remap_key(std::string key, std::span<const KeyRemap> table);
+// left it. With `steps`, each rewrite is noted with its row (from 1).
+std::string remap_key(std::string key, std::span<const KeyRemap> table,
+                      std::vector<control::KeyStep>* steps = nullptr);
+
+// Notes a rewrite of `before` into `after` by row `row` of a key table, when
+// steps are noted and the key changed.
+void note_rewrite(std::vector<control::KeyStep>* steps, const std::string& before, const std::string& after,
+                  int row);
 
 // body key + letter, and + "X" for the second person.
 std::string person_key(std::string_view body_key, std::string_view letter, int person);

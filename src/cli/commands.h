@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 // The commands of the affinity program. Each returns the exit status; bad
 // input is thrown as base::InputError (status 2), other failures as
 // base::RunError (status 1), and main prints the one line.
@@ -18,17 +20,37 @@ struct ReportOptions {
   std::optional<std::string> screen_log_path;
   bool screen_log_attributes = false;
   std::optional<std::string> today;         // MM-DD-YYYY
+  bool warn_missing = false;                // list the passages not found on standard error
 };
 
 int report_command(const ReportOptions& options);
 int profile_command(const std::string& record_path, const std::optional<std::string>& today);
 int textbase_build_command(const std::string& source_dir, const std::string& out_dir);
 int textbase_dump_command(const std::string& dir, const std::string& base);
-int textbase_check_command(const std::string& dir);
+int textbase_check_command(const std::string& dir, bool strict = false);
+// Every key the report can look up in each base (or in BASE), one line each:
+// "KEY<tab>when it is asked for".
+int textbase_keys_command(const std::optional<std::string>& base);
+
+struct ExplainOptions {
+  std::string record_path;
+  std::optional<std::string> textbase_dir;  // none: no lookups are checked
+  std::optional<std::string> today;         // MM-DD-YYYY
+  bool json = false;
+};
+int explain_command(const ExplainOptions& options);
 
 // Today's date as MM-DD-YYYY: the given text after checking its form (throws
 // base::InputError "--today: ..."), else the system clock's local date.
 std::string today_text(const std::optional<std::string>& given);
+
+// Indented JSON with every array of plain values on one line, so that a
+// person's thirteen scores or nine marks read as one row.
+std::string readable_json(const nlohmann::ordered_json& value);
+
+// Writes all of `text` to standard output (throws base::RunError
+// "standard output: cannot be written").
+void write_standard_output(const std::string& text);
 
 // The folder of the sample text base built with the program.
 std::string default_textbase_dir();

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
                        "with --screen-log: add every cell's colour attribute")
       ->needs(screen_log);
   report_cmd->add_option("--today", report.today, "the date ages are computed from, MM-DD-YYYY");
+  report_cmd->add_flag("--warn-missing", report.warn_missing,
+                       "after the report, list on standard error every passage looked up and not found "
+                       "(also AFFINITY_WARN_MISSING=1)");
 
   std::string profile_record;
   std::optional<std::string> profile_today;
@@ -41,7 +45,15 @@ int main(int argc, char** argv) {
   profile_cmd->add_option("RECORD", profile_record, "the hand-off record (JSON)")->required();
   profile_cmd->add_option("--today", profile_today, "the date ages are computed from, MM-DD-YYYY");
 
-  auto* textbase_cmd = app.add_subcommand("textbase", "build, dump and check text bases");
+  cli::ExplainOptions explain;
+  auto* explain_cmd = app.add_subcommand("explain", "why each chapter letter, and the keys each chapter looks up");
+  explain_cmd->add_option("RECORD", explain.record_path, "the hand-off record (JSON)")->required();
+  explain_cmd->add_option("--textbase", explain.textbase_dir,
+                          "folder of text bases: say whether each key is found and its lines");
+  explain_cmd->add_option("--today", explain.today, "the date ages are computed from, MM-DD-YYYY");
+  explain_cmd->add_flag("--json", explain.json, "JSON instead of text (members in docs/explain.md)");
+
+  auto* textbase_cmd = app.add_subcommand("textbase", "build, dump, check text bases and list their keys");
   textbase_cmd->require_subcommand(1);
   std::string build_src, build_out;
   auto* build_cmd = textbase_cmd->add_subcommand("build", "compile sources into .INX/.NTX and WORDS.TXT");
@@ -54,6 +66,11 @@ int main(int argc, char** argv) {
   std::string check_dir;
   auto* check_cmd = textbase_cmd->add_subcommand("check", "verify every text base of a folder");
   check_cmd->add_option("DIR", check_dir, "text base folder")->required();
+  bool check_strict = false;
+  check_cmd->add_flag("--strict", check_strict, "a key the report can look up that a base lacks is a fault");
+  std::optional<std::string> keys_base;
+  auto* keys_cmd = textbase_cmd->add_subcommand("keys", "every key the report can look up, per base, and when");
+  keys_cmd->add_option("BASE", keys_base, "only this base, such as 2P4A");
 
   try {
     app.parse(argc, argv);
@@ -63,11 +80,17 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (*report_cmd) return cli::report_command(report);
+    if (*report_cmd) {
+      const char* warn_missing = std::getenv("AFFINITY_WARN_MISSING");
+      if (warn_missing && std::string(warn_missing) == "1") report.warn_missing = true;
+      return cli::report_command(report);
+    }
     if (*profile_cmd) return cli::profile_command(profile_record, profile_today);
     if (*build_cmd) return cli::textbase_build_command(build_src, build_out);
     if (*dump_cmd) return cli::textbase_dump_command(dump_dir, dump_base);
-    if (*check_cmd) return cli::textbase_check_command(check_dir);
+    if (*check_cmd) return cli::textbase_check_command(check_dir, check_strict);
+    if (*keys_cmd) return cli::textbase_keys_command(keys_base);
+    if (*explain_cmd) return cli::explain_command(explain);
   } catch (const base::InputError& e) {
     std::fprintf(stderr, "affinity: %s\n", e.what());
     return 2;

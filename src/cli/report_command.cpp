@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/cp437.h"
 #include "base/errors.h"
 #include "chapters/chapters.h"
 #include "cli/commands.h"
@@ -89,6 +91,17 @@ void hand_back(const control::LoadedRecord& loaded, const ReportOptions& options
   control::write_file_atomically(path, text);
 }
 
+// The passages the run looked up and did not find, one line each on
+// standard error, once the terminal is given back.
+void warn_missing(const std::vector<control::KeyStep>& key_steps) {
+  for (const control::KeyStep& step : key_steps) {
+    if (step.kind != control::KeyStep::Kind::kLookup || step.found) continue;
+    const std::string key = base::cp437_to_utf8(step.key);
+    std::fprintf(stderr, "affinity: warning: text base %s has no passage \"%s\"%s\n", step.text_base_name.c_str(),
+                 key.c_str(), step.key.size() > 6 ? " (longer than six characters: never found)" : "");
+  }
+}
+
 }  // namespace
 
 int report_command(const ReportOptions& options) {
@@ -149,10 +162,12 @@ int report_command(const ReportOptions& options) {
     }
 
     bool script_ran_out = false;
+    std::vector<control::KeyStep> key_steps;
     {
       output::Console console(*backend, screen_log.get());
       textbase::TextBase text_base(dir);
       control::ReportRun run(record, console, text_base, printer.get());
+      if (options.warn_missing) run.key_steps = &key_steps;
       FinalSnapshot final_snapshot(console);
       output::draw_frame(console, record.frame_colour, record.text_colour);
       try {
@@ -169,6 +184,7 @@ int report_command(const ReportOptions& options) {
                    options.record_path.c_str());
       return 3;
     }
+    warn_missing(key_steps);
     if (printer) printer->flush();
     // A signal noted at the very end still ends the run without a hand-back.
     output::stop_on_end_signal();

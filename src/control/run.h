@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "control/key_step.h"
 #include "control/record.h"
 #include "output/console.h"
 #include "output/pager.h"
@@ -39,6 +40,10 @@ struct ReportRun {
   std::array<std::string, 2> chapter_letters{"ERR", "ERR"};
   // When set, emit_passage appends every key it looks up (tests, tracing).
   std::vector<std::string>* lookup_trace = nullptr;
+  // When set, every lookup (with what it found), every exchange of the letters
+  // and every rewrite of a pair key is noted here, in order (explain,
+  // --warn-missing).
+  std::vector<KeyStep>* key_steps = nullptr;
 
   bool on_screen() const { return record.output_device == "S"; }
   bool on_printer() const { return record.output_device == "P"; }

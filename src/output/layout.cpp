@@ -133,6 +133,13 @@ void pair_heading(control::ReportRun& run) {
 void pair_order_rule(control::ReportRun& run) {
   auto& letters = run.chapter_letters;
   if (letters[1] < letters[0]) {
+    if (run.key_steps) {
+      control::KeyStep step;
+      step.kind = control::KeyStep::Kind::kExchange;
+      step.letters_before = letters;
+      step.letters_after = {letters[1], letters[0]};
+      run.key_steps->push_back(std::move(step));
+    }
     std::swap(letters[0], letters[1]);
     run.passage.swapped_names = 1;
     run.passage.name_set_offset = textbase::kSwappedNameSet;

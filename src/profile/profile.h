@@ -15,6 +15,24 @@ constexpr int kVariants = 3;
 constexpr int kIndicators = 13;
 constexpr std::array<int, 4> kCoreWeights = {40, 30, 20, 10};
 
+// What each indicator counts, by the digits (reduced) and numbers of the core
+// numbers: "2-6-9" counts the core numbers whose digit is 2, 6 or 9.
+constexpr std::array<std::string_view, kIndicators> kIndicatorNames = {
+    "2-6-9",            // 0, reduced when high and core number 1 or 2 ends in 2
+    "1-4-8",            // 1
+    "3-5",              // 2
+    "7, 11, 22",        // 3
+    "7",                // 4
+    "2-6-9 and 3-5",    // 5, the sum of 0 and 2
+    "1-4-8 and 7",      // 6, the sum of 1 and 4
+    "7 and 22",         // 7
+    "2",                // 8
+    "2-6-9 unreduced",  // 9, indicator 0 before its reduction
+    "7 and 11",         // 10
+    "plain 2, 8, 9",    // 11
+    "plain 2",          // 12, the number 2 itself, not 11/2 or 20/2
+};
+
 struct PersonProfile {
   std::string heading_name;  // report name trimmed to its first letter (+ "A"/"B" when equal)
   std::string text_name;     // "John": at most 12 characters

@@ -132,6 +132,18 @@ std::string decode_raw_line(std::string_view coded, const Dictionary& dictionary
   return fill_placeholders(decode_coded(coded, dictionary), values, name_set_offset);
 }
 
+std::vector<std::string> passage_lines(TextBase& text_base, const IndexEntry& entry, const Dictionary& dictionary) {
+  std::vector<std::string> lines;
+  int record = entry.first_record;
+  while (record <= entry.last_record) {
+    DecodedLine line = decode_line(text_base, record, dictionary, '#');
+    if (line.raw_line.size() <= 1) break;
+    lines.push_back(std::move(line.text));
+    record = std::max(record, line.end_record) + 1;
+  }
+  return lines;
+}
+
 std::string fill_placeholders(std::string_view line, const PlaceholderValues& values,
                               int name_set_offset) {
   constexpr std::size_t kLastSearchStart = 59;  // a fill at position 60 or later ends the search

@@ -23,6 +23,12 @@ struct DecodedLine {
 // `marker` is '#', '&' (highlighted) or '~' (swapped names).
 DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary, char marker);
 
+struct IndexEntry;
+
+// The lines of a passage of the current base, decoded line by line as the
+// report reads them, placeholders not yet filled.
+std::vector<std::string> passage_lines(TextBase& text_base, const IndexEntry& entry, const Dictionary& dictionary);
+
 // Decodes a stored raw line (without its marker) and fills its placeholders,
 // as the screen pager does when a page is shown again.
 std::string decode_raw_line(std::string_view coded, const Dictionary& dictionary,

@@ -38,14 +38,7 @@ std::string dump_base(const std::filesystem::path& dir, std::string_view stem) {
       throw base::InputError((dir / (base_name + ".INX")).string() + ": key \"" +
                                 base::cp437_to_utf8(passage.key) + "\" cannot be written as a passage header");
     }
-    // Line by line, as the report reads the passage.
-    int record = entry.first_record;
-    while (record <= entry.last_record) {
-      DecodedLine line = decode_line(base, record, dictionary, '#');
-      if (line.raw_line.size() <= 1) break;
-      passage.lines.push_back(std::move(line.text));
-      record = std::max(record, line.end_record) + 1;
-    }
+    passage.lines = passage_lines(base, entry, dictionary);
   }
   return format_source(passages);
 }

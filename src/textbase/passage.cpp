@@ -1,6 +1,8 @@
 #include "textbase/passage.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "control/run.h"
@@ -69,6 +71,15 @@ void emit_passage(control::ReportRun& run) {
 
   if (run.lookup_trace) run.lookup_trace->push_back(passage.passage_key);
   const auto range = run.text_base.find_passage(passage.text_base_name, passage.passage_key);
+  // The noted lookup, by its place: the list may grow while lines are shown.
+  std::optional<std::size_t> noted;
+  if (run.key_steps) {
+    noted = run.key_steps->size();
+    control::KeyStep& step = run.key_steps->emplace_back();
+    step.key = passage.passage_key;
+    step.text_base_name = passage.text_base_name;
+    step.found = range.has_value();
+  }
   if (range) {
     const Dictionary& dictionary = run.record.word_dictionary;
     const bool heading = !passage.passage_key.empty() && passage.passage_key[0] == 'H';
@@ -83,6 +94,7 @@ void emit_passage(control::ReportRun& run) {
       DecodedLine line = decode_line(run.text_base, record, dictionary, raw_line_marker(passage));
       // Nothing left to read: the index points past the end of the text file.
       if (line.raw_line.size() <= 1) break;
+      if (noted) ++(*run.key_steps)[*noted].lines;
       std::string text = passage.fill_names == 1
                              ? fill_placeholders(line.text, run.profile.placeholder_values,
                                                  passage.name_set_offset)

@@ -82,6 +82,7 @@ void TextBase::load(const std::string& base_name) {
   index_.base_name = base_name;
   files_ = std::make_unique<OpenFiles>();
   OpenFiles& files = *files_;
+  if (folder_.empty()) return;
 
   std::string path = (folder_ / base_name).native();
   const std::size_t stem_end = path.size();

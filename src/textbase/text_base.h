@@ -65,7 +65,8 @@ class TextBase {
   // Loads the index of `base_name` when it is not the current base (exact,
   // case-sensitive), then looks the key up (space padded to 6; a longer key is
   // never found). Gives the passage's byte records, or nothing. A base whose
-  // index or text file is missing or unreadable holds no passages.
+  // index or text file is missing or unreadable holds no passages, and so does
+  // every base of a text base without a folder (an empty path).
   std::optional<PassageRange> find_passage(const std::string& base_name, std::string_view key);
 
   // The byte at byte record `record` (from 1) of the current base's text file,

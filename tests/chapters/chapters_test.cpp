@@ -161,7 +161,8 @@ TEST(Chapters, PairPassagesNameThePersonsInLetterOrder) {
 // every letter, classifying both persons gives each the letter of their own
 // profile and their own part of the record.
 TEST(Chapters, EachPersonIsClassifiedFromTheirOwnValues) {
-  using LetterOf = std::string (*)(const control::HandOffRecord&, const profile::PersonProfile&, int);
+  using LetterOf = std::string (*)(const control::HandOffRecord&, const profile::PersonProfile&, int,
+                                   chapters::PersonTrace*);
   struct Case {
     const char* code;
     LetterOf letter;
@@ -175,12 +176,12 @@ TEST(Chapters, EachPersonIsClassifiedFromTheirOwnValues) {
   x.as(1).level(0, 'A').level(5, 'A').level(1, 'C').level(6, 'C').level(9, 'A').repeat(kBirth, 6).repeat(kCurrent, 6);
   const auto& persons = x.profile.persons;
   for (const Case& c : kCases) {
-    const std::string first = c.letter(x.record, persons[0], 0);
-    const std::string second = c.letter(x.record, persons[1], 1);
+    const std::string first = c.letter(x.record, persons[0], 0, nullptr);
+    const std::string second = c.letter(x.record, persons[1], 1, nullptr);
     // The persons are far enough apart that a mixed-up person or record shows.
-    ASSERT_NE(second, c.letter(x.record, persons[1], 0)) << c.code;
-    ASSERT_NE(second, c.letter(x.record, persons[0], 1)) << c.code;
-    ASSERT_NE(first, c.letter(x.record, persons[0], 1)) << c.code;
+    ASSERT_NE(second, c.letter(x.record, persons[1], 0, nullptr)) << c.code;
+    ASSERT_NE(second, c.letter(x.record, persons[0], 1, nullptr)) << c.code;
+    ASSERT_NE(first, c.letter(x.record, persons[0], 1, nullptr)) << c.code;
     EXPECT_EQ((chapters::Letters{first, second}), chapters::chapter(c.code).classify(x.profile, x.record)) << c.code;
   }
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -52,6 +54,89 @@ TEST(TextbaseCommands, OutputThatCannotBeWrittenFails) {
   for (const Case& c : kCases) {
     EXPECT_EQ("standard output: cannot be written", failure_with_full_output(c.command)) << c.name;
   }
+}
+
+// The sample sources copied into `dir`, with `change` made to the text of
+// the one named `name`.
+void copy_sample_sources(const std::filesystem::path& dir, const std::string& name,
+                         const std::function<std::string(std::string)>& change) {
+  const std::filesystem::path samples = std::filesystem::path(AFFINITY_SOURCE_DIR) / "samples" / "textbase";
+  std::filesystem::create_directories(dir);
+  for (const auto& item : std::filesystem::directory_iterator(samples)) {
+    std::string text = testing_support::read_file(item.path());
+    if (item.path().filename() == name) text = change(text);
+    testing_support::write_file(dir / item.path().filename(), text);
+  }
+}
+
+// A base with one passage the report asks for removed and one it never asks
+// for added: a warning each, and with --strict the missing one is a fault.
+TEST(TextbaseCheckCommand, ReportsKeysTheReportAsksForAndDeadText) {
+  testing_support::TempDir dir;
+  copy_sample_sources(dir / "src", "2P4A.txt", [](std::string text) {
+    const std::size_t from = text.find("@24J-U\n");
+    const std::size_t to = text.find("\n@", from + 1);
+    EXPECT_NE(std::string::npos, from);
+    return text.erase(from, to + 1 - from) + "\n@24ZZ\nNo profile leads here.\n";
+  });
+  const std::string out = (dir / "out").string();
+  const auto built = testing_support::run_affinity({"textbase", "build", (dir / "src").string(), out});
+  ASSERT_EQ(0, built.status) << built.err;
+
+  const std::string index = out + "/2P4A.INX: ";
+  const std::string missing = "no passage \"24J-U\" (chapter 2P4, pair passage, letters J and U; also for";
+  const auto warned = testing_support::run_affinity({"textbase", "check", out});
+  EXPECT_EQ(0, warned.status) << warned.out;
+  EXPECT_NE(std::string::npos, warned.out.find(index + "warning: " + missing)) << warned.out;
+  EXPECT_NE(std::string::npos,
+            warned.out.find(index + "warning: entry 58 \"24ZZ\": the report never looks this key up (dead text)\n"))
+      << warned.out;
+
+  const auto strict = testing_support::run_affinity({"textbase", "check", out, "--strict"});
+  EXPECT_EQ(1, strict.status) << strict.out;
+  EXPECT_EQ(0u, strict.out.find(index + missing)) << strict.out;
+  EXPECT_NE(std::string::npos, strict.out.find("\"24ZZ\": the report never looks this key up")) << strict.out;
+
+  // The sample base has every key and no dead text.
+  const auto sample =
+      testing_support::run_affinity({"textbase", "check", testing_support::sample_textbase().string(), "--strict"});
+  EXPECT_EQ(0, sample.status) << sample.out;
+  EXPECT_EQ(std::string::npos, sample.out.find("warning")) << sample.out;
+  EXPECT_EQ(std::string::npos, sample.out.find("no passage")) << sample.out;
+}
+
+// A line the screen cuts and a placeholder left as written: `build` names the
+// source line and column, `check` the entry, its line and column.
+TEST(TextbaseCheckCommand, BuildAndCheckWarnAboutLinesTheScreenCuts) {
+  testing_support::TempDir dir;
+  const std::string long_line(80, 'a');
+  const std::string late_names = std::string(58, 'b') + " /1xxxxxx /2x";
+  copy_sample_sources(dir / "src", "2P2.txt", [&](std::string text) {
+    return text + "\n@22ZZ\nfits\n" + long_line + "\n\\#" + long_line + "\n" + late_names + "\n";
+  });
+  const std::string written = testing_support::read_file(dir / "src/2P2.txt");
+  const std::size_t header_line = static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n')) - 4;
+  const std::string out = (dir / "out").string();
+  const auto built = testing_support::run_affinity({"textbase", "build", (dir / "src").string(), out});
+  ASSERT_EQ(0, built.status) << built.err;
+  const std::string source = (dir / "src/2P2.txt").string() + ":";
+  const auto line = [&](std::size_t offset) { return std::to_string(header_line + offset); };
+  for (const std::string& want :
+       {source + line(2) + ":74: warning: text past screen column 79 (80 characters, 73 fit) is cut there on the screen",
+        source + line(3) + ":75: warning: text past screen column 79 (81 characters",
+        source + line(4) + ":69: warning: placeholder \"/2\" is left as written: filling stops after the one at "
+                           "position 60"}) {
+    EXPECT_NE(std::string::npos, built.err.find(want)) << want << "\n" << built.err;
+  }
+
+  const auto checked = testing_support::run_affinity({"textbase", "check", out});
+  EXPECT_EQ(0, checked.status) << checked.out;
+  const std::string entry = out + "/2P2.NTX: warning: entry ";
+  EXPECT_NE(std::string::npos, checked.out.find("\"22ZZ\": line 2, column 74: text past screen column 79"))
+      << checked.out;
+  EXPECT_NE(std::string::npos, checked.out.find("\"22ZZ\": line 4, column 69: placeholder \"/2\" is left"))
+      << checked.out;
+  EXPECT_NE(std::string::npos, checked.out.find(entry)) << checked.out;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-ProgramResult run_affinity(const std::vector<std::string>& args) {
+ProgramResult run_affinity(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
   TempDir dir;
   const auto out_path = dir / "stdout";
   const auto err_path = dir / "stderr";
@@ -47,6 +47,10 @@ ProgramResult run_affinity(const std::vector<std::string>& args) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (const std::string& setting : environment) {
+      const std::size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     std::vector<char*> argv;
     std::string exe = AFFINITY_EXE;
     argv.push_back(exe.data());

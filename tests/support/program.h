@@ -15,8 +15,9 @@ struct ProgramResult {
   std::string err;      // standard error
 };
 
-// Runs AFFINITY_EXE with the arguments, standard input from /dev/null.
-ProgramResult run_affinity(const std::vector<std::string>& args);
+// Runs AFFINITY_EXE with the arguments, standard input from /dev/null, and
+// the test's environment with the "NAME=value" settings of `environment`.
+ProgramResult run_affinity(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);

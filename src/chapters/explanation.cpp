@@ -1,0 +1,69 @@
+#include "chapters/explanation.h"
+
+#include "base/errors.h"
+#include "chapters/chapters.h"
+#include "control/run.h"
+#include "output/console.h"
+#include "output/pager.h"
+#include "textbase/dictionary.h"
+#include "textbase/text_base.h"
+
+namespace chapters {
+namespace {
+
+// A console that goes on to the next page at every page prompt: the chapters
+// run as in a report on the "F" device, shown nowhere.
+class NextPageBackend : public output::ConsoleBackend {
+ public:
+  void present(const output::ScreenModel&) override {}
+  int wait_key(const output::ScreenModel&) override { return output::key::kPgDn; }
+  std::optional<int> poll_key() override { return std::nullopt; }
+  void discard_typeahead() override {}
+  void bell() override {}
+};
+
+}  // namespace
+
+Explanation explain(const control::HandOffRecord& record, std::string_view today,
+                    const std::optional<std::filesystem::path>& text_base_dir) {
+  Explanation e;
+  e.today = today;
+  e.with_text_base = text_base_dir.has_value();
+  e.record = record;
+  e.profile = profile::compute_profile(e.record, today);
+
+  for (const Chapter& entry : chapter_table()) {
+    ChapterExplanation& chapter = e.chapters.emplace_back();
+    chapter.code = entry.code;
+    chapter.text_base_name = entry.heading.text_base_name;
+    chapter.letters = entry.classify(e.profile, e.record, &chapter.classification);
+  }
+
+  // The keys: the chapters run as in a report, on a device that shows
+  // nothing, with every lookup, exchange and rewrite noted.
+  control::HandOffRecord run_record = e.record;
+  run_record.output_device = "F";
+  if (text_base_dir && run_record.word_dictionary.empty()) {
+    run_record.word_dictionary = textbase::load_dictionary(*text_base_dir / textbase::kDictionaryFileName);
+  }
+  NextPageBackend backend;
+  output::Console console(backend);
+  textbase::TextBase text_base(text_base_dir.value_or(std::filesystem::path()));
+  control::ReportRun run(run_record, console, text_base, nullptr);
+  run.profile = e.profile;
+  console.console_init();
+  output::start_output(run);
+  run.keep_rules_on = 1;
+  std::vector<control::KeyStep> steps;
+  run.key_steps = &steps;
+  std::size_t i = 0;
+  for (const Chapter& entry : chapter_table()) {
+    steps.clear();
+    entry.run(run);
+    e.chapters[i++].keys = steps;
+  }
+  text_base.close();
+  return e;
+}
+
+}  // namespace chapters

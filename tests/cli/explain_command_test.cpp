@@ -1,0 +1,135 @@
+// `affinity explain` and `affinity textbase keys` as a user runs them.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+
+#include "support/program.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testing_support::run_affinity;
+using testing_support::sample_record;
+using testing_support::sample_textbase;
+using testing_support::TempDir;
+
+constexpr const char* kToday = "06-15-2024";
+
+std::size_t columns(const std::string& utf8_line) {
+  std::size_t count = 0;
+  for (const char c : utf8_line) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+TEST(ExplainCommand, TextExplainsEveryLetterOfBothPersonsWithin80Columns) {
+  const auto profile = run_affinity({"profile", sample_record().string(), "--today", kToday});
+  ASSERT_EQ(0, profile.status) << profile.err;
+  const Json letters = Json::parse(profile.out)["chapter_letters"];
+
+  const auto r = run_affinity({"explain", sample_record().string(), "--today", kToday, "--textbase",
+                               sample_textbase().string()});
+  ASSERT_EQ(0, r.status) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    EXPECT_LE(columns(line), 80u) << "line " << number << ": " << line;
+  }
+  for (const auto& [code, pair] : letters.items()) {
+    const std::string heading = "CHAPTER " + code;
+    const std::size_t at = r.out.find(heading);
+    ASSERT_NE(std::string::npos, at) << code;
+    const std::string shown = "letters \"" + pair[0].get<std::string>() + "\" and \"" + pair[1].get<std::string>() + "\"";
+    EXPECT_EQ(at, r.out.find(heading + " ", at)) << code;
+    EXPECT_NE(std::string::npos, r.out.find(shown, at)) << code << ": " << shown;
+  }
+  // Every person's letter comes with the rule that gave it, and every key with
+  // what the text base holds.
+  EXPECT_NE(std::string::npos, r.out.find(" gives \""));
+  EXPECT_NE(std::string::npos, r.out.find("H2P2      found, 1 line"));
+}
+
+TEST(ExplainCommand, JsonHasTheDocumentedMembers) {
+  const auto r = run_affinity({"explain", sample_record().string(), "--today", kToday, "--json", "--textbase",
+                               sample_textbase().string()});
+  ASSERT_EQ(0, r.status) << r.err;
+  const Json out = Json::parse(r.out);
+  for (const char* member : {"today", "with_text_base", "indicator_names", "persons", "chapters"}) {
+    EXPECT_TRUE(out.contains(member)) << member;
+  }
+  EXPECT_EQ(13u, out["indicator_names"].size());
+  ASSERT_EQ(2u, out["persons"].size());
+  for (const char* member : {"heading_name", "age", "indicator_score", "letter_counts", "extra_number", "core_numbers"}) {
+    EXPECT_TRUE(out["persons"][0].contains(member)) << member;
+  }
+  ASSERT_EQ(7u, out["chapters"].size());
+  const Json& chapter = out["chapters"][0];
+  EXPECT_EQ("2P2", chapter["code"]);
+  for (const Json& person : chapter["persons"]) {
+    const Json& table = person["tables"][0];
+    for (const char* member : {"name", "steps", "values", "start", "matched", "letter"}) {
+      EXPECT_TRUE(table.contains(member)) << member;
+    }
+    EXPECT_EQ(person["letter"], table["matched"].back()["letter"]);
+  }
+  const Json& heading = chapter["keys"][0];
+  EXPECT_EQ("lookup", heading["kind"]);
+  EXPECT_EQ("H2P2", heading["key"]);
+  EXPECT_EQ(true, heading["found"]);
+
+  // Without a text base, no lookup says whether it was found.
+  const auto bare = run_affinity({"explain", sample_record().string(), "--today", kToday, "--json"});
+  ASSERT_EQ(0, bare.status) << bare.err;
+  EXPECT_FALSE(Json::parse(bare.out)["chapters"][0]["keys"][0].contains("found"));
+}
+
+TEST(ExplainCommand, BadInputIsOneLineAndStatus2) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {"no such text base folder",
+       {"explain", sample_record().string(), "--textbase", (dir / "none").string()},
+       "affinity: " + (dir / "none").string() + ": not a folder\n"},
+      {"no such record", {"explain", (dir / "none.json").string()}, (dir / "none.json").string()},
+      {"a bad date", {"explain", sample_record().string(), "--today", "2024-06-15"}, "affinity: --today: "},
+      {"a base the report does not read", {"textbase", "keys", "2P4"},
+       "affinity: 2P4: not a text base of the report (6P1A, 2P2, 2P1, 2P4A, 2P6, 3P2A, 3P3)\n"},
+  };
+  for (const Case& c : kCases) {
+    const auto r = run_affinity(c.args);
+    EXPECT_EQ(2, r.status) << c.name;
+    EXPECT_NE(std::string::npos, r.err.find(c.want)) << c.name << ": " << r.err;
+    EXPECT_EQ("", r.out) << c.name;
+  }
+}
+
+TEST(TextbaseKeysCommand, ListsEachBaseOrOneWithWhenEachKeyIsAskedFor) {
+  const auto all = run_affinity({"textbase", "keys"});
+  ASSERT_EQ(0, all.status) << all.err;
+  for (const char* base : {"6P1A", "2P2", "2P1", "2P4A", "2P6", "3P2A", "3P3"}) {
+    EXPECT_NE(std::string::npos, all.out.find(std::string("# ") + base + ": ")) << base;
+  }
+  const auto one = run_affinity({"textbase", "keys", "2P4A"});
+  ASSERT_EQ(0, one.status) << one.err;
+  EXPECT_EQ(0u, one.out.find("# 2P4A: "));
+  EXPECT_EQ(std::string::npos, one.out.find("# 2P2"));
+  for (const char* line : {"\nH2P4: chapter 2P4, heading\n", "\n24T: chapter 2P4, first person's passage, letter T\n",
+                           "\n24VX: chapter 2P4, second person's passage, letter V\n",
+                           "\n24T-T: chapter 2P4, pair passage, letters T and T\n",
+                           "\n24J-U: chapter 2P4, pair passage, letters J and U; also for the letters J-V "}) {
+    EXPECT_NE(std::string::npos, one.out.find(line)) << line;
+  }
+  // Rewritten pairs are never looked up themselves, nor are two "V".
+  for (const char* key : {"\n24T-V:", "\n24V-V:", "\n24L-T:"}) EXPECT_EQ(std::string::npos, one.out.find(key)) << key;
+}
+
+}  // namespace
