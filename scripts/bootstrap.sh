@@ -13,14 +13,17 @@ run_packages=(
   build-essential cmake pkg-config
   nlohmann-json3-dev libcli11-dev libncurses-dev
   ncurses-term
+  libcups2-dev libcairo2-dev libpaper-dev fonts-dejavu-core
 )
 
-# Only the tests (python3 runs the layer check), the fuzz targets and the
+# Only the tests (python3 runs the layer check; cupsd and lpstat a private CUPS
+# server, poppler-utils read PDF files back), the fuzz targets and the
 # benchmarks use these.
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux python3
+  cups-daemon cups-client poppler-utils
 )
 
 case "${1:-}" in

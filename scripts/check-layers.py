@@ -22,6 +22,9 @@ OUTSIDE = {
     "term.h": "ncursesw",
     "cups": "cups",
     "cairo": "cairo",
+    "cairo.h": "cairo",
+    "cairo-ft.h": "cairo",
+    "cairo-pdf.h": "cairo",
     "fontconfig": "fontconfig",
     "ft2build.h": "freetype",
     "paper.h": "paper",
@@ -41,6 +44,9 @@ def read_targets(cmake_file):
     files = {}  # path below src/ -> target
     links = {}  # target -> [(visibility, dependency)]
     faults = []
+    # A program's own file may be built into more than one program (affinity
+    # and affinity-print share main.cpp); a library's file is in one list.
+    executables = {args[0] for args in commands(text, "add_executable")}
     for args in list(commands(text, "add_library")) + list(commands(text, "add_executable")):
         target, rest = args[0], args[1:]
         links.setdefault(target, [])
@@ -48,6 +54,8 @@ def read_targets(cmake_file):
             if item in ("STATIC", "SHARED", "OBJECT", "INTERFACE"):
                 continue
             if item in files:
+                if target in executables and files[item] in executables:
+                    continue
                 faults.append(f"{cmake_file}: {item} is listed in {files[item]} and {target}")
             files[item] = target
     for args in commands(text, "target_link_libraries"):

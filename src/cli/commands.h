@@ -16,6 +16,8 @@ struct ReportOptions {
   std::optional<std::string> out_path;      // "-" for standard output
   std::optional<std::string> printer_path;
   std::string printer_line_end = "crlf";    // "crlf" or "lf"
+  std::optional<std::string> printer_format;  // "raw" or "pdf"; none: by the target
+  std::optional<std::string> paper;          // sheet size of PDF pages
   std::optional<std::string> keys_script;   // headless run
   std::optional<std::string> screen_log_path;
   bool screen_log_attributes = false;

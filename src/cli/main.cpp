@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/printing.h"
 #include "base/errors.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +25,11 @@ int main(int argc, char** argv) {
   report_cmd->add_option("--out", report.out_path,
                          "where the handed-back record goes ('-': standard output)");
   report_cmd->add_option("--printer", report.printer_path,
-                         "file or device that printed output goes to (output device \"P\")");
+                         "where printed output goes (output device \"P\"): PATH, file:PATH, cups, cups:QUEUE[/INSTANCE]");
+  report_cmd->add_option("--printer-format", report.printer_format,
+                         "raw or pdf (default: pdf for cups and *.pdf, else raw)")
+      ->check(CLI::IsMember({"raw", "pdf"}));
+  report_cmd->add_option("--paper", report.paper, "sheet size of PDF pages: a4, letter, ... (default: the system's)");
   report_cmd->add_option("--printer-line-end", report.printer_line_end, "crlf or lf")
       ->check(CLI::IsMember({"crlf", "lf"}));
   report_cmd->add_option("--keys", report.keys_script,
@@ -81,6 +86,7 @@ int main(int argc, char** argv) {
 
   try {
     if (*report_cmd) {
+      cli::hand_over_printing(report, argv);
       const char* warn_missing = std::getenv("AFFINITY_WARN_MISSING");
       if (warn_missing && std::string(warn_missing) == "1") report.warn_missing = true;
       return cli::report_command(report);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -14,16 +15,18 @@
 #include "base/errors.h"
 #include "chapters/chapters.h"
 #include "cli/commands.h"
+#include "cli/printing.h"
 #include "control/driver.h"
+#include "control/number_text.h"
 #include "control/record_file.h"
 #include "control/run.h"
 #include "output/console.h"
 #include "output/end_signals.h"
 #include "output/frame.h"
 #include "output/headless.h"
-#include "output/printer_device.h"
 #include "output/screen_log.h"
 #include "output/terminal.h"
+#include "profile/profile.h"
 #include "textbase/check.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
@@ -77,6 +80,37 @@ void check_hand_back_target(const std::string& path) {
   }
 }
 
+// SOURCE_DATE_EPOCH: the time a reproducible build gives its documents.
+std::optional<long long> source_date_epoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long long seconds = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || seconds < 0) {
+    throw base::InputError(std::string("SOURCE_DATE_EPOCH ") + text + ": not a number of seconds");
+  }
+  return seconds;
+}
+
+PrintRequest print_request(const ReportOptions& options, const control::HandOffRecord& record, const std::string& today) {
+  PrintRequest request;
+  request.target = parse_printer_target(*options.printer_path, options.printer_format);
+  if (options.paper && request.target.format != PrintFormat::kPdf) {
+    throw base::InputError("--paper " + *options.paper + ": only PDF pages have a paper size");
+  }
+  request.paper = options.paper;
+  request.line_end = options.printer_line_end == "lf" ? output::LineEnd::kLf : output::LineEnd::kCrLf;
+  request.page_length = control::number_value(record.page_length);
+  // The persons' names as the report writes them in its text.
+  control::HandOffRecord copy = record;
+  const profile::Profile profile = profile::compute_profile(copy, today);
+  request.title = base::cp437_to_utf8("Affinity: " + profile.persons[0].text_name + " and " +
+                                         profile.persons[1].text_name);
+  request.creation_time = source_date_epoch();
+  return request;
+}
+
 void hand_back(const control::LoadedRecord& loaded, const ReportOptions& options) {
   const std::string text = control::render_record(loaded, loaded.record);
   const std::string path = hand_back_path(options);
@@ -127,18 +161,17 @@ int report_command(const ReportOptions& options) {
   // everything after, ends at SIGINT, SIGTERM or SIGHUP with 128 + N.
   output::EndSignalGuard end_signals;
   try {
-    std::unique_ptr<output::PrinterDevice> printer;
+    std::unique_ptr<PrintJob> print_job;
     if (record.output_device == "P") {
       if (!options.printer_path) {
         throw base::InputError(options.record_path +
                                   ": output_device is \"P\": --printer names where the printout goes");
       }
-      const auto line_end = options.printer_line_end == "lf" ? output::LineEnd::kLf : output::LineEnd::kCrLf;
-      try {
-        printer = output::PrinterDevice::open(*options.printer_path, line_end);
-      } catch (const base::RunError& e) {
-        throw base::InputError(e.what());
-      }
+      PrintRequest request = print_request(options, record, today);
+      // A document written whole at the end must have a place to go.
+      if (request.target.kind == PrinterTarget::Kind::kPath && request.target.format == PrintFormat::kPdf)
+        check_hand_back_target(request.target.path);
+      print_job = open_print_job(request);
     }
 
     std::unique_ptr<output::ScreenLog> screen_log;
@@ -166,7 +199,7 @@ int report_command(const ReportOptions& options) {
     {
       output::Console console(*backend, screen_log.get());
       textbase::TextBase text_base(dir);
-      control::ReportRun run(record, console, text_base, printer.get());
+      control::ReportRun run(record, console, text_base, print_job ? &print_job->printer() : nullptr);
       if (options.warn_missing) run.key_steps = &key_steps;
       FinalSnapshot final_snapshot(console);
       output::draw_frame(console, record.frame_colour, record.text_colour);
@@ -185,7 +218,12 @@ int report_command(const ReportOptions& options) {
       return 3;
     }
     warn_missing(key_steps);
-    if (printer) printer->flush();
+    if (print_job) {
+      // A signal noted by now ends the run before anything is sent.
+      output::stop_on_end_signal();
+      const std::string printed = print_job->finish();
+      std::fprintf(stderr, "%s\n", printed.c_str());
+    }
     // A signal noted at the very end still ends the run without a hand-back.
     output::stop_on_end_signal();
   } catch (const output::Interrupted& e) {

@@ -9,7 +9,7 @@
 #include "output/console.h"
 #include "output/pager.h"
 #include "output/paper.h"
-#include "output/printer_device.h"
+#include "output/printer.h"
 #include "profile/profile.h"
 #include "textbase/passage.h"
 #include "textbase/text_base.h"
@@ -23,13 +23,13 @@ struct ReportAbandoned {};
 // Everything one run owns, from start-up to end_of_run.
 struct ReportRun {
   ReportRun(HandOffRecord& record_in, output::Console& console_in, textbase::TextBase& text_base_in,
-            output::PrinterDevice* printer_in)
+            output::Printer* printer_in)
       : record(record_in), console(console_in), text_base(text_base_in), printer(printer_in) {}
 
   HandOffRecord& record;
   output::Console& console;
   textbase::TextBase& text_base;
-  output::PrinterDevice* printer;  // set when output_device is "P"
+  output::Printer* printer;  // set when output_device is "P"
 
   profile::Profile profile;
   textbase::PassageSettings passage;

@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "output/output_file.h"
+#include "output/printer.h"
 
 // The printer: a file or device path that receives the printed bytes.
 namespace output {
 
 enum class LineEnd { kCrLf, kLf };
 
-class PrinterDevice {
+class PrinterDevice : public Printer {
  public:
   // Opens (creates or truncates) the target; a FIFO waits for its reader (see
   // OutputFile::open). Throws base::RunError naming the path when it
@@ -20,16 +21,17 @@ class PrinterDevice {
   static std::unique_ptr<PrinterDevice> open(const std::string& path, LineEnd line_end);
   // Collects the bytes in memory (tests, benchmarks).
   explicit PrinterDevice(std::string& memory, LineEnd line_end = LineEnd::kCrLf);
-  ~PrinterDevice();
+  ~PrinterDevice() override;
   PrinterDevice(const PrinterDevice&) = delete;
   PrinterDevice& operator=(const PrinterDevice&) = delete;
 
   // Bytes as they are (start and end codes).
-  void send_raw(std::string_view bytes);
+  void send_raw(std::string_view bytes) override;
   // A text at print column `column` (column - 1 spaces before it), then the line end.
-  void print_line(std::string_view text, int column = 1);
+  void print_line(std::string_view text, int column) override;
+  void print_line(std::string_view text) { print_line(text, 1); }
   // Byte 12, with no line end after it.
-  void form_feed();
+  void form_feed() override;
   // Writes out what is buffered. Throws base::RunError
   // "PATH: cannot write to the printer: reason" on a write failure (a reader
   // that went away: "Broken pipe"), Interrupted for an end signal noted while

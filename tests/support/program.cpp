@@ -35,6 +35,11 @@ TempDir::~TempDir() {
 }
 
 ProgramResult run_affinity(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+  return run_program(AFFINITY_EXE, args, environment);
+}
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& environment) {
   TempDir dir;
   const auto out_path = dir / "stdout";
   const auto err_path = dir / "stderr";
@@ -49,15 +54,19 @@ ProgramResult run_affinity(const std::vector<std::string>& args, const std::vect
     dup2(err, 2);
     for (const std::string& setting : environment) {
       const std::size_t equals = setting.find('=');
-      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+      if (equals == std::string::npos) {
+        unsetenv(setting.c_str());
+      } else {
+        setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+      }
     }
     std::vector<char*> argv;
-    std::string exe = AFFINITY_EXE;
+    std::string exe = program;
     argv.push_back(exe.data());
     std::vector<std::string> copies = args;
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
+    execvp(exe.c_str(), argv.data());
     _exit(127);
   }
   int wstatus = 0;

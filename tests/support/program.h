@@ -19,6 +19,12 @@ struct ProgramResult {
 // the test's environment with the "NAME=value" settings of `environment`.
 ProgramResult run_affinity(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
 
+// Runs `program` (found on PATH when it holds no slash) with the arguments,
+// standard input from /dev/null. Each of `environment` is "NAME=VALUE", set
+// for the program, or "NAME", removed.
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& environment = {});
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
 

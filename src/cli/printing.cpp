@@ -1,0 +1,128 @@
+#include "cli/printing.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/commands.h"
+#include "base/errors.h"
+
+namespace cli {
+namespace {
+
+constexpr std::string_view kFilePrefix = "file:";
+constexpr std::string_view kCupsName = "cups";
+constexpr std::string_view kCupsPrefix = "cups:";
+const char kPrintProgram[] = "affinity-print";
+
+bool ends_with_pdf(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".pdf";
+}
+
+// The raw byte stream written to a file or device as the report prints.
+class FileJob : public PrintJob {
+ public:
+  FileJob(const PrinterTarget& target, output::LineEnd line_end)
+      : label_(target.label()), device_(output::PrinterDevice::open(target.path, line_end)), counter_(*device_) {}
+  output::Printer& printer() override { return counter_; }
+  std::string finish() override {
+    device_->flush();
+    return "printed " + pages_text(counter_.page_count()) + " to " + label_;
+  }
+
+ private:
+  std::string label_;
+  std::unique_ptr<output::PrinterDevice> device_;
+  CountingPrinter counter_;
+};
+
+}  // namespace
+
+std::string PrinterTarget::label() const {
+  if (kind == Kind::kPath) return path;
+  std::string text = "cups";
+  if (!queue.empty()) text += ":" + queue;
+  if (!instance.empty()) text += "/" + instance;
+  return text;
+}
+
+PrinterTarget parse_printer_target(const std::string& text, const std::optional<std::string>& format) {
+  PrinterTarget target;
+  const std::string_view given = text;
+  if (given == kCupsName || given.starts_with(kCupsPrefix)) {
+    target.kind = PrinterTarget::Kind::kCups;
+    if (given != kCupsName) {
+      const std::string_view name = given.substr(kCupsPrefix.size());
+      const std::size_t slash = name.find('/');
+      target.queue = std::string(name.substr(0, slash));
+      if (slash != std::string_view::npos) target.instance = std::string(name.substr(slash + 1));
+      if (target.queue.empty() || (slash != std::string_view::npos && target.instance.empty())) {
+        throw base::InputError("--printer " + text + ": give a queue as cups:QUEUE or cups:QUEUE/INSTANCE");
+      }
+    }
+  } else {
+    target.path = given.starts_with(kFilePrefix) ? text.substr(kFilePrefix.size()) : text;
+    if (target.path.empty()) throw base::InputError("--printer " + text + ": no file named");
+  }
+
+  if (format) {
+    target.format = *format == "pdf" ? PrintFormat::kPdf : PrintFormat::kRaw;
+  } else {
+    const bool pdf = target.kind == PrinterTarget::Kind::kCups || ends_with_pdf(target.path);
+    target.format = pdf ? PrintFormat::kPdf : PrintFormat::kRaw;
+  }
+  return target;
+}
+
+std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {
+  const PrinterTarget& target = request.target;
+  if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kRaw) {
+    try {
+      return std::make_unique<FileJob>(target, request.line_end);
+    } catch (const base::RunError& e) {
+      throw base::InputError(e.what());
+    }
+  }
+  const OpenPrintRoute route = print_routes();
+  if (route == nullptr) {
+    throw base::InputError("--printer " + target.label() + ": this program is built without PDF and CUPS printing");
+  }
+  return route(request);
+}
+
+void hand_over_printing(const ReportOptions& options, char** argv) {
+  if (print_routes() != nullptr || !options.printer_path) return;
+  const PrinterTarget target = parse_printer_target(*options.printer_path, options.printer_format);
+  if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kRaw) return;
+
+  // The print program lies beside this one; no search path decides which
+  // program runs.
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw base::InputError(std::string("cannot find ") + kPrintProgram + ": " + error.message());
+  const std::string program = (self.parent_path() / kPrintProgram).string();
+  ::execv(program.c_str(), argv);
+  throw base::InputError("--printer " + target.label() + ": cannot run " + program + ": " + std::strerror(errno));
+}
+
+void CountingPrinter::print_line(std::string_view text, int column) {
+  inner_.print_line(text, column);
+  lines_after_form_feed_ = true;
+}
+
+void CountingPrinter::form_feed() {
+  inner_.form_feed();
+  ++form_feeds_;
+  lines_after_form_feed_ = false;
+}
+
+std::string pages_text(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
+
+}  // namespace cli

@@ -1,0 +1,100 @@
+#include "support/pdf_tools.h"
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/program.h"
+
+namespace testing_support {
+namespace {
+
+std::string run_tool(const std::string& tool, const std::vector<std::string>& args) {
+  const ProgramResult result = run_program(tool, args);
+  if (result.status != 0) throw std::runtime_error(tool + " failed: " + result.err);
+  return result.out;
+}
+
+// Unescapes the few entities pdftotext writes in its XHTML.
+std::string unescape(std::string text) {
+  const std::pair<const char*, const char*> kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, plain] : kEntities) {
+    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+      text.replace(at, std::string(entity).size(), plain);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string pdf_info(const std::filesystem::path& pdf, const std::string& field) {
+  std::istringstream lines(run_tool("pdfinfo", {"-isodates", pdf.string()}));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(field + ":")) {
+      const std::size_t value = line.find_first_not_of(' ', field.size() + 1);
+      return value == std::string::npos ? "" : line.substr(value);
+    }
+  }
+  return "";
+}
+
+// pdftotext -layout guesses the blanks between texts from their distance;
+// with the column width it counts them. The width is taken from the page's
+// longest word (every character of a monospaced font has the same advance).
+std::string pdf_page_text(const std::filesystem::path& pdf, int page) {
+  const std::vector<PdfPage> pages = pdf_words(pdf);
+  if (page < 1 || page > static_cast<int>(pages.size())) throw std::runtime_error("no page " + std::to_string(page));
+  double column = 0;
+  std::size_t longest = 0;
+  for (const PdfWord& word : pages[page - 1].words) {
+    std::size_t characters = 0;
+    for (const char c : word.text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters > longest) {
+      longest = characters;
+      column = (word.x_max - word.x_min) / static_cast<double>(characters);
+    }
+  }
+  const std::string number = std::to_string(page);
+  std::vector<std::string> args = {"-layout", "-f", number, "-l", number};
+  if (column > 0) args.insert(args.end(), {"-fixed", std::to_string(column)});
+  args.insert(args.end(), {pdf.string(), "-"});
+  return run_tool("pdftotext", args);
+}
+
+std::vector<PdfPage> pdf_words(const std::filesystem::path& pdf) {
+  const std::string xhtml = run_tool("pdftotext", {"-bbox", pdf.string(), "-"});
+  static const std::regex kPage(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
+  static const std::regex kWord(
+      R"re(<word xMin="([0-9.-]+)" yMin="([0-9.-]+)" xMax="([0-9.-]+)" yMax="([0-9.-]+)">([^<]*)</word>)re");
+  std::vector<PdfPage> pages;
+  std::istringstream lines(xhtml);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, kPage)) {
+      pages.push_back(PdfPage{std::stod(m[1]), std::stod(m[2]), {}});
+    } else if (std::regex_search(line, m, kWord) && !pages.empty()) {
+      pages.back().words.push_back(
+          PdfWord{unescape(m[5]), std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+    }
+  }
+  return pages;
+}
+
+std::string pdf_fonts(const std::filesystem::path& pdf) { return run_tool("pdffonts", {pdf.string()}); }
+
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line, '\n');) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\f')) line.pop_back();
+    if (!line.empty() && line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+  }
+  std::size_t indent = std::string::npos;
+  for (const std::string& line : lines) indent = std::min(indent, line.find_first_not_of(' '));
+  for (std::string& line : lines) line.erase(0, indent);
+  return lines;
+}
+
+}  // namespace testing_support

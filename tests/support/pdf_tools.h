@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Reading a PDF back with poppler-utils, as a user's tools see it.
+namespace testing_support {
+
+struct PdfWord {
+  std::string text;
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+
+struct PdfPage {
+  double width = 0, height = 0;
+  std::vector<PdfWord> words;
+};
+
+// pdfinfo's field, such as "Pages" or "Page size"; empty when it has none.
+std::string pdf_info(const std::filesystem::path& pdf, const std::string& field);
+// pdftotext -layout of one page (from 1), blanks counted by its column width.
+std::string pdf_page_text(const std::filesystem::path& pdf, int page);
+// pdftotext -bbox: every page with its words and their boxes, in points.
+std::vector<PdfPage> pdf_words(const std::filesystem::path& pdf);
+// pdffonts' table.
+std::string pdf_fonts(const std::filesystem::path& pdf);
+
+// The lines of a page that hold something, trailing blanks removed and the
+// blanks that all of them begin with taken off, so that a printout and the
+// text taken from its PDF compare line by line.
+std::vector<std::string> text_lines(const std::string& text);
+
+}  // namespace testing_support
