@@ -44,16 +44,18 @@ TEST(ReportWarnMissing, ListsEveryPassageLookedUpAndNotFound) {
     return run_affinity(args, environment);
   };
   const std::string warning = "affinity: warning: text base 2P2 has no passage \"22P-U\"\n";
+  // The line every printed run ends with.
+  const auto printed = [&](const std::string& name) { return "printed 5 pages to " + (dir / name).string() + "\n"; };
 
   const auto quiet = report("quiet.prn", {}, {"AFFINITY_WARN_MISSING=0"});
   ASSERT_EQ(0, quiet.status) << quiet.err;
-  EXPECT_EQ("", quiet.err);
+  EXPECT_EQ(printed("quiet.prn"), quiet.err);
   const auto flagged = report("flagged.prn", {"--warn-missing"}, {});
   ASSERT_EQ(0, flagged.status) << flagged.err;
-  EXPECT_EQ(warning, flagged.err);
+  EXPECT_EQ(warning + printed("flagged.prn"), flagged.err);
   const auto by_environment = report("environment.prn", {}, {"AFFINITY_WARN_MISSING=1"});
   ASSERT_EQ(0, by_environment.status) << by_environment.err;
-  EXPECT_EQ(warning, by_environment.err);
+  EXPECT_EQ(warning + printed("environment.prn"), by_environment.err);
 
   EXPECT_EQ(read_file(dir / "quiet.prn"), read_file(dir / "flagged.prn"));
   EXPECT_EQ(read_file(dir / "quiet.prn.json"), read_file(dir / "flagged.prn.json"));
