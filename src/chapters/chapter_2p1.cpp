@@ -196,4 +196,9 @@ void chapter_2p1(control::ReportRun& run) {
   output::chapter_separator(run);
 }
 
+void keys_2p1(KeyCollector& keys) {
+  keys.add_letter_sequence("21", rule_letters<Values>(kRules, false),
+                           [](std::string key) { return remap_2p1(std::move(key)); });
+}
+
 }  // namespace chapters

@@ -165,4 +165,9 @@ void chapter_2p2(control::ReportRun& run) {
   textbase::emit_passage(run);
 }
 
+void keys_2p2(KeyCollector& keys) {
+  // Both levels "A", for one, leave a person without a letter.
+  keys.add_letter_sequence("22", rule_letters<Values>(kRules, true), [](std::string key) { return key; });
+}
+
 }  // namespace chapters

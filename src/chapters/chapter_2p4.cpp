@@ -130,4 +130,11 @@ void chapter_2p4(control::ReportRun& run) {
   textbase::emit_passage(run);
 }
 
+void keys_2p4(KeyCollector& keys) {
+  // Two "V" are classified as two "U".
+  keys.add_letter_sequence(
+      "24", rule_letters<Values>(kRules, false), [](std::string key) { return remap_2p4(std::move(key)); },
+      [](const std::string& first, const std::string& second) { return !(first == "V" && second == "V"); });
+}
+
 }  // namespace chapters

@@ -199,4 +199,9 @@ void chapter_2p6(control::ReportRun& run) {
   output::chapter_separator(run);
 }
 
+void keys_2p6(KeyCollector& keys) {
+  keys.add_letter_sequence("26", rule_letters<Values>(kRules, false),
+                           [](std::string key) { return remap_2p6(std::move(key)); });
+}
+
 }  // namespace chapters

@@ -193,18 +193,20 @@ bool main_number_flag(const profile::PersonProfile& person) {
   return digit_is_one_of(person.main_digit, "148");
 }
 
-std::string main_number_key(const control::HandOffRecord& record, const profile::PersonProfile& person,
-                            int p, std::string_view role) {
-  char level = person.indicator_level[kCombined][1];
+std::string main_number_key(char level, int main_number, std::string_view role) {
   if (level == 'C') level = 'B';
-  int number = control::number_value(record.main_number[p]);
-  if (number == 8) number = 1;
-  if (number == 22) number = 4;
+  if (main_number == 8) main_number = 1;
+  if (main_number == 22) main_number = 4;
   std::string key = "32";
   key += role;
   key += level;
-  key += std::to_string(number);
+  key += std::to_string(main_number);
   return key;
+}
+
+std::string main_number_key(const control::HandOffRecord& record, const profile::PersonProfile& person,
+                            int p, std::string_view role) {
+  return main_number_key(person.indicator_level[kCombined][1], control::number_value(record.main_number[p]), role);
 }
 
 void chapter_3p2(control::ReportRun& run) {
@@ -216,6 +218,36 @@ void chapter_3p2(control::ReportRun& run) {
     equal_letters(run, flags);
   } else {
     different_letters(run, flags);
+  }
+}
+
+void keys_3p2(KeyCollector& keys) {
+  const std::vector<std::string> letters = rule_letters<Values>(kRules, false);
+  for (const std::string& first : letters) {
+    for (const std::string& second : letters) {
+      if (first == second) {
+        keys.add("32" + first + first, "passage of both persons, letters " + first + " and " + first);
+        const std::string key = equal_pair_key_3p2(first);
+        keys.add_pair("32", first, first, [&](std::string) { return key; });
+      } else {
+        keys.add("32" + first, "one person's passage, " + letter_use(first));
+        keys.add_pair("32", first, second, [](std::string key) { return remap_3p2(std::move(key)); });
+      }
+    }
+  }
+  // Main-number passages: role M (first person), N (second person), P (both
+  // persons with the same key), the level of indicator 1 ("C" as "B").
+  const char* kRoles[] = {"M", "N", "P"};
+  const char* kRoleUse[] = {"the first person's main-number passage", "the second person's main-number passage",
+                            "the main-number passage of both persons (equal letters, same main number)"};
+  for (std::size_t r = 0; r < std::size(kRoles); ++r) {
+    for (const char level : {'A', 'B', 'D'}) {  // "C" is looked up as "B"
+      for (const int number : kMainNumbers) {
+        keys.add(main_number_key(level, number, kRoles[r]),
+                 std::string(kRoleUse[r]) + ", indicator 1 at level " + (level == 'B' ? "B or C" : std::string(1, level)) +
+                     ", main number " + std::to_string(number) + (number == 1 ? " or 8" : number == 4 ? " or 22" : ""));
+      }
+    }
   }
 }
 

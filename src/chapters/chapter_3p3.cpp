@@ -157,4 +157,14 @@ void chapter_3p3(control::ReportRun& run) {
   output::chapter_separator(run);
 }
 
+void keys_3p3(KeyCollector& keys) {
+  // A person whose names both get no letter keeps "ERR".
+  const std::vector<std::string> letters = rule_letters<Values>(kRules, true);
+  for (const std::string& first : letters) {
+    for (const std::string& second : letters) {
+      keys.add_pair("33", first, second, [](std::string key) { return remap_3p3(std::move(key)); });
+    }
+  }
+}
+
 }  // namespace chapters

@@ -143,4 +143,15 @@ void chapter_6p1(control::ReportRun& run) {
   emit_key(run, "61" + letters);
 }
 
+void keys_6p1(KeyCollector& keys) {
+  keys.add("C1", "passage under the heading of both persons");
+  // A level pattern no rule covers leaves "ERR".
+  const std::vector<std::string> letters = rule_letters<Values>(kRules, true);
+  for (const std::string& first : letters) {
+    for (const std::string& second : letters) {
+      keys.add_pair("61", first, second, [](std::string key) { return "61" + remap_6p1(key.substr(2)); });
+    }
+  }
+}
+
 }  // namespace chapters

@@ -15,17 +15,20 @@ Letters classify_6p1_of_record(const profile::Profile& profile, const control::H
 }
 
 constexpr Chapter kChapters[] = {
-    {"2P2", {.text_base_name = "2P2", .heading_key = "H2P2", .section_level = 4}, chapter_2p2, classify_2p2},
+    {"2P2", {.text_base_name = "2P2", .heading_key = "H2P2", .section_level = 4}, chapter_2p2, classify_2p2,
+     keys_2p2},
     {"2P1", {.text_base_name = "2P1", .heading_key = "H2P1", .spacing_before = 3, .section_level = 1}, chapter_2p1,
-     classify_2p1},
-    {"2P4", {.text_base_name = "2P4A", .heading_key = "H2P4", .section_level = 4}, chapter_2p4, classify_2p4},
+     classify_2p1, keys_2p1},
+    {"2P4", {.text_base_name = "2P4A", .heading_key = "H2P4", .section_level = 4}, chapter_2p4, classify_2p4,
+     keys_2p4},
     {"2P6", {.text_base_name = "2P6", .heading_key = "H2P6", .spacing_before = 3, .section_level = 1}, chapter_2p6,
-     classify_2p6},
-    {"3P2", {.text_base_name = "3P2A", .heading_key = "H3P2", .section_level = 4}, chapter_3p2, classify_3p2},
+     classify_2p6, keys_2p6},
+    {"3P2", {.text_base_name = "3P2A", .heading_key = "H3P2", .section_level = 4}, chapter_3p2, classify_3p2,
+     keys_3p2},
     {"3P3", {.text_base_name = "3P3", .heading_key = "H3P3", .spacing_before = 3, .section_level = 1}, chapter_3p3,
-     classify_3p3},
+     classify_3p3, keys_3p3},
     {"6P1", {.text_base_name = "6P1A", .heading_key = "H6P1", .section_level = 3}, chapter_6p1,
-     classify_6p1_of_record},
+     classify_6p1_of_record, keys_6p1},
 };
 constexpr std::size_t kChapterCount = std::size(kChapters);
 

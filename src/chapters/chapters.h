@@ -15,6 +15,7 @@ namespace control { struct ReportRun; }
 namespace chapters {
 
 struct ClassifyTrace;
+class KeyCollector;
 
 using Letters = std::array<std::string, 2>;  // first person, second person
 
@@ -26,14 +27,17 @@ struct ChapterHeading {
   int section_level = 0;
 };
 
-// One chapter of the report: its code, its heading, its run, and the letters
-// it gives both persons (with a trace, noting how each came about).
+// One chapter of the report: its code, its heading, its run, the letters it
+// gives both persons (with a trace, noting how each came about), and the keys
+// it can look up.
 struct Chapter {
   std::string_view code;
   ChapterHeading heading;
   void (*run)(control::ReportRun& run);
   Letters (*classify_letters)(const profile::Profile& profile, const control::HandOffRecord& record,
                               ClassifyTrace* trace);
+  // Adds every key the chapter can look up after its heading.
+  void (*keys)(KeyCollector& keys);
 
   Letters classify(const profile::Profile& profile, const control::HandOffRecord& record,
                    ClassifyTrace* trace = nullptr) const {

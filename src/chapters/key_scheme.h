@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -53,6 +54,19 @@ std::string apply_rules(std::span<const LetterRule<Values>> rules, const Values&
     trace->letter = letter;
   }
   return letter;
+}
+
+// The letters a table's rows give, in table order and each once, followed by
+// "ERR" when no row may hold for some person (`may_leave_no_letter`): every
+// letter a person can get from the table.
+template <typename Values>
+std::vector<std::string> rule_letters(std::span<const LetterRule<Values>> rules, bool may_leave_no_letter) {
+  std::vector<std::string> letters;
+  for (const LetterRule<Values>& rule : rules) {
+    if (std::find(letters.begin(), letters.end(), rule.letter) == letters.end()) letters.emplace_back(rule.letter);
+  }
+  if (may_leave_no_letter) letters.emplace_back(kNoLetter);
+  return letters;
 }
 
 // The person's letter from the letters of the birth and the current name:

@@ -6,6 +6,7 @@
 
 #include "chapters/chapters.h"
 #include "chapters/explanation.h"
+#include "chapters/reachable_keys.h"
 #include "control/key_step.h"
 #include "control/record.h"
 #include "profile/profile.h"
@@ -18,7 +19,8 @@ namespace control { struct ReportRun; }
 // chapter run itself, which leaves the letters in run.chapter_letters. With a
 // trace, a letter notes its working values, their adjustments and the rows
 // of the chapter's table that held; with steps, a rewrite of a pair key notes
-// the row that made it.
+// the row that made it. The keys function adds every key the chapter can
+// look up after its heading.
 namespace chapters {
 
 // 2P2: indicators 5 and 6 with the marks of the digit groups 2-6-9, 3-5 and 1-4-7-8.
@@ -27,6 +29,7 @@ std::string letter_2p2(const control::HandOffRecord& record, const profile::Pers
 Letters classify_2p2(const profile::Profile& profile, const control::HandOffRecord& record,
                      ClassifyTrace* trace = nullptr);
 void chapter_2p2(control::ReportRun& run);
+void keys_2p2(KeyCollector& keys);
 
 // 2P1: indicators 0 and 5 with the grades of 2-6-9 and of 7.
 std::string letter_2p1(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
@@ -35,6 +38,7 @@ Letters classify_2p1(const profile::Profile& profile, const control::HandOffReco
                      ClassifyTrace* trace = nullptr);
 std::string remap_2p1(std::string pair_key, std::vector<control::KeyStep>* steps = nullptr);
 void chapter_2p1(control::ReportRun& run);
+void keys_2p1(KeyCollector& keys);
 
 // 2P4: a letter per name variant, the higher-ranked one wins; two "V" become two "U".
 inline constexpr std::string_view kRank2p4 = "UVQRSTJKLN";
@@ -47,6 +51,7 @@ Letters classify_2p4(const profile::Profile& profile, const control::HandOffReco
                      ClassifyTrace* trace = nullptr);
 std::string remap_2p4(std::string pair_key, std::vector<control::KeyStep>* steps = nullptr);
 void chapter_2p4(control::ReportRun& run);
+void keys_2p4(KeyCollector& keys);
 
 // 2P6: a letter per name variant from indicators 0 and 5, the 6-9 mark and the number mark.
 inline constexpr std::string_view kRank2p6 = "PNJKMLEFHG";
@@ -59,6 +64,7 @@ Letters classify_2p6(const profile::Profile& profile, const control::HandOffReco
                      ClassifyTrace* trace = nullptr);
 std::string remap_2p6(std::string pair_key, std::vector<control::KeyStep>* steps = nullptr);
 void chapter_2p6(control::ReportRun& run);
+void keys_2p6(KeyCollector& keys);
 
 // 3P2: indicator 1 and the marks of 1, 4 and 8; main-number passages.
 std::string letter_3p2(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
@@ -71,9 +77,12 @@ std::string equal_pair_key_3p2(std::string_view letter, std::vector<control::Key
 // The main number is one of indicator 1's digits 1, 4, 8.
 bool main_number_flag(const profile::PersonProfile& person);
 // "32" + role + level ("C" used as "B") + the main number's value (8 as 1, 22 as 4).
+std::string main_number_key(char level, int main_number, std::string_view role);
+// The same with the person's combined level of indicator 1 and main number.
 std::string main_number_key(const control::HandOffRecord& record, const profile::PersonProfile& person,
                             int p, std::string_view role);
 void chapter_3p2(control::ReportRun& run);
+void keys_3p2(KeyCollector& keys);
 
 // 3P3: the numbers 1 and 8 within indicator 1, a letter per name variant.
 inline constexpr std::string_view kRank3p3 = "TUQRSMNPJKL";
@@ -86,6 +95,7 @@ Letters classify_3p3(const profile::Profile& profile, const control::HandOffReco
                      ClassifyTrace* trace = nullptr);
 std::string remap_3p3(std::string pair_key, std::vector<control::KeyStep>* steps = nullptr);
 void chapter_3p3(control::ReportRun& run);
+void keys_3p3(KeyCollector& keys);
 
 // 6P1: the pattern of the combined levels of indicators 0 to 3.
 std::string letter_6p1(const profile::PersonProfile& person, PersonTrace* trace = nullptr);
@@ -93,5 +103,6 @@ Letters classify_6p1(const profile::Profile& profile, ClassifyTrace* trace = nul
 // Rewrites the letter pair "E-S" and the like, before "61" is put in front.
 std::string remap_6p1(std::string letter_pair, std::vector<control::KeyStep>* steps = nullptr);
 void chapter_6p1(control::ReportRun& run);
+void keys_6p1(KeyCollector& keys);
 
 }  // namespace chapters
