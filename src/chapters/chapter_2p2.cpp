@@ -20,19 +20,33 @@ struct GroupMarks {
 };
 
 GroupMarks variant_marks(const control::HandOffRecord& record, const profile::PersonProfile& person,
-                         int p, int v) {
+                         int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   const auto& karmic = person.karmic_mark[v];
   auto count = [&](int d) { return record.letter_count(p, d); };
+  const std::string name = v == kBirth ? "birth name: " : "current name: ";
   GroupMarks marks;
-  marks.a = repeat[2] > 0 || count(2) > 3 || repeat[6] > 0 || count(6) > 3 || repeat[9] > 0 ||
-            count(9) > 4;
-  marks.b = repeat[3] > 0 || repeat[5] > 0 || !karmic[5].empty() || count(3) > 3 || count(5) > 6;
+  marks.a = any_sign(name + "mark A",
+                     {{"repeat mark of 2 above 0", repeat[2] > 0}, {"letter count of 2 above 3", count(2) > 3},
+                      {"repeat mark of 6 above 0", repeat[6] > 0}, {"letter count of 6 above 3", count(6) > 3},
+                      {"repeat mark of 9 above 0", repeat[9] > 0}, {"letter count of 9 above 4", count(9) > 4}},
+                     trace);
+  marks.b = any_sign(name + "mark B",
+                     {{"repeat mark of 3 above 0", repeat[3] > 0}, {"repeat mark of 5 above 0", repeat[5] > 0},
+                      {"karmic mark 14", !karmic[5].empty()}, {"letter count of 3 above 3", count(3) > 3},
+                      {"letter count of 5 above 6", count(5) > 6}},
+                     trace);
   // The birth name's first core number decides for both variants.
   const bool birth_first_seven = control::last_character(record.core_number(p, kBirth, 0)) == "7";
-  marks.c = repeat[1] > 0 || !karmic[1].empty() || repeat[4] > 0 || !karmic[4].empty() ||
-            repeat[8] > 0 || count(1) > 4 || count(4) > 3 || count(8) > 2 || birth_first_seven ||
-            repeat[7] > 0 || !karmic[7].empty() || count(7) > 2;
+  marks.c = any_sign(name + "mark C",
+                     {{"repeat mark of 1 above 0", repeat[1] > 0}, {"karmic mark 19", !karmic[1].empty()},
+                      {"repeat mark of 4 above 0", repeat[4] > 0}, {"karmic mark 13", !karmic[4].empty()},
+                      {"repeat mark of 8 above 0", repeat[8] > 0}, {"letter count of 1 above 4", count(1) > 4},
+                      {"letter count of 4 above 3", count(4) > 3}, {"letter count of 8 above 2", count(8) > 2},
+                      {"the birth name's first core number ends in 7", birth_first_seven},
+                      {"repeat mark of 7 above 0", repeat[7] > 0}, {"karmic mark 16", !karmic[7].empty()},
+                      {"letter count of 7 above 2", count(7) > 2}},
+                     trace);
   return marks;
 }
 
@@ -97,20 +111,16 @@ const LetterRule<Values> kRules[] = {
      [](const Values& x) { return x.second == 'A' && x.first == 'D' && x.b && !x.a; }},
 };
 
-std::string marks_text(const GroupMarks& marks) {
-  return "marks A, B, C " + flag(marks.a) + " " + flag(marks.b) + " " + flag(marks.c) + ", score " +
-         std::to_string(marks.score());
-}
-
 }  // namespace
 
 std::string letter_2p2(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace) {
   RuleTableTrace* table = person_table(trace);
-  const GroupMarks birth = variant_marks(record, person, p, kBirth);
-  const GroupMarks current = variant_marks(record, person, p, kCurrent);
+  const GroupMarks birth = variant_marks(record, person, p, kBirth, table);
+  const GroupMarks current = variant_marks(record, person, p, kCurrent, table);
   const auto& level = person.indicator_level;
-  note(table, "birth name: " + marks_text(birth) + "; current name: " + marks_text(current));
+  note(table, "score (2 for mark A, 1 for mark B) " + std::to_string(birth.score()) + " for the birth name, " +
+                  std::to_string(current.score()) + " for the current name");
 
   Values x;
   x.a = birth.a;

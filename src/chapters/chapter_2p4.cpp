@@ -68,14 +68,15 @@ std::string variant_letter_2p4(const control::HandOffRecord& record, const profi
                                int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   Values x;
-  x.mark_2 = repeat[2] > 0 || record.letter_count(p, 2) > 3 || record.extra_number[p] == 2;
-  x.mark_69 = repeat[6] > 0 || repeat[9] > 0 || record.letter_count(p, 9) > 4;
-  note(trace, "2 mark " + flag(x.mark_2) + ": repeat mark of 2 is " + std::to_string(repeat[2]) +
-                  " (above 0 counts), letter count of 2 is " + std::to_string(record.letter_count(p, 2)) +
-                  " (above 3 counts), extra number is " + std::to_string(record.extra_number[p]) + " (2 counts)");
-  note(trace, "6-9 mark " + flag(x.mark_69) + ": repeat marks of 6 and 9 are " + std::to_string(repeat[6]) + " and " +
-                  std::to_string(repeat[9]) + " (above 0 counts), letter count of 9 is " +
-                  std::to_string(record.letter_count(p, 9)) + " (above 4 counts)");
+  x.mark_2 = any_sign("2 mark",
+                      {{"repeat mark of 2 above 0", repeat[2] > 0},
+                       {"letter count of 2 above 3", record.letter_count(p, 2) > 3},
+                       {"extra number 2", record.extra_number[p] == 2}},
+                      trace);
+  x.mark_69 = any_sign("6-9 mark",
+                       {{"repeat mark of 6 above 0", repeat[6] > 0}, {"repeat mark of 9 above 0", repeat[9] > 0},
+                        {"letter count of 9 above 4", record.letter_count(p, 9) > 4}},
+                       trace);
 
   // Each test that holds sets the level, so the stronger reading wins.
   const int s7 = person.indicator_score[v][7];

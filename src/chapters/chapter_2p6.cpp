@@ -57,16 +57,26 @@ std::string sums_text(const NumberSums& sums) {
 bool number_mark(const control::HandOffRecord& record, const profile::PersonProfile& person, int p, int v,
                  RuleTableTrace* trace) {
   const NumberSums sums = number_sums(record, person, p, v);
-  note(trace, sums_text(sums) + (v == kCurrent ? " (capped for the current name)" : ""));
+  note(trace, sums_text(sums) + (v == kCurrent ? " (the current name's, each at most its weight cap)" : ""));
   const auto& score = person.indicator_score[v];
   const auto& repeat = person.repeat_mark[v];
   const auto& karmic = person.karmic_mark[v];
-  return score[4] + score[8] >= 30 || (score[8] >= 20 && repeat[2] > 0) ||
-         (score[4] >= 20 && repeat[7] > 0) || (sums.one >= 30 && repeat[1] > 0) ||
-         (sums.four >= 30 && repeat[4] > 0) || (sums.eight >= 30 && repeat[8] > 0) ||
-         (sums.sixteen >= 20 && karmic[7] == "16") || (sums.thirteen >= 30 && karmic[4] == "13") ||
-         (sums.nineteen >= 30 && karmic[1] == "19") || person.indicator_level[v][1] == 'A' ||
-         record.letter_count(p, 1) > 4 || record.letter_count(p, 4) > 3 || record.letter_count(p, 8) > 2;
+  return any_sign(
+      "number mark",
+      {{"scores of indicators 4 and 8 together 30 or more", score[4] + score[8] >= 30},
+       {"score of indicator 8 20 or more with a repeated 2", score[8] >= 20 && repeat[2] > 0},
+       {"score of indicator 4 20 or more with a repeated 7", score[4] >= 20 && repeat[7] > 0},
+       {"sum of 1 30 or more with a repeated 1", sums.one >= 30 && repeat[1] > 0},
+       {"sum of 4 30 or more with a repeated 4", sums.four >= 30 && repeat[4] > 0},
+       {"sum of 8 30 or more with a repeated 8", sums.eight >= 30 && repeat[8] > 0},
+       {"sum of 16 20 or more with the karmic mark 16", sums.sixteen >= 20 && karmic[7] == "16"},
+       {"sum of 13 30 or more with the karmic mark 13", sums.thirteen >= 30 && karmic[4] == "13"},
+       {"sum of 19 30 or more with the karmic mark 19", sums.nineteen >= 30 && karmic[1] == "19"},
+       {"level of indicator 1 A", person.indicator_level[v][1] == 'A'},
+       {"letter count of 1 above 4", record.letter_count(p, 1) > 4},
+       {"letter count of 4 above 3", record.letter_count(p, 4) > 3},
+       {"letter count of 8 above 2", record.letter_count(p, 8) > 2}},
+      trace);
 }
 
 struct Values {
@@ -136,12 +146,11 @@ std::string variant_letter_2p6(const control::HandOffRecord& record, const profi
                                int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   Values x;
-  x.mark_69 = record.core_number(p, v, 0) == "9" || repeat[6] > 0 || repeat[9] > 0 ||
-              record.letter_count(p, 9) > 4;
-  note(trace, "6-9 mark " + flag(x.mark_69) + ": first core number is \"" + record.core_number(p, v, 0) +
-                  "\" (exactly 9 counts), repeat marks of 6 and 9 are " + std::to_string(repeat[6]) + " and " +
-                  std::to_string(repeat[9]) + " (above 0 counts), letter count of 9 is " +
-                  std::to_string(record.letter_count(p, 9)) + " (above 4 counts)");
+  x.mark_69 = any_sign("6-9 mark",
+                       {{"first core number exactly 9", record.core_number(p, v, 0) == "9"},
+                        {"repeat mark of 6 above 0", repeat[6] > 0}, {"repeat mark of 9 above 0", repeat[9] > 0},
+                        {"letter count of 9 above 4", record.letter_count(p, 9) > 4}},
+                       trace);
   x.number_mark = number_mark(record, person, p, v, trace);
 
   x.first = person.indicator_level[v][0];

@@ -157,11 +157,15 @@ std::string letter_3p2(const control::HandOffRecord& record, const profile::Pers
   x.level = person.indicator_level[kCombined][1];
   const auto& repeat = person.repeat_mark[kCombined];
   const auto& karmic = person.karmic_mark[kCombined];
-  x.marked_18 = karmic[1] == "19" || repeat[8] > 0 || repeat[1] > 0;
-  x.marked_4 = karmic[4] == "13" || repeat[4] > 0;
-  note(table, "combined marks: karmic mark of 1 " + (karmic[1].empty() ? std::string("none") : karmic[1]) +
-                  ", of 4 " + (karmic[4].empty() ? std::string("none") : karmic[4]) + "; repeat marks of 1, 4, 8 " +
-                  std::to_string(repeat[1]) + " " + std::to_string(repeat[4]) + " " + std::to_string(repeat[8]));
+  x.marked_18 = any_sign("marked-1-8",
+                         {{"combined karmic mark 19", karmic[1] == "19"},
+                          {"combined repeat mark of 8 above 0", repeat[8] > 0},
+                          {"combined repeat mark of 1 above 0", repeat[1] > 0}},
+                         table);
+  x.marked_4 = any_sign("marked-4",
+                        {{"combined karmic mark 13", karmic[4] == "13"},
+                         {"combined repeat mark of 4 above 0", repeat[4] > 0}},
+                        table);
   x.no_18 = no_18(record, p);
   x.four_first = four_first(record, person, p);
   x.count_1 = record.letter_count(p, 1);

@@ -120,8 +120,12 @@ std::string variant_letter_3p3(const control::HandOffRecord& record, const profi
   }
   const auto& repeat = person.repeat_mark[v];
   const auto& combined_karmic = person.karmic_mark[kCombined];
-  x.marked = repeat[1] > 0 || repeat[4] > 0 || repeat[8] > 0 || combined_karmic[1] == "19" ||
-             combined_karmic[4] == "13";
+  x.marked = any_sign("marked",
+                      {{"repeat mark of 1 above 0", repeat[1] > 0}, {"repeat mark of 4 above 0", repeat[4] > 0},
+                       {"repeat mark of 8 above 0", repeat[8] > 0},
+                       {"combined karmic mark 19", combined_karmic[1] == "19"},
+                       {"combined karmic mark 13", combined_karmic[4] == "13"}},
+                      trace);
   x.main_flag = digit_is_one_of(person.main_digit, "18") && control::number_value(record.main_number[p]) != 19;
   x.repeat_4 = repeat[4] > 0;
   x.karmic_13 = !person.karmic_mark[v][4].empty();

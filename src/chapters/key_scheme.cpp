@@ -46,6 +46,15 @@ RuleTableTrace* variant_table(PersonTrace* trace, int v) {
 
 std::string flag(bool value) { return value ? "1" : "0"; }
 
+bool any_sign(std::string_view mark, std::initializer_list<Sign> signs, RuleTableTrace* trace) {
+  std::string held;
+  for (const Sign& sign : signs) {
+    if (sign.holds) held += (held.empty() ? "" : ", ") + std::string(sign.name);
+  }
+  note(trace, std::string(mark) + (held.empty() ? " 0: none of its signs" : " 1: " + held));
+  return !held.empty();
+}
+
 void note_rewrite(std::vector<control::KeyStep>* steps, const std::string& before, const std::string& after,
                   int row) {
   if (!steps || before == after) return;

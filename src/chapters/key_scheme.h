@@ -84,6 +84,16 @@ RuleTableTrace* variant_table(PersonTrace* trace, int v);
 // Yes/no values as the tables write them: 1 or 0.
 std::string flag(bool value);
 
+// One sign of a mark that is set when any of its signs holds.
+struct Sign {
+  std::string_view name;  // "letter count of 9 above 4"
+  bool holds;
+};
+
+// Whether any sign holds. With a trace, notes the mark and the signs that
+// held: "6-9 mark 1: repeat mark of 9 above 0".
+bool any_sign(std::string_view mark, std::initializer_list<Sign> signs, RuleTableTrace* trace);
+
 // One row of a pair-key table: any of `keys` becomes `becomes`.
 struct KeyRemap {
   std::initializer_list<std::string_view> keys;
