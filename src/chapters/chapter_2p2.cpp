@@ -164,8 +164,7 @@ std::string letter_2p2(const control::HandOffRecord& record, const profile::Pers
 
 Letters classify_2p2(const profile::Profile& profile, const control::HandOffRecord& record,
                      ClassifyTrace* trace) {
-  return {letter_2p2(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
-          letter_2p2(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
+  return classify_each(profile, record, trace, letter_2p2);
 }
 
 void chapter_2p2(control::ReportRun& run) {

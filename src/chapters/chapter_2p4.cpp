@@ -104,14 +104,12 @@ std::string variant_letter_2p4(const control::HandOffRecord& record, const profi
 
 std::string letter_2p4(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace) {
-  return merge_by_rank(kRank2p4, variant_letter_2p4(record, person, p, kBirth, variant_table(trace, kBirth)),
-                       variant_letter_2p4(record, person, p, kCurrent, variant_table(trace, kCurrent)), trace);
+  return letter_by_rank(kRank2p4, record, person, p, trace, variant_letter_2p4);
 }
 
 Letters classify_2p4(const profile::Profile& profile, const control::HandOffRecord& record,
                      ClassifyTrace* trace) {
-  Letters letters{letter_2p4(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
-                  letter_2p4(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
+  Letters letters = classify_each(profile, record, trace, letter_2p4);
   if (letters[0] == "V" && letters[1] == "V") {
     letters = {"U", "U"};
     if (trace) trace->steps.push_back("both letters V become U");

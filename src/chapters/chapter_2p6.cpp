@@ -177,14 +177,12 @@ std::string variant_letter_2p6(const control::HandOffRecord& record, const profi
 
 std::string letter_2p6(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace) {
-  return merge_by_rank(kRank2p6, variant_letter_2p6(record, person, p, kBirth, variant_table(trace, kBirth)),
-                       variant_letter_2p6(record, person, p, kCurrent, variant_table(trace, kCurrent)), trace);
+  return letter_by_rank(kRank2p6, record, person, p, trace, variant_letter_2p6);
 }
 
 Letters classify_2p6(const profile::Profile& profile, const control::HandOffRecord& record,
                      ClassifyTrace* trace) {
-  return {letter_2p6(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
-          letter_2p6(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
+  return classify_each(profile, record, trace, letter_2p6);
 }
 
 std::string remap_2p6(std::string pair_key, std::vector<control::KeyStep>* steps) {

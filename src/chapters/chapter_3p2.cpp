@@ -178,8 +178,7 @@ std::string letter_3p2(const control::HandOffRecord& record, const profile::Pers
 
 Letters classify_3p2(const profile::Profile& profile, const control::HandOffRecord& record,
                      ClassifyTrace* trace) {
-  return {letter_3p2(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
-          letter_3p2(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
+  return classify_each(profile, record, trace, letter_3p2);
 }
 
 std::string remap_3p2(std::string pair_key, std::vector<control::KeyStep>* steps) {

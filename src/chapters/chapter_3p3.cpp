@@ -136,14 +136,12 @@ std::string variant_letter_3p3(const control::HandOffRecord& record, const profi
 
 std::string letter_3p3(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace) {
-  return merge_by_rank(kRank3p3, variant_letter_3p3(record, person, p, kBirth, variant_table(trace, kBirth)),
-                       variant_letter_3p3(record, person, p, kCurrent, variant_table(trace, kCurrent)), trace);
+  return letter_by_rank(kRank3p3, record, person, p, trace, variant_letter_3p3);
 }
 
 Letters classify_3p3(const profile::Profile& profile, const control::HandOffRecord& record,
                      ClassifyTrace* trace) {
-  return {letter_3p3(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
-          letter_3p3(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
+  return classify_each(profile, record, trace, letter_3p3);
 }
 
 std::string remap_3p3(std::string pair_key, std::vector<control::KeyStep>* steps) {
