@@ -46,7 +46,7 @@ class FileJob : public PrintJob {
 }  // namespace
 
 std::string PrinterTarget::label() const {
-  if (kind == Kind::kPath) return path;
+  if (kind == Kind::kPath) return path == "-" ? "standard output" : path;
   std::string text = "cups";
   if (!queue.empty()) text += ":" + queue;
   if (!instance.empty()) text += "/" + instance;

@@ -23,7 +23,8 @@ struct PrinterTarget {
   std::string instance;  // kCups: empty for the queue itself
   PrintFormat format = PrintFormat::kRaw;
 
-  // The target as the closing line names it: the path, or cups:QUEUE[/INSTANCE].
+  // The target as the closing line names it: the path ("standard output"
+  // for "-"), or cups:QUEUE[/INSTANCE].
   std::string label() const;
 };
 

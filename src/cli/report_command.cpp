@@ -59,13 +59,18 @@ std::string hand_back_path(const ReportOptions& options) {
   return options.out_path ? *options.out_path : options.record_path;
 }
 
-// The hand-back target must be writable before the report starts, not found
-// out after the whole report has been shown. A regular file is replaced from
-// its folder; anything else (a device, a pipe) is written in place.
-void check_hand_back_target(const std::string& path) {
+// A target that the run writes must be usable before the report starts, not
+// found out after the whole report has been shown. A regular file that is
+// replaced from its folder (the record) needs the folder; anything written in
+// place (the printer, a device, a pipe) needs itself. A folder is neither.
+enum class Writing { kReplacedFromItsFolder, kInPlace };
+
+void check_target(const std::string& path, Writing writing) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+  if (std::filesystem::is_directory(status)) throw base::InputError(path + ": cannot be written: it is a folder");
+  if (std::filesystem::exists(status) &&
+      (writing == Writing::kInPlace || !std::filesystem::is_regular_file(status))) {
     if (::access(path.c_str(), W_OK) != 0)
       throw base::InputError(path + ": cannot be written: " + std::strerror(errno));
     return;
@@ -139,6 +144,8 @@ void warn_missing(const std::vector<control::KeyStep>& key_steps) {
 }  // namespace
 
 int report_command(const ReportOptions& options) {
+  if (options.out_path == "-" && options.printer_path == "-")
+    throw base::InputError("--out - and --printer - cannot both write to standard output");
   // A reader that goes away is a write error (EPIPE) of the target it read.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -155,24 +162,43 @@ int report_command(const ReportOptions& options) {
   const auto faults = textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary);
   if (!faults.empty()) throw base::InputError("text base " + dir + ": " + faults.front());
 
-  if (const std::string target = hand_back_path(options); target != "-") check_hand_back_target(target);
+  if (const std::string target = hand_back_path(options); target != "-") {
+    check_target(target, Writing::kReplacedFromItsFolder);
+  }
+  std::optional<PrintRequest> print;
+  if (record.output_device == "P") {
+    if (!options.printer_path) {
+      throw base::InputError(options.record_path +
+                             ": output_device is \"P\": --printer names where the printout goes");
+    }
+    print = print_request(options, record, today);
+    const PrinterTarget& target = print->target;
+    if (target.kind == PrinterTarget::Kind::kPath && target.path == "-") {
+      if (target.format == PrintFormat::kPdf)
+        throw base::InputError("--printer -: PDF pages go to a file; name one (--printer FILE.pdf)");
+      if (!options.keys_script && ::isatty(STDOUT_FILENO)) {
+        throw base::InputError("--printer -: standard output is the terminal that shows the report; "
+                               "send it to a file or a pipe");
+      }
+    } else if (target.kind == PrinterTarget::Kind::kPath) {
+      // A document written whole at the end replaces the file from its
+      // folder; the raw byte stream is written into the file or device.
+      check_target(target.path, target.format == PrintFormat::kPdf ? Writing::kReplacedFromItsFolder
+                                                                   : Writing::kInPlace);
+    }
+  }
 
   // From here on a printer or screen log that waits for its reader, and
   // everything after, ends at SIGINT, SIGTERM or SIGHUP with 128 + N.
   output::EndSignalGuard end_signals;
   try {
+    // A job that empties a file at its start opens only once every check has
+    // passed; the others open here, so that a queue that cannot take the
+    // pages is refused before anything is shown.
+    const bool opening_empties_a_file = print && print->target.kind == PrinterTarget::Kind::kPath &&
+                                        print->target.format == PrintFormat::kRaw;
     std::unique_ptr<PrintJob> print_job;
-    if (record.output_device == "P") {
-      if (!options.printer_path) {
-        throw base::InputError(options.record_path +
-                                  ": output_device is \"P\": --printer names where the printout goes");
-      }
-      PrintRequest request = print_request(options, record, today);
-      // A document written whole at the end must have a place to go.
-      if (request.target.kind == PrinterTarget::Kind::kPath && request.target.format == PrintFormat::kPdf)
-        check_hand_back_target(request.target.path);
-      print_job = open_print_job(request);
-    }
+    if (print && !opening_empties_a_file) print_job = open_print_job(*print);
 
     std::unique_ptr<output::ScreenLog> screen_log;
     if (options.screen_log_path) {
@@ -193,6 +219,8 @@ int report_command(const ReportOptions& options) {
       terminal.text_colour = record.text_colour;
       backend = std::make_unique<output::TerminalBackend>(terminal);
     }
+
+    if (print && !print_job) print_job = open_print_job(*print);
 
     bool script_ran_out = false;
     std::vector<control::KeyStep> key_steps;

@@ -52,6 +52,14 @@ OutputFile OutputFile::open(const std::string& path, int open_flags, const char*
   }
 }
 
+OutputFile OutputFile::standard_output() {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw base::RunError(std::string("standard output: cannot be written: ") + std::strerror(errno));
+  struct stat status {};
+  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  return OutputFile(fd, "standard output", regular);
+}
+
 OutputFile::OutputFile(int fd, std::string path, bool regular) : fd_(fd), path_(std::move(path)), regular_(regular) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept

@@ -18,6 +18,9 @@ class OutputFile {
   // Throws Interrupted when an end signal is noted while waiting, and
   // base::RunError "PATH: cannot open the WHAT: reason" when the open fails.
   static OutputFile open(const std::string& path, int open_flags, const char* what);
+  // Standard output, named "standard output" in messages; closing this one
+  // leaves standard output open.
+  static OutputFile standard_output();
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;

@@ -16,7 +16,8 @@ constexpr std::size_t kBufferSize = 16 * 1024;
 }  // namespace
 
 std::unique_ptr<PrinterDevice> PrinterDevice::open(const std::string& path, LineEnd line_end) {
-  return std::unique_ptr<PrinterDevice>(new PrinterDevice(OutputFile::open(path, O_TRUNC, "printer"), line_end));
+  OutputFile file = path == "-" ? OutputFile::standard_output() : OutputFile::open(path, O_TRUNC, "printer");
+  return std::unique_ptr<PrinterDevice>(new PrinterDevice(std::move(file), line_end));
 }
 
 PrinterDevice::PrinterDevice(std::string& memory, LineEnd line_end) : memory_(&memory), line_end_(line_end) {}

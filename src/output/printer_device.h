@@ -15,9 +15,10 @@ enum class LineEnd { kCrLf, kLf };
 
 class PrinterDevice : public Printer {
  public:
-  // Opens (creates or truncates) the target; a FIFO waits for its reader (see
-  // OutputFile::open). Throws base::RunError naming the path when it
-  // cannot be opened, Interrupted for an end signal while waiting.
+  // Opens (creates or truncates) the target, or takes standard output for
+  // "-"; a FIFO waits for its reader (see OutputFile::open). Throws
+  // base::RunError naming the path when it cannot be opened, Interrupted for
+  // an end signal while waiting.
   static std::unique_ptr<PrinterDevice> open(const std::string& path, LineEnd line_end);
   // Collects the bytes in memory (tests, benchmarks).
   explicit PrinterDevice(std::string& memory, LineEnd line_end = LineEnd::kCrLf);

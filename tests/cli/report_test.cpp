@@ -220,6 +220,53 @@ TEST(ReportPrinted, EscThenEndFinishesTheSheetAndAbandons) {
   EXPECT_NE(std::string::npos, run.printed.find("- 1 -\r\n\f\f\x1b@"));
 }
 
+TEST(ReportPrinted, PrinterDashIsStandardOutput) {
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const auto r = run_affinity({"report", record, "--printer", "-", "--keys", "", "--today", kToday});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(read_file(std::string(AFFINITY_SOURCE_DIR) + "/tests/cli/golden/sample_printed.prn"), r.out);
+  EXPECT_EQ("SM", Json::parse(read_file(record)).at("caller_state"));
+}
+
+// Targets that cannot be used are refused before anything is shown, with the
+// record untouched, and a printer file keeps what it held when the run is
+// refused for any reason.
+TEST(ReportErrors, UnusableTargetsAreRefusedBeforeTheReport) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  const std::string printer = (dir / "printer.out").string();
+  const std::string folder = (dir / "folder").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"--out a folder", {"--out", folder, "--printer", printer}, "folder: cannot be written: it is a folder"},
+      {"--printer a folder", {"--printer", folder}, "folder: cannot be written: it is a folder"},
+      {"--printer in no folder", {"--printer", (dir / "none/p.out").string()}, "cannot be written: no folder"},
+      {"a screen log in no folder", {"--printer", printer, "--screen-log", (dir / "none/s.log").string()},
+       "none/s.log"},
+      {"both on standard output", {"--printer", "-", "--out", "-"},
+       "--out - and --printer - cannot both write to standard output"},
+  };
+  const std::string record = sample_record_with(dir, kPrinted);
+  const std::string before = read_file(record);
+  for (const Case& c : kCases) {
+    write_file(printer, "the last printout");
+    std::vector<std::string> args = {"report", record, "--keys", "", "--today", kToday};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = run_affinity(args);
+    EXPECT_EQ(2, r.status) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.error)) << c.name << ": " << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << c.name << ": " << r.err;
+    EXPECT_EQ("", r.out) << c.name;
+    EXPECT_EQ(before, read_file(record)) << c.name;
+    EXPECT_EQ("the last printout", read_file(printer)) << c.name;
+  }
+}
+
 TEST(ReportErrors, BadInputIsOneLineAndLeavesTheRecordUntouched) {
   TempDir dir;
   const std::string record = sample_record_with(dir, kPrinted);
