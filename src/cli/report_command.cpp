@@ -230,7 +230,10 @@ int report_command(const ReportOptions& options) {
       control::ReportRun run(record, console, text_base, print_job ? &print_job->printer() : nullptr);
       if (options.warn_missing) run.key_steps = &key_steps;
       FinalSnapshot final_snapshot(console);
+      // The calling program leaves its frame with the cursor hidden; the module
+      // places it nowhere on the screen.
       output::draw_frame(console, record.frame_colour, record.text_colour);
+      console.hide_cursor();
       try {
         control::run_report(run, today);
         console.present();

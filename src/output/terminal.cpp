@@ -3,17 +3,21 @@
 #include <curses.h>
 #include <term.h>
 #undef bell  // a terminfo capability name in term.h; ours is the bell() operation
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/cp437.h"
 #include "base/errors.h"
@@ -77,6 +81,13 @@ char ascii_stand_in(unsigned char byte) {
 
 struct TerminalBackend::Curses {
   SCREEN* screen = nullptr;
+  // The terminal's input and output: standard input and output, or, when
+  // either is redirected or piped, the terminal opened from /dev/tty.
+  FILE* tty_in = nullptr;
+  FILE* tty_out = nullptr;
+  FILE* term_in = stdin;
+  FILE* term_out = stdout;
+  bool alternate_screen = true;  // the terminal keeps the shell's screen apart while the report is shown
   bool unicode = false;
   bool colours = false;
   bool colours16 = false;
@@ -89,6 +100,15 @@ struct TerminalBackend::Curses {
   std::optional<EndSignalGuard> end_signals;
   int cursor_visibility = -1;
 
+  Curses() = default;
+  ~Curses() {
+    if (tty_in) std::fclose(tty_in);
+    if (tty_out) std::fclose(tty_out);
+  }
+  Curses(const Curses&) = delete;
+  Curses& operator=(const Curses&) = delete;
+
+  void open_terminal();
   void draw(const ScreenModel& model);
   void draw_cell(int row, int column, const Cell& cell);
   void show_too_small(int height, int width);
@@ -133,13 +153,36 @@ void define_common_key_sequences() {
 
 }  // namespace
 
+// With standard input or output redirected or piped (the handed-back record
+// going to a file or to jq) the report still runs on the terminal, opened
+// from /dev/tty as less does; only a run without any terminal is refused.
+void TerminalBackend::Curses::open_terminal() {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return;
+  const char* no_terminal = "no terminal for an interactive run (use --keys for a headless run)";
+  const int in_fd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (in_fd < 0) throw base::InputError(no_terminal);
+  tty_in = ::fdopen(in_fd, "r");
+  if (!tty_in) {
+    ::close(in_fd);
+    throw base::InputError(no_terminal);
+  }
+  const int out_fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (out_fd < 0) throw base::InputError(no_terminal);
+  tty_out = ::fdopen(out_fd, "w");
+  if (!tty_out) {
+    ::close(out_fd);
+    throw base::InputError(no_terminal);
+  }
+  term_in = tty_in;
+  term_out = tty_out;
+}
+
 TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::make_unique<Curses>()) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    throw base::InputError("no terminal for an interactive run (use --keys for a headless run)");
+  Curses& c = *curses_;
+  c.open_terminal();
   const char* term = std::getenv("TERM");
   if (!term || !*term) throw base::InputError("TERM is not set");
 
-  Curses& c = *curses_;
   std::setlocale(LC_ALL, "");
   c.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   c.text_colour = options.text_colour & 0xFF;
@@ -150,18 +193,22 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   // The terminal type is looked up first: a newterm that fails leaves memory
   // behind.
   int lookup = 0;
-  if (setupterm(term, STDOUT_FILENO, &lookup) != OK)
+  if (setupterm(term, ::fileno(c.term_out), &lookup) != OK)
     throw base::InputError(std::string("unknown terminal type \"") + term + "\"");
   // The framed screen is drawn by placing the cursor; without that it would be
   // a run of characters across the terminal.
-  const bool addressable = tigetstr(const_cast<char*>("cup")) != nullptr &&
-                           tigetstr(const_cast<char*>("cup")) != reinterpret_cast<char*>(-1);
+  const auto has = [](const char* capability) {
+    const char* value = tigetstr(const_cast<char*>(capability));
+    return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
+  };
+  const bool addressable = has("cup");
+  c.alternate_screen = has("smcup");
   del_curterm(cur_term);
   if (!addressable)
     throw base::InputError(std::string("terminal type \"") + term + "\" cannot place the cursor");
 
   c.end_signals.emplace();
-  c.screen = newterm(term, stdout, stdin);
+  c.screen = newterm(term, c.term_out, c.term_in);
   if (!c.screen) {
     c.end_signals.reset();
     throw base::RunError(std::string("cannot start the terminal \"") + term + "\"");
@@ -195,6 +242,12 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
 TerminalBackend::~TerminalBackend() {
   Curses& c = *curses_;
   endwin();
+  // Without an alternate screen the report stays on the terminal and the
+  // cursor on its bottom row: the shell's prompt goes on the next line.
+  if (!c.alternate_screen) {
+    std::fputs("\r\n", c.term_out);
+    std::fflush(c.term_out);
+  }
   delscreen(c.screen);
   c.end_signals.reset();
 }
@@ -252,11 +305,39 @@ void TerminalBackend::Curses::draw_cell(int row, int column, const Cell& cell) {
   mvadd_wch(row - 1, column - 1, &out);
 }
 
+// The message is wrapped at word ends to the width there is, so that all of
+// it is seen however narrow the terminal.
 void TerminalBackend::Curses::show_too_small(int height, int width) {
   const std::string message = "affinity needs a terminal of at least 80x25; this one is " +
-                              std::to_string(width) + "x" + std::to_string(height);
+                              std::to_string(width) + "x" + std::to_string(height) +
+                              ". Make it larger to go on, or press q (or Ctrl-C) to leave.";
   erase();
-  mvaddnstr(0, 0, message.c_str(), width);
+  std::vector<std::string> wrapped(1);
+  std::size_t pos = 0;
+  const auto room = static_cast<std::size_t>(std::max(width, 1));
+  while (pos < message.size()) {
+    std::size_t end = message.find(' ', pos);
+    if (end == std::string::npos) end = message.size();
+    std::string word = message.substr(pos, end - pos);
+    pos = end + 1;
+    while (!word.empty()) {
+      std::string& line = wrapped.back();
+      const std::size_t need = line.empty() ? word.size() : line.size() + 1 + word.size();
+      if (need <= room) {
+        if (!line.empty()) line += ' ';
+        line += word;
+        word.clear();
+      } else if (line.empty()) {  // a word longer than the width: cut
+        line = word.substr(0, room);
+        word.erase(0, room);
+        wrapped.emplace_back();
+      } else {
+        wrapped.emplace_back();
+      }
+    }
+  }
+  for (int row = 0; row < height && row < static_cast<int>(wrapped.size()); ++row)
+    mvaddnstr(row, 0, wrapped[static_cast<std::size_t>(row)].c_str(), width);
   if (cursor_visibility != 0) {
     curs_set(0);
     cursor_visibility = 0;
@@ -299,7 +380,7 @@ void TerminalBackend::Curses::draw(const ScreenModel& model) {
 }
 
 void TerminalBackend::Curses::check_terminal_gone() {
-  struct pollfd fd {STDIN_FILENO, POLLIN, 0};
+  struct pollfd fd {::fileno(term_in), POLLIN, 0};
   if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)))
     throw base::RunError("the terminal went away");
 }
@@ -344,7 +425,17 @@ std::optional<int> TerminalBackend::Curses::next_key(int wait_ms, bool character
     }
     return std::nullopt;
   }
-  if (too_small) return std::nullopt;  // nothing can be seen: keys are not taken
+  if (too_small) {
+    // Nothing can be seen: keys are not taken, but q leaves.
+    if (!function_key && (ch == L'q' || ch == L'Q')) {
+      int height = 0;
+      int width = 0;
+      getmaxyx(stdscr, height, width);
+      throw base::RunError("the terminal is " + std::to_string(width) + "x" + std::to_string(height) +
+                             ", smaller than the report's 80x25: left with q");
+    }
+    return std::nullopt;
+  }
   if (!function_key && ch == 27) {
     const std::optional<int> code = after_escape();
     return characters_only && code != key::kEsc ? std::nullopt : code;

@@ -23,17 +23,18 @@ struct TerminalOptions {
 // noted (see end_signals.h) and end the run at the next key wait.
 class TerminalBackend : public ConsoleBackend {
  public:
-  // Throws base::InputError when standard input or output is not a
-  // terminal ("no terminal for an interactive run (use --keys for a headless
-  // run)"), when TERM is not set ("TERM is not set") or names no known
+  // Uses standard input and output, or /dev/tty when either is redirected.
+  // Throws base::InputError when there is no terminal at all ("no terminal
+  // for an interactive run (use --keys for a headless run)"), when TERM is not set ("TERM is not set") or names no known
   // terminal ("unknown terminal type \"xyz\"").
   explicit TerminalBackend(const TerminalOptions& options = {});
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  // Shows the model at the top left; a terminal smaller than 80x25 shows one
-  // line saying so instead, until it is made large enough.
+  // Shows the model at the top left; a terminal smaller than 80x25 shows a
+  // message saying so instead, until it is made large enough; q there leaves
+  // (wait_key and poll_key throw base::RunError).
   void present(const ScreenModel& model) override;
   // Throws Interrupted when a signal arrived while waiting (or before), and
   // base::RunError when the terminal went away.

@@ -17,7 +17,8 @@ fail() { echo "console_backend: $*" >&2; tmux -L "$socket" capture-pane -p >&2 |
 
 # Without a terminal, and with a TERM that names none: one clear message each.
 set +e
-"$probe" "$work/codes0" "$work/pid0" < /dev/null > "$work/out0" 2> "$work/err0"; st=$?
+# A new session (setsid) has no terminal at all, not even /dev/tty.
+setsid -w "$probe" "$work/codes0" "$work/pid0" < /dev/null > "$work/out0" 2> "$work/err0"; st=$?
 set -e
 [ "$st" -eq 2 ] && grep -qF "no terminal for an interactive run (use --keys for a headless run)" "$work/err0" \
   || fail "no terminal: status $st, $(cat "$work/err0")"
