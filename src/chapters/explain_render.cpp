@@ -221,7 +221,9 @@ std::string key_step_text(const control::KeyStep& step, bool with_text_base) {
     case control::KeyStep::Kind::kLookup:
       break;
   }
-  std::string text = column(utf8(step.key), 8);
+  // Keys of up to six characters line up; a longer one is shown whole.
+  const std::string key = utf8(step.key);
+  std::string text = key.size() < 8 ? column(key, 8) : key;
   if (step.key.size() > 6) return text + "  never found: longer than six characters";
   if (!with_text_base) return text;
   if (!step.found) return text + "  MISSING from " + utf8(step.text_base_name);

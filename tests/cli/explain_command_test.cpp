@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/program.h"
 
@@ -52,6 +53,29 @@ TEST(ExplainCommand, TextExplainsEveryLetterOfBothPersonsWithin80Columns) {
   // what the text base holds.
   EXPECT_NE(std::string::npos, r.out.find(" gives \""));
   EXPECT_NE(std::string::npos, r.out.find("H2P2      found, 1 line"));
+}
+
+// Persons without any core number: 2P2 and 6P1 leave both at "ERR", and the
+// pair keys built from it are shown whole and never found.
+TEST(ExplainCommand, UnclassifiedPersonsAndTheirKeys) {
+  TempDir dir;
+  Json empty_names = Json::array();
+  for (int p = 0; p < 2; ++p) {
+    Json variants = Json::array();
+    for (int v = 0; v < 2; ++v) variants.push_back(Json(std::vector<Json>(7, Json({"", "", "", ""}))));
+    empty_names.push_back(variants);
+  }
+  const std::string record = testing_support::sample_record_with(
+      dir, {{"number_table", empty_names}, {"letter_counts", Json(std::vector<Json>(2, Json(std::vector<int>(9, 0))))}});
+  const auto r = run_affinity({"explain", record, "--today", kToday, "--textbase", sample_textbase().string()});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char* shown : {"CHAPTER 2P2 (text base 2P2): letters \"ERR\" and \"ERR\"",
+                            "no rule held: the letter stays \"ERR\"",
+                            "    22ERR-ERR  never found: longer than six characters\n",
+                            "    61ERR-ERR  never found: longer than six characters\n",
+                            "Both persons: both letters V become U"}) {
+    EXPECT_NE(std::string::npos, r.out.find(shown)) << shown;
+  }
 }
 
 TEST(ExplainCommand, JsonHasTheDocumentedMembers) {
