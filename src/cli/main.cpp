@@ -52,10 +52,12 @@ int main(int argc, char** argv) {
 
   cli::ExplainOptions explain;
   auto* explain_cmd = app.add_subcommand("explain", "why each chapter letter, and the keys each chapter looks up");
-  explain_cmd->add_option("RECORD", explain.record_path, "the hand-off record (JSON)")->required();
+  explain_cmd->add_option("RECORD", explain.record_path, "the hand-off record (JSON)")->required()->type_name("FILE");
   explain_cmd->add_option("--textbase", explain.textbase_dir,
-                          "folder of text bases: say whether each key is found and its lines");
-  explain_cmd->add_option("--today", explain.today, "the date ages are computed from, MM-DD-YYYY");
+                          "folder of text bases: say whether each key is found and its lines")
+      ->type_name("DIR");
+  explain_cmd->add_option("--today", explain.today, "the date ages are computed from, MM-DD-YYYY")
+      ->type_name("DATE");
   explain_cmd->add_flag("--json", explain.json, "JSON instead of text (members in docs/explain.md)");
 
   auto* textbase_cmd = app.add_subcommand("textbase", "build, dump, check text bases and list their keys");
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
   check_cmd->add_flag("--strict", check_strict, "a key the report can look up that a base lacks is a fault");
   std::optional<std::string> keys_base;
   auto* keys_cmd = textbase_cmd->add_subcommand("keys", "every key the report can look up, per base, and when");
-  keys_cmd->add_option("BASE", keys_base, "only this base, such as 2P4A");
+  keys_cmd->add_option("BASE", keys_base, "only this base, such as 2P4A")->type_name("BASE");
 
   try {
     app.parse(argc, argv);
