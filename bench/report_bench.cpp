@@ -30,14 +30,16 @@ std::string paging_script() {
 }
 
 // What the program does for a report once it has started: read the record,
-// check the text base, load the dictionary, run the report, render the
-// record. Gives the bytes written (printout and record).
+// load the dictionary, check the text base (reading its files, once), run the
+// report on the bytes checked, render the record. Gives the bytes written
+// (printout and record).
 std::size_t whole_report(const std::filesystem::path& record_path, const std::string& keys) {
   control::LoadedRecord loaded = control::read_record_file(record_path);
   control::HandOffRecord& record = loaded.record;
   const auto dir = bench::sample_textbase();
   record.word_dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
-  if (!textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary).empty())
+  textbase::TextBaseFiles files;
+  if (!textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary, &files).empty())
     throw std::runtime_error("the sample text base is damaged");
 
   std::string printed;
@@ -45,7 +47,7 @@ std::size_t whole_report(const std::filesystem::path& record_path, const std::st
   output::HeadlessBackend backend(keys);
   {
     output::Console console(backend);
-    textbase::TextBase text_base(dir);
+    textbase::TextBase text_base(files);
     control::ReportRun run(record, console, text_base, record.output_device == "P" ? &printer : nullptr);
     output::draw_frame(console, record.frame_colour, record.text_colour);
     control::run_report(run, kToday);
@@ -64,12 +66,15 @@ void BM_PrintedReport(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintedReport)->Unit(benchmark::kMicrosecond);
 
-// Only the run itself, with the record read and the dictionary loaded.
+// Only the run itself, with the record read, the dictionary loaded and the
+// text base's files read.
 void BM_PrintedReportRunOnly(benchmark::State& state) {
   const auto path = bench::scratch_folder() / "printed.json";
   bench::write_file(path, bench::printed_sample_record());
   const control::LoadedRecord loaded = control::read_record_file(path);
   const textbase::Dictionary words = textbase::load_dictionary(bench::sample_textbase() / textbase::kDictionaryFileName);
+  textbase::TextBaseFiles files;
+  textbase::check_folder(bench::sample_textbase(), chapters::report_bases(), &words, &files);
   for (auto _ : state) {
     control::HandOffRecord record = loaded.record;
     record.word_dictionary = words;
@@ -77,7 +82,7 @@ void BM_PrintedReportRunOnly(benchmark::State& state) {
     output::PrinterDevice printer(printed);
     output::HeadlessBackend backend("");
     output::Console console(backend);
-    textbase::TextBase text_base(bench::sample_textbase());
+    textbase::TextBase text_base(files);
     control::ReportRun run(record, console, text_base, &printer);
     control::run_report(run, kToday);
     printer.flush();

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace base {
 
@@ -50,6 +52,65 @@ bool ReadOnlyFile::read_rest(std::string& bytes) const {
   }
   bytes.resize(have);
   return true;
+}
+
+FileBytes read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  FileBytes out;
+  auto cannot_read = [&](int error) {
+    out.fault = std::string("cannot be read: ") + std::strerror(error);
+    out.error = error;
+    out.bytes.clear();
+    return out;
+  };
+  // O_NONBLOCK: opening a FIFO that no one writes would wait.
+  ReadOnlyFile file;
+  file.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file.fd_ < 0) {
+    const int error = errno;
+    // A socket cannot be opened at all.
+    struct stat status {};
+    if (error == ENXIO && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      out.fault = "not a regular file";
+      return out;
+    }
+    if (error != ENOENT) return cannot_read(error);
+    out.fault = "missing";
+    out.error = ENOENT;
+    return out;
+  }
+  struct stat status {};
+  if (::fstat(file.fd_, &status) != 0) return cannot_read(errno);
+  if (S_ISDIR(status.st_mode)) {
+    out.fault = "cannot be read";
+    out.error = EISDIR;
+    return out;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    out.fault = "not a regular file";
+    return out;
+  }
+  out.size = static_cast<std::size_t>(status.st_size);
+  // One byte more than the file holds (within the bound), so that the read
+  // comes up short at its end.
+  const std::size_t room = std::min(out.size, max_bytes) + 1;
+  out.bytes.resize(room);
+  std::size_t have = 0;
+  for (;;) {
+    const ssize_t got = ::read(file.fd_, out.bytes.data() + have, room - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return cannot_read(errno);
+    // A regular file reads short only at its end.
+    if (got == 0 || static_cast<std::size_t>(got) < room - have) {
+      have += static_cast<std::size_t>(got);
+      break;
+    }
+    have += static_cast<std::size_t>(got);
+    if (have == room) break;
+  }
+  // A file that grew while it was read counts what was seen.
+  out.size = std::max(out.size, have);
+  out.bytes.resize(std::min(have, max_bytes));
+  return out;
 }
 
 }  // namespace base

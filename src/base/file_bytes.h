@@ -1,10 +1,29 @@
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 
 // Reading the text base's files with plain system calls: one open, one sized
 // read, no stream machinery.
 namespace base {
+
+// A file as read_regular_file gives it.
+struct FileBytes {
+  std::string bytes;     // the file's bytes, at most the bound
+  std::size_t size = 0;  // the file's size: more than bytes.size() when cut at the bound
+  // Empty when read; else why not, to follow "PATH: ": "missing", "not a
+  // regular file", "cannot be read" (a folder), "cannot be read: REASON".
+  std::string fault;
+  int error = 0;  // the errno behind a fault other than "not a regular file"
+  bool cut() const { return size > bytes.size(); }
+};
+
+// Reads the regular file at `path` (links followed), at most its first
+// `max_bytes` bytes: what a format can address, or what a reader takes.
+// Anything else (a FIFO, a device such as /dev/zero, a socket, a folder) is
+// refused without waiting on it or reading from it.
+FileBytes read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 // A file open for reading; closed when the handle goes out of scope.
 class ReadOnlyFile {
@@ -25,6 +44,7 @@ class ReadOnlyFile {
   bool read_rest(std::string& bytes) const;
 
  private:
+  friend FileBytes read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
   int fd_ = -1;
 };
 

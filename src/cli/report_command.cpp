@@ -159,7 +159,10 @@ int report_command(const ReportOptions& options) {
   if (!loaded.dictionary_in_record) {
     record.word_dictionary = textbase::load_dictionary(std::filesystem::path(dir) / textbase::kDictionaryFileName);
   }
-  const auto faults = textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary);
+  // The run reads the very bytes that were checked: a base replaced while the
+  // report runs changes nothing on the screen.
+  textbase::TextBaseFiles base_files;
+  const auto faults = textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary, &base_files);
   if (!faults.empty()) throw base::InputError("text base " + dir + ": " + faults.front());
 
   if (const std::string target = hand_back_path(options); target != "-") {
@@ -226,7 +229,7 @@ int report_command(const ReportOptions& options) {
     std::vector<control::KeyStep> key_steps;
     {
       output::Console console(*backend, screen_log.get());
-      textbase::TextBase text_base(dir);
+      textbase::TextBase text_base(base_files);
       control::ReportRun run(record, console, text_base, print_job ? &print_job->printer() : nullptr);
       if (options.warn_missing) run.key_steps = &key_steps;
       FinalSnapshot final_snapshot(console);

@@ -277,12 +277,14 @@ LoadedRecord parse_record(std::string_view json_text, std::string_view file_labe
 
 LoadedRecord read_record_file(const std::filesystem::path& path) {
   const std::string label = path.string();
-  const base::ReadOnlyFile file(path.c_str());
-  std::string content;
-  if (!file.is_open() || !file.read_rest(content)) {
-    throw base::InputError(label + ": cannot read: " + errno_text(errno));
+  const base::FileBytes file = base::read_regular_file(path, kMaxRecordBytes);
+  if (file.error != 0) throw base::InputError(label + ": cannot read: " + errno_text(file.error));
+  if (!file.fault.empty()) throw base::InputError(label + ": " + file.fault);
+  if (file.cut()) {
+    throw base::InputError(label + ": " + std::to_string(file.size) + " bytes, more than a record may hold (" +
+                           std::to_string(kMaxRecordBytes) + ")");
   }
-  return parse_record(content, label);
+  return parse_record(file.bytes, label);
 }
 
 std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record) {

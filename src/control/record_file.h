@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,7 +27,11 @@ struct LoadedRecord {
 // "record.json: number_table[1][0][4]: expected 4 strings".
 LoadedRecord parse_record(std::string_view json_text, std::string_view file_label);
 
-// Reads and parses a record file. Throws InputError.
+// The largest record file read: the record itself needs some kilobytes.
+constexpr std::size_t kMaxRecordBytes = 16 << 20;
+
+// Reads and parses a record file, which must be a regular file (links
+// followed) of at most kMaxRecordBytes. Throws InputError naming the file.
 LoadedRecord read_record_file(const std::filesystem::path& path);
 
 // The handed-back record as JSON text: the document as read with the module's

@@ -6,28 +6,15 @@
 
 #include "base/cp437.h"
 #include "base/errors.h"
+#include "base/file_bytes.h"
 #include "textbase/coding.h"
 #include "textbase/dictionary.h"
-#include "base/file_bytes.h"
 #include "textbase/text_base.h"
 
 namespace textbase {
 namespace {
 
 using std::to_string;
-
-// The file's bytes, or nothing after recording why it cannot be had.
-std::optional<std::string> read_for_check(const std::filesystem::path& path,
-                                          std::vector<std::string>& faults) {
-  const base::ReadOnlyFile file(path.c_str());
-  std::string bytes;
-  if (file.is_open() && file.read_rest(bytes)) return bytes;
-  // Only now ask why: a file that is not there is missing, one that is there
-  // but will not open or read (such as a folder) cannot be read.
-  std::error_code error;
-  faults.push_back(path.string() + (std::filesystem::exists(path, error) ? ": cannot be read" : ": missing"));
-  return std::nullopt;
-}
 
 std::string entry_name(std::size_t number, const IndexEntry& entry) {
   return "entry " + to_string(number) + " \"" + base::cp437_to_utf8(key_text(entry.key)) + "\"";
@@ -161,45 +148,42 @@ void check_passage(const std::function<std::string()>& where, const IndexEntry& 
 }  // namespace
 
 std::vector<std::string> check_base(const std::filesystem::path& dir, std::string_view stem,
-                                    const Dictionary* dictionary) {
+                                    const Dictionary* dictionary, BaseFileBytes* keep) {
   std::vector<std::string> faults;
-  const std::filesystem::path index_path = dir / (std::string(stem) + ".INX");
-  const std::filesystem::path text_path = dir / (std::string(stem) + ".NTX");
-  const auto index = read_for_check(index_path, faults);
-  const auto text = read_for_check(text_path, faults);
-  const std::vector<IndexEntry> entries = index ? parse_index(*index) : std::vector<IndexEntry>{};
-  if (index) check_index(index_path.string(), *index, entries, faults);
-  if (text && text->size() > static_cast<std::size_t>(kMaxTextBytes)) {
-    faults.push_back(text_path.string() + ": " + to_string(text->size()) + " bytes, more than " +
-                     to_string(kMaxTextBytes));
-  }
-  if (!index || !text) return faults;
+  BaseFileBytes read;
+  BaseFileBytes& files = keep ? *keep : read;
+  const bool usable = read_base_files(dir, stem, files, faults);
+  const std::string index_path = (dir / (std::string(stem) + ".INX")).string();
+  const std::string text_path = (dir / (std::string(stem) + ".NTX")).string();
+  const std::vector<IndexEntry> entries = parse_index(files.index);
+  if (!files.index.empty() || usable) check_index(index_path, files.index, entries, faults);
+  if (!usable) return faults;
   const ByteClasses classes = byte_classes(dictionary);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    check_passage([&] { return text_path.string() + ": " + entry_name(i + 1, entries[i]) + ": "; }, entries[i], *text,
+    check_passage([&] { return text_path + ": " + entry_name(i + 1, entries[i]) + ": "; }, entries[i], files.text,
                   dictionary, classes, faults);
   }
   return faults;
 }
 
 std::vector<std::string> check_folder(const std::filesystem::path& dir, std::span<const std::string_view> stems,
-                                      const Dictionary* dictionary) {
+                                      const Dictionary* dictionary, TextBaseFiles* keep) {
   std::vector<std::string> faults;
   Dictionary loaded;
   if (!dictionary) {
     const std::filesystem::path words = dir / kDictionaryFileName;
-    if (const auto bytes = read_for_check(words, faults)) {
-      try {
-        loaded = parse_dictionary(*bytes, words.string());
-        dictionary = &loaded;
-      } catch (const base::InputError& error) {
-        faults.push_back(error.what());
-      }
+    try {
+      loaded = load_dictionary(words);
+      dictionary = &loaded;
+    } catch (const base::InputError& error) {
+      faults.push_back(error.what());
     }
   }
   for (std::string_view stem : stems) {
-    std::vector<std::string> base_faults = check_base(dir, stem, dictionary);
+    BaseFileBytes files;
+    std::vector<std::string> base_faults = check_base(dir, stem, dictionary, keep ? &files : nullptr);
     faults.insert(faults.end(), base_faults.begin(), base_faults.end());
+    if (keep) keep->insert_or_assign(std::string(stem), std::move(files));
   }
   return faults;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "textbase/decode.h"
+#include "textbase/text_base.h"
 
 namespace textbase {
 
@@ -16,13 +17,16 @@ namespace textbase {
 // records inside the text file and its last record the end-of-line byte of its
 // last line, and (with a dictionary) every code inside the dictionary.
 // Gives one line per fault, naming the file, the entry and its key.
+// With `keep`, the files as read go there.
 std::vector<std::string> check_base(const std::filesystem::path& dir, std::string_view stem,
-                                    const Dictionary* dictionary);
+                                    const Dictionary* dictionary, BaseFileBytes* keep = nullptr);
 
 // Checks the bases `stems` of `dir` (for the report: chapters::report_bases())
 // and their dictionary: `dictionary` when given, else the folder's WORDS.TXT,
-// whose absence is a fault too.
+// whose absence is a fault too. With `keep`, the bases' files as read go
+// there, so that the run uses the very bytes that were checked: a report
+// reads each file once.
 std::vector<std::string> check_folder(const std::filesystem::path& dir, std::span<const std::string_view> stems,
-                                      const Dictionary* dictionary);
+                                      const Dictionary* dictionary, TextBaseFiles* keep = nullptr);
 
 }  // namespace textbase

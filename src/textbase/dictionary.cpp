@@ -27,10 +27,15 @@ Dictionary parse_dictionary(std::string_view bytes, const std::string& name) {
 }
 
 Dictionary load_dictionary(const std::filesystem::path& path) {
-  const base::ReadOnlyFile file(path.c_str());
-  std::string bytes;
-  if (!file.is_open() || !file.read_rest(bytes)) throw base::InputError(path.string() + ": cannot be read");
-  return parse_dictionary(bytes, path.string());
+  const base::FileBytes file = base::read_regular_file(path, kMaxDictionaryBytes);
+  if (!file.fault.empty()) throw base::InputError(path.string() + ": " + file.fault);
+  // Cut at the bound: the entries read say whether there are too many.
+  Dictionary dictionary = parse_dictionary(file.bytes, path.string());
+  if (file.cut()) {
+    throw base::InputError(path.string() + ": " + std::to_string(file.size) + " bytes, more than " +
+                           std::to_string(kMaxDictionaryBytes));
+  }
+  return dictionary;
 }
 
 std::string dictionary_file(const Dictionary& dictionary) {

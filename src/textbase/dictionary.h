@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,11 +11,14 @@ namespace textbase {
 
 constexpr int kDictionaryRoom = 2138;  // entries 0 to 2137
 constexpr const char* kDictionaryFileName = "WORDS.TXT";
+// WORDS.TXT is read no further than this, as the record is.
+constexpr std::size_t kMaxDictionaryBytes = 16 << 20;
 
 // Reads a word dictionary: one entry per line, entry 0 first, CP437 bytes,
 // lines ended by LF or CR LF. An entry is the whole line, blanks included.
-// Throws base::InputError naming the file (and line) when it cannot be
-// read or holds more than 2138 entries.
+// Throws base::InputError naming the file (and line) when it is missing, is
+// not a regular file, cannot be read, or holds more than 2138 entries or
+// more than kMaxDictionaryBytes.
 Dictionary load_dictionary(const std::filesystem::path& path);
 
 // The same from the file's bytes; `name` is used in the error.

@@ -61,14 +61,35 @@ int compare_keys(const std::array<char, 6>& a, const std::array<char, 6>& b) {
   return std::memcmp(a.data(), b.data(), a.size());  // memcmp compares as unsigned char
 }
 
+bool read_base_files(const std::filesystem::path& dir, std::string_view stem, BaseFileBytes& out,
+                     std::vector<std::string>& faults) {
+  std::string path = (dir / stem).native();
+  const std::size_t stem_end = path.size();
+  auto read = [&](const char* extension, std::size_t max_bytes, std::string& bytes) {
+    path.replace(stem_end, std::string::npos, extension);
+    base::FileBytes file = base::read_regular_file(path, max_bytes);
+    if (!file.fault.empty()) {
+      faults.push_back(path + ": " + file.fault);
+    } else if (file.cut()) {
+      faults.push_back(path + ": " + std::to_string(file.size) + " bytes, more than " + std::to_string(max_bytes));
+    }
+    bytes = std::move(file.bytes);
+    return file.fault.empty();
+  };
+  const bool have_index = read(".INX", kMaxIndexBytes, out.index);
+  const bool have_text = read(".NTX", kMaxTextBytes, out.text);
+  return have_index && have_text;
+}
+
 struct TextBase::OpenFiles {
-  base::ReadOnlyFile index_file;
-  base::ReadOnlyFile text_file;
-  std::string text;  // the whole text file, read when the base is loaded
-  bool usable = false;  // both files opened and read
+  BaseFileBytes read;    // the files as read from the folder
+  std::string_view text; // the text file's bytes, wherever they are kept
+  bool usable = false;   // both files there
 };
 
 TextBase::TextBase(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+TextBase::TextBase(const TextBaseFiles& files) : given_files_(&files) {}
 
 TextBase::~TextBase() { close(); }
 
@@ -82,22 +103,20 @@ void TextBase::load(const std::string& base_name) {
   index_.base_name = base_name;
   files_ = std::make_unique<OpenFiles>();
   OpenFiles& files = *files_;
-  if (folder_.empty()) return;
-
-  std::string path = (folder_ / base_name).native();
-  const std::size_t stem_end = path.size();
-  path += ".INX";
-  files.index_file = base::ReadOnlyFile(path.c_str());
-  if (!files.index_file.is_open()) return;
-  // The index is read into the text's buffer, which the text file then reuses.
-  if (!files.index_file.read_rest(files.text)) return;
+  const BaseFileBytes* bytes = nullptr;
+  if (given_files_) {
+    const auto it = given_files_->find(base_name);
+    if (it == given_files_->end()) return;
+    bytes = &it->second;
+  } else {
+    if (folder_.empty()) return;
+    std::vector<std::string> faults;  // a base whose files cannot be had holds no passages
+    if (!read_base_files(folder_, base_name, files.read, faults)) return;
+    bytes = &files.read;
+  }
   ++index_loads_;
-  index_.entries = parse_index(files.text);
-
-  path.replace(stem_end, std::string::npos, ".NTX");
-  files.text_file = base::ReadOnlyFile(path.c_str());
-  if (!files.text_file.is_open()) return;
-  if (!files.text_file.read_rest(files.text)) return;
+  index_.entries = parse_index(bytes->index);
+  files.text = bytes->text;
   files.usable = true;
 }
 

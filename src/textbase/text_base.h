@@ -2,6 +2,8 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,26 @@ constexpr int kIndexRecordSize = 10;
 constexpr int kIndexRoom = 215;        // entries the index format provides for
 constexpr int kMaxTextBytes = 32767;   // byte records are 16-bit signed
 constexpr int kKeyWidth = 6;
+// The most an index file can hold: N, the number of its last record, is
+// 16-bit signed too.
+constexpr int kMaxIndexBytes = 32767 * kIndexRecordSize;
+
+// A base's two files as read once, by the check before anything is shown.
+struct BaseFileBytes {
+  std::string index;  // <base>.INX
+  std::string text;   // <base>.NTX, at most its first kMaxTextBytes
+};
+
+// The bases of a folder, by stem.
+using TextBaseFiles = std::map<std::string, BaseFileBytes, std::less<>>;
+
+// Reads both files of the base `stem` of `dir`, each no further than its
+// format can address, into `out`. Adds a fault for each file that cannot be
+// had ("DIR/2P1.NTX: missing", "...: not a regular file", "...: cannot be
+// read") and for a file longer than its format can address ("...: 40000
+// bytes, more than 32767"). False when a file cannot be had.
+bool read_base_files(const std::filesystem::path& dir, std::string_view stem, BaseFileBytes& out,
+                     std::vector<std::string>& faults);
 
 // Index file, 10-byte records. Header: bytes 1-8 not read, 9-10 N, the number
 // of the last record (LE16 signed). Entry record: bytes 1-6 key (space
@@ -57,7 +79,12 @@ struct PassageRange {
 // until another base is needed or close() is called.
 class TextBase {
  public:
+  // Reads a base's files from `folder` each time the base is loaded.
   explicit TextBase(std::filesystem::path folder);
+  // Takes each base's files from `files`, which the caller keeps for the run:
+  // a base switch loads the index again from those bytes, nothing is read
+  // from disk, and a base that `files` lacks holds no passages.
+  explicit TextBase(const TextBaseFiles& files);
   ~TextBase();
   TextBase(const TextBase&) = delete;
   TextBase& operator=(const TextBase&) = delete;
@@ -83,13 +110,14 @@ class TextBase {
 
   const TextBaseIndex& index() const { return index_; }
   const std::filesystem::path& folder() const { return folder_; }
-  int index_loads() const { return index_loads_; }  // how often an index file was read
+  int index_loads() const { return index_loads_; }  // how often an index was loaded
 
  private:
   struct OpenFiles;
   void load(const std::string& base_name);
 
   std::filesystem::path folder_;
+  const TextBaseFiles* given_files_ = nullptr;
   TextBaseIndex index_;
   std::unique_ptr<OpenFiles> files_;  // both files of the current base, while it is loaded
   int index_loads_ = 0;

@@ -55,35 +55,51 @@ TEST(TextBaseLookup, FindsKeysByPaddedByteOrder) {
 }
 
 TEST(TextBaseLookup, LoadsAnIndexOnlyWhenTheBaseChanges) {
-  TempDir dir;
-  write_base(dir, "2P2", index_file({{"K", 1, 2}}));
-  write_base(dir, "2P1", index_file({{"K", 3, 4}}));
-  write_base(dir, "2p2", index_file({{"K", 5, 6}}));
-  struct Step {
-    std::string base;
-    int first;
-    int loads;
-  };
-  const Step kSteps[] = {
-      {"2P2", 1, 1}, {"2P2", 1, 1},  // same base: not read again
-      {"2P1", 3, 2}, {"2P2", 1, 3},  // away and back: read again
-      {"2p2", 5, 4},                 // another case is another base
-  };
-  TextBase base(dir.path());
-  for (const Step& s : kSteps) {
-    EXPECT_EQ(s.first, first_of(base.find_passage(s.base, "K"))) << s.base;
-    EXPECT_EQ(s.loads, base.index_loads()) << s.base;
-    EXPECT_EQ(s.base, base.index().base_name);
-  }
-  // A lookup of a missing key still makes its base current.
-  EXPECT_FALSE(base.find_passage("2P1", "NONE"));
-  EXPECT_EQ("2P1", base.index().base_name);
-  EXPECT_EQ(5, base.index_loads());
+  // From the folder at each load, and from the files as read once before the
+  // run, with the folder emptied after that read: a base switch loads the
+  // index again either way.
+  for (const bool read_once : {false, true}) {
+    TempDir dir;
+    write_base(dir, "2P2", index_file({{"K", 1, 2}}));
+    write_base(dir, "2P1", index_file({{"K", 3, 4}}));
+    write_base(dir, "2p2", index_file({{"K", 5, 6}}));
+    textbase::TextBaseFiles files;
+    if (read_once) {
+      for (const char* stem : {"2P2", "2P1", "2p2"}) {
+        std::vector<std::string> faults;
+        ASSERT_TRUE(textbase::read_base_files(dir.path(), stem, files[stem], faults)) << stem;
+        EXPECT_TRUE(faults.empty()) << stem;
+      }
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(entry.path());
+    }
+    struct Step {
+      std::string base;
+      int first;
+      int loads;
+    };
+    const Step kSteps[] = {
+        {"2P2", 1, 1}, {"2P2", 1, 1},  // same base: not read again
+        {"2P1", 3, 2}, {"2P2", 1, 3},  // away and back: read again
+        {"2p2", 5, 4},                 // another case is another base
+    };
+    TextBase base = read_once ? TextBase(files) : TextBase(dir.path());
+    for (const Step& s : kSteps) {
+      EXPECT_EQ(s.first, first_of(base.find_passage(s.base, "K"))) << s.base << " read once: " << read_once;
+      EXPECT_EQ(s.loads, base.index_loads()) << s.base << " read once: " << read_once;
+      EXPECT_EQ(s.base, base.index().base_name);
+    }
+    // A lookup of a missing key still makes its base current.
+    EXPECT_FALSE(base.find_passage("2P1", "NONE"));
+    EXPECT_EQ("2P1", base.index().base_name);
+    EXPECT_EQ(5, base.index_loads());
 
-  base.close();
-  EXPECT_FALSE(base.text_byte(1));
-  EXPECT_EQ(3, first_of(base.find_passage("2P1", "K")));
-  EXPECT_EQ(6, base.index_loads());
+    base.close();
+    EXPECT_FALSE(base.text_byte(1));
+    EXPECT_EQ(3, first_of(base.find_passage("2P1", "K")));
+    EXPECT_EQ(6, base.index_loads());
+    // A base the files read once lack holds no passages.
+    EXPECT_FALSE(base.find_passage("3P3", "K"));
+  }
 }
 
 TEST(TextBaseLookup, ReadsOnlyWhatTheIndexFileHolds) {
