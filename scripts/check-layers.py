@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Holds the module's files to the layers that src/CMakeLists.txt states.
 
-Every source and header under src/ must be in the list of exactly one target.
+Every source and header under src/ and every public header under include/
+must be in the list of exactly one target (a public header by its include
+name, affinity/x.h). Public headers include only public headers.
 A file may include the headers of its own target and of the targets its
 target links (and what those link PUBLIC), and an outside library's headers
 only when its target links that library: so curses stays inside the terminal.
@@ -30,6 +32,13 @@ OUTSIDE = {
     "paper.h": "paper",
 }
 VISIBILITY = {"PUBLIC", "PRIVATE", "INTERFACE"}
+# Targets that stand where a calling program stands: the module's headers they
+# include are the public ones, their own and those of the program's side.
+CALLERS = {"affinity_cli", "affinity", "affinity-print"}
+# The program's own devices beside the API (its print jobs): their files may
+# use the module's insides, but a header of theirs includes only public
+# headers and headers of the program's side, so that callers see no more.
+PROGRAM_SIDE = {"affinity_print_jobs"}
 
 
 def commands(text, name):
@@ -53,6 +62,7 @@ def read_targets(cmake_file):
         for item in rest:
             if item in ("STATIC", "SHARED", "OBJECT", "INTERFACE"):
                 continue
+            item = item.replace("${AFFINITY_INCLUDE}/", "affinity/")
             if item in files:
                 if target in executables and files[item] in executables:
                     continue
@@ -86,30 +96,39 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     src = os.path.join(root, "src")
     files, links, faults = read_targets(os.path.join(src, "CMakeLists.txt"))
-    present = set()
-    for folder, _, names in os.walk(src):
-        for name in names:
-            if name.endswith((".h", ".cpp")):
-                present.add(os.path.relpath(os.path.join(folder, name), src))
-    for path in sorted(present - set(files)):
-        faults.append(f"src/{path}: in no target's list in src/CMakeLists.txt")
-    for path in sorted(set(files) - present):
+    include = os.path.join(root, "include")
+    present = {}  # include name -> path from the root
+    for top, prefix in ((src, "src"), (include, "include")):
+        for folder, _, names in os.walk(top):
+            for name in names:
+                if name.endswith((".h", ".cpp")):
+                    key = os.path.relpath(os.path.join(folder, name), top)
+                    present[key] = os.path.join(prefix, key)
+    for path in sorted(set(present) - set(files)):
+        faults.append(f"{present[path]}: in no target's list in src/CMakeLists.txt")
+    for path in sorted(set(files) - set(present)):
         faults.append(f"src/CMakeLists.txt: {path} is listed but not there")
 
-    include = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-    for path in sorted(present & set(files)):
+    directive = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+    for path in sorted(set(present) & set(files)):
         target = files[path]
         allowed = usable(target, links)
-        with open(os.path.join(src, path), encoding="utf-8", errors="replace") as handle:
+        public = present[path].startswith("include")
+        with open(os.path.join(root, present[path]), encoding="utf-8", errors="replace") as handle:
             for number, line in enumerate(handle, 1):
-                match = include.match(line)
+                match = directive.match(line)
                 if not match:
                     continue
                 kind, name = match.groups()
-                where = f"src/{path}:{number}"
+                where = f"{present[path]}:{number}"
                 if kind == '"':
                     owner = files.get(name)
-                    if owner is None:
+                    if public and not name.startswith("affinity/"):
+                        faults.append(f"{where}: the public header includes \"{name}\", which is not public")
+                    elif (target in CALLERS or (target in PROGRAM_SIDE and path.endswith(".h"))) and \
+                            owner not in CALLERS | PROGRAM_SIDE and not name.startswith("affinity/"):
+                        faults.append(f"{where}: {target} includes \"{name}\"; it uses the public headers only")
+                    elif owner is None:
                         faults.append(f"{where}: \"{name}\" is no file of the module")
                     elif owner not in allowed:
                         faults.append(f"{where}: {target} includes \"{name}\" of {owner}, which it does not link")

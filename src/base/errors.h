@@ -1,24 +1,13 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "affinity/errors.h"
 
+// The module's two kinds of failure (see affinity/errors.h): InputError, bad
+// input from outside, exit status 2; RunError, a failure while the report
+// runs, exit status 1.
 namespace base {
 
-// Bad input from outside the module: a record file, a text base, a key script,
-// a command-line value. The message names the file and the place, for example
-// "record.json: number_table[1][0][4]: expected 4 strings". The front end prints
-// it as one line and exits with status 2.
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A failure while the report runs that is not the input's fault (the printer
-// target cannot be written, the terminal went away). Exit status 1.
-class RunError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using InputError = affinity::InputError;
+using RunError = affinity::RunError;
 
 }  // namespace base

@@ -5,9 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-// The commands of the affinity program. Each returns the exit status; bad
-// input is thrown as base::InputError (status 2), other failures as
-// base::RunError (status 1), and main prints the one line.
+// The commands of the affinity program, each on the module's public API
+// (include/affinity). Each returns the exit status; bad input is thrown as
+// affinity::InputError (status 2), other failures as affinity::RunError
+// (status 1), and main prints the one line.
 namespace cli {
 
 struct ReportOptions {
@@ -42,19 +43,12 @@ struct ExplainOptions {
 };
 int explain_command(const ExplainOptions& options);
 
-// Today's date as MM-DD-YYYY: the given text after checking its form (throws
-// base::InputError "--today: ..."), else the system clock's local date.
-std::string today_text(const std::optional<std::string>& given);
-
 // Indented JSON with every array of plain values on one line, so that a
 // person's thirteen scores or nine marks read as one row.
 std::string readable_json(const nlohmann::ordered_json& value);
 
-// Writes all of `text` to standard output (throws base::RunError
+// Writes all of `text` to standard output (throws affinity::RunError
 // "standard output: cannot be written").
 void write_standard_output(const std::string& text);
-
-// The folder of the sample text base built with the program.
-std::string default_textbase_dir();
 
 }  // namespace cli

@@ -6,8 +6,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "affinity/errors.h"
 #include "cli/printing.h"
-#include "base/errors.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"affinity: the compatibility report of two persons", "affinity"};
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
 
   try {
     if (*report_cmd) {
-      cli::hand_over_printing(report, argv);
+      cli::hand_over_printing(report.printer_path, report.printer_format, argv);
       const char* warn_missing = std::getenv("AFFINITY_WARN_MISSING");
       if (warn_missing && std::string(warn_missing) == "1") report.warn_missing = true;
       return cli::report_command(report);
@@ -99,10 +99,10 @@ int main(int argc, char** argv) {
     if (*check_cmd) return cli::textbase_check_command(check_dir, check_strict);
     if (*keys_cmd) return cli::textbase_keys_command(keys_base);
     if (*explain_cmd) return cli::explain_command(explain);
-  } catch (const base::InputError& e) {
+  } catch (const affinity::InputError& e) {
     std::fprintf(stderr, "affinity: %s\n", e.what());
     return 2;
-  } catch (const base::RunError& e) {
+  } catch (const affinity::RunError& e) {
     std::fprintf(stderr, "affinity: %s\n", e.what());
     return 1;
   } catch (const std::exception& e) {

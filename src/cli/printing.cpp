@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/commands.h"
 #include "base/errors.h"
+#include "output/printer_device.h"
 
 namespace cli {
 namespace {
@@ -97,9 +97,10 @@ std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {
   return route(request);
 }
 
-void hand_over_printing(const ReportOptions& options, char** argv) {
-  if (print_routes() != nullptr || !options.printer_path) return;
-  const PrinterTarget target = parse_printer_target(*options.printer_path, options.printer_format);
+void hand_over_printing(const std::optional<std::string>& printer_path,
+                        const std::optional<std::string>& printer_format, char** argv) {
+  if (print_routes() != nullptr || !printer_path) return;
+  const PrinterTarget target = parse_printer_target(*printer_path, printer_format);
   if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kRaw) return;
 
   // The print program lies beside this one; no search path decides which

@@ -4,14 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "output/printer.h"
-#include "output/printer_device.h"
+#include "affinity/printer.h"
 
 // Where a printed report goes (--printer, --printer-format, --paper) and what
 // happens to the pages when the report has ended.
 namespace cli {
-
-struct ReportOptions;
 
 enum class PrintFormat { kRaw, kPdf };
 
@@ -30,14 +27,14 @@ struct PrinterTarget {
 
 // --printer TEXT: PATH, file:PATH, cups or cups:QUEUE[/INSTANCE]. `format`
 // is --printer-format ("raw" or "pdf"); without it CUPS targets and files
-// ending in ".pdf" get PDF, the others raw. Throws base::InputError.
+// ending in ".pdf" get PDF, the others raw. Throws affinity::InputError.
 PrinterTarget parse_printer_target(const std::string& text, const std::optional<std::string>& format);
 
 // Everything a print route needs to know at start-up.
 struct PrintRequest {
   PrinterTarget target;
   std::optional<std::string> paper;         // --paper; none: the system's paper size
-  output::LineEnd line_end = output::LineEnd::kCrLf;
+  affinity::PrinterLineEnd line_end = affinity::PrinterLineEnd::kCrLf;
   int page_length = 0;                      // the record's page length in lines
   std::string title;                        // UTF-8, "Affinity: NAME and NAME"
   std::optional<long long> creation_time;   // SOURCE_DATE_EPOCH
@@ -48,15 +45,15 @@ struct PrintRequest {
 class PrintJob {
  public:
   virtual ~PrintJob() = default;
-  virtual output::Printer& printer() = 0;
+  virtual affinity::Printer& printer() = 0;
   // Writes or sends the pages; gives the line for standard error ("printed 5
-  // pages to report.pdf"). Throws base::RunError. A job destroyed without
+  // pages to report.pdf"). Throws affinity::RunError. A job destroyed without
   // finish() sends nothing.
   virtual std::string finish() = 0;
 };
 
 // Opens the job at start-up, before anything is shown. Throws
-// base::InputError for a target that cannot take the pages.
+// affinity::InputError for a target that cannot take the pages.
 std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request);
 
 // The routes that need cairo or libcups (PDF pages, CUPS queues). The
@@ -66,24 +63,25 @@ std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request);
 using OpenPrintRoute = std::unique_ptr<PrintJob> (*)(const PrintRequest&);
 OpenPrintRoute print_routes();
 
-// When the report's options ask for a route this program lacks, runs
-// affinity-print (beside this program) in its place with the same arguments.
-// Returns when there is nothing to hand over; throws base::InputError when
-// the hand-over fails.
-void hand_over_printing(const ReportOptions& options, char** argv);
+// When --printer and --printer-format ask for a route this program lacks,
+// runs affinity-print (beside this program) in its place with the same
+// arguments. Returns when there is nothing to hand over; throws
+// affinity::InputError when the hand-over fails.
+void hand_over_printing(const std::optional<std::string>& printer_path,
+                        const std::optional<std::string>& printer_format, char** argv);
 
 // A device that passes every call on and counts the pages: each form feed
 // ends one, and lines after the last form feed are one more.
-class CountingPrinter : public output::Printer {
+class CountingPrinter : public affinity::Printer {
  public:
-  explicit CountingPrinter(output::Printer& inner) : inner_(inner) {}
+  explicit CountingPrinter(affinity::Printer& inner) : inner_(inner) {}
   void send_raw(std::string_view bytes) override { inner_.send_raw(bytes); }
   void print_line(std::string_view text, int column) override;
   void form_feed() override;
   int page_count() const { return form_feeds_ + (lines_after_form_feed_ ? 1 : 0); }
 
  private:
-  output::Printer& inner_;
+  affinity::Printer& inner_;
   int form_feeds_ = 0;
   bool lines_after_form_feed_ = false;
 };

@@ -2,9 +2,10 @@
 
 #include <string_view>
 
+#include "control/record.h"
+
 namespace control {
 
-struct HandOffRecord;
 struct ReportRun;
 
 // The longest printed page and top margin the report takes, in lines.

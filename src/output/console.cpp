@@ -3,6 +3,17 @@
 #include "output/end_signals.h"
 #include "output/screen_log.h"
 
+namespace affinity {
+
+std::string ScreenModel::row_text(int row) const {
+  std::string text;
+  text.reserve(kColumns);
+  for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(at(row, c).ch);
+  return text;
+}
+
+}  // namespace affinity
+
 namespace output {
 namespace {
 
@@ -11,13 +22,6 @@ constexpr unsigned char kCapsLock = 0x40;
 unsigned char low_byte(int value) { return static_cast<unsigned char>(value & 0xFF); }
 
 }  // namespace
-
-std::string ScreenModel::row_text(int row) const {
-  std::string text;
-  text.reserve(kColumns);
-  for (int c = 1; c <= kColumns; ++c) text += static_cast<char>(at(row, c).ch);
-  return text;
-}
 
 Console::Console(ConsoleBackend& backend, ScreenLog* log) : backend_(backend), log_(log) {}
 

@@ -5,68 +5,23 @@
 #include <string>
 #include <string_view>
 
+#include "affinity/console.h"
+
 // The console layer: a 25x80 model of the PC text screen that the module
 // writes to, mirrored onto a terminal or kept in memory (headless). The model
 // is the truth that the tests and the screen log read.
 namespace output {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
-constexpr int kCells = kRows * kColumns;
-constexpr int kHiddenCursorRow = 26;
-
-// Key codes that read_key gives for keys without a character code.
-namespace key {
-constexpr int kHome = 1;
-constexpr int kRight = 4;
-constexpr int kIns = 5;
-constexpr int kEnd = 6;
-constexpr int kEnter = 13;
-constexpr int kPgDn = 13;
-constexpr int kCtrlEnd = 15;
-constexpr int kUp = 18;
-constexpr int kLeft = 19;
-constexpr int kDown = 24;
-constexpr int kDel = 26;
-constexpr int kEsc = 27;
-constexpr int kPgUp = 27;
-constexpr int kF1 = 187;   // F1 to F10 are 187 to 196
-}  // namespace key
-
-struct Cell {
-  unsigned char ch = ' ';     // CP437
-  unsigned char attr = 0x07;  // PC attribute: bits 0-3 fg (3 bright), 4-6 bg, 7 blink
-};
-
-struct ScreenModel {
-  std::array<Cell, kCells> cells{};
-  int cursor_row = 1;     // from 1; kHiddenCursorRow when hidden
-  int cursor_column = 1;  // from 1
-
-  Cell& at(int row, int column) { return cells[(row - 1) * kColumns + (column - 1)]; }
-  const Cell& at(int row, int column) const { return cells[(row - 1) * kColumns + (column - 1)]; }
-  // Row `row` (from 1) as 80 CP437 bytes.
-  std::string row_text(int row) const;
-};
-
-// What the console layer needs from a terminal or from the headless stand-in.
-class ConsoleBackend {
- public:
-  virtual ~ConsoleBackend() = default;
-  // Shows the model (a terminal repaints what changed).
-  virtual void present(const ScreenModel& model) = 0;
-  // Blocks until a key with a code arrives (Part of read_key: keys without a
-  // translation are skipped here) and gives the code. May throw: a spent key
-  // script, a signal that ends the run.
-  virtual int wait_key(const ScreenModel& model) = 0;
-  // One pending key without waiting: its own character code (Enter 13, Esc
-  // 27, a printable character), or nothing. A key without a character code
-  // (PgUp, End, F5) is taken and gives nothing: only read_key's table turns
-  // it into a code.
-  virtual std::optional<int> poll_key() = 0;
-  virtual void discard_typeahead() = 0;
-  virtual void bell() = 0;
-};
+// The screen model, the backend interface and the key codes are those of
+// affinity/console.h.
+using affinity::kCells;
+using affinity::kColumns;
+using affinity::kHiddenCursorRow;
+using affinity::kRows;
+namespace key = affinity::key;
+using affinity::Cell;
+using affinity::ConsoleBackend;
+using affinity::ScreenModel;
 
 // Appends screen snapshots to a file (see the screen log format).
 class ScreenLog;

@@ -16,10 +16,6 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 }  // namespace
 
-Interrupted::Interrupted(int signal_number)
-    : std::runtime_error("interrupted by signal " + std::to_string(signal_number)),
-      signal_number_(signal_number) {}
-
 EndSignalGuard::EndSignalGuard() {
   struct sigaction action {};
   action.sa_handler = note_end_signal;

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "affinity/errors.h"
+
 // The signals that end a run: SIGINT (Ctrl+C), SIGTERM and SIGHUP. While a
 // guard is in place their handler only notes them; the run acts on a noted
 // signal at its next key wait, stop-key poll, blocked or interrupted write, or
@@ -10,15 +12,8 @@
 // left untouched, and the program exits with 128 + the signal's number.
 namespace output {
 
-// An end signal arrived while the report ran.
-class Interrupted : public std::runtime_error {
- public:
-  explicit Interrupted(int signal_number);
-  int signal_number() const { return signal_number_; }
-
- private:
-  int signal_number_;
-};
+// An end signal arrived while the report ran (affinity/errors.h).
+using Interrupted = affinity::Interrupted;
 
 // Installs the noting handler for the end signals, without SA_RESTART so that
 // a system call blocked in the kernel (a write to a pipe that nobody reads)

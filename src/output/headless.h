@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "affinity/errors.h"
 #include "output/console.h"
 
 // The headless backend: no terminal is touched, the screen is the model in
@@ -14,10 +15,7 @@ namespace output {
 
 // A blocking key read found no key left in the script. The front end ends the
 // run with exit status 3 and leaves the record untouched.
-class KeyScriptExhausted : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using KeyScriptExhausted = affinity::KeyScriptExhausted;
 
 // One token of a key script.
 struct ScriptKey {

@@ -22,6 +22,8 @@ std::unique_ptr<PrinterDevice> PrinterDevice::open(const std::string& path, Line
 
 PrinterDevice::PrinterDevice(std::string& memory, LineEnd line_end) : memory_(&memory), line_end_(line_end) {}
 
+PrinterDevice::PrinterDevice(affinity::PrinterSink& sink, LineEnd line_end) : sink_(&sink), line_end_(line_end) {}
+
 PrinterDevice::PrinterDevice(OutputFile file, LineEnd line_end) : file_(std::move(file)), line_end_(line_end) {}
 
 // What is still buffered is written out; a failure here cannot be reported,
@@ -55,6 +57,10 @@ void PrinterDevice::flush() {
 void PrinterDevice::write_out(std::string_view bytes) {
   if (memory_) {
     memory_->append(bytes);
+    return;
+  }
+  if (sink_) {
+    sink_->write(bytes);
     return;
   }
   buffer_.append(bytes);

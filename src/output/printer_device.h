@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "affinity/printer.h"
 #include "output/output_file.h"
 #include "output/printer.h"
 
-// The printer: a file or device path that receives the printed bytes.
+// The printer: a file or device path, or the caller's sink, that receives the
+// printed bytes.
 namespace output {
 
-enum class LineEnd { kCrLf, kLf };
+using LineEnd = affinity::PrinterLineEnd;
 
 class PrinterDevice : public Printer {
  public:
@@ -22,6 +24,8 @@ class PrinterDevice : public Printer {
   static std::unique_ptr<PrinterDevice> open(const std::string& path, LineEnd line_end);
   // Collects the bytes in memory (tests, benchmarks).
   explicit PrinterDevice(std::string& memory, LineEnd line_end = LineEnd::kCrLf);
+  // Hands the bytes to the caller's sink as they come.
+  explicit PrinterDevice(affinity::PrinterSink& sink, LineEnd line_end = LineEnd::kCrLf);
   ~PrinterDevice() override;
   PrinterDevice(const PrinterDevice&) = delete;
   PrinterDevice& operator=(const PrinterDevice&) = delete;
@@ -45,6 +49,7 @@ class PrinterDevice : public Printer {
 
   std::optional<OutputFile> file_;
   std::string* memory_ = nullptr;
+  affinity::PrinterSink* sink_ = nullptr;
   LineEnd line_end_;
   std::string buffer_;
 };

@@ -1,0 +1,11 @@
+#pragma once
+
+// The affinity report module: everything a calling program needs.
+#include "affinity/console.h"
+#include "affinity/errors.h"
+#include "affinity/explain.h"
+#include "affinity/printer.h"
+#include "affinity/profile.h"
+#include "affinity/record.h"
+#include "affinity/report.h"
+#include "affinity/textbase.h"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The exceptions the module throws to its caller. Every message is one line
+// that names the file or option and the place, ready to be shown as it is.
+namespace affinity {
+
+// Bad input from outside the module: a record file or text, a text base, a
+// key script, a date, a printer or screen log that cannot be opened. Nothing
+// has been shown or written when it is thrown. The command-line runner exits
+// with status 2.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A failure while the report runs that is not the input's fault: the printer
+// or the record cannot be written, the terminal went away. Exit status 1.
+class RunError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A headless run whose key script ran out while the report waited for a key.
+// The report did not finish; the record should be left as it was (the
+// command-line runner does so and exits with status 3).
+class KeyScriptExhausted : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// SIGINT, SIGTERM or SIGHUP arrived while the report ran on the terminal. The
+// terminal has been given back; the record should be left as it was (the
+// command-line runner exits with status 128 + signal_number()).
+class Interrupted : public std::runtime_error {
+ public:
+  explicit Interrupted(int signal_number)
+      : std::runtime_error("interrupted by signal " + std::to_string(signal_number)),
+        signal_number_(signal_number) {}
+  int signal_number() const { return signal_number_; }
+
+ private:
+  int signal_number_;
+};
+
+}  // namespace affinity

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "affinity/record.h"
+
+// The numerology profile the report is built from.
+namespace affinity {
+
+// A date as the module reads it, MM-DD-YYYY: `given` after checking its form,
+// else the system clock's local date today. Throws InputError
+// "<label>: expected a date MM-DD-YYYY, got \"...\"".
+std::string date_text(const std::optional<std::string>& given, std::string_view label = "today");
+
+// The profile of both persons, with ages counted to `today` (MM-DD-YYYY), and
+// each chapter's letters, as one JSON object (UTF-8 text without line ends):
+// {"persons": [...], "pair_heading": ..., "placeholder_values": [...],
+//  "chapter_letters": {"2P2": [first, second], ...}}, the document that
+// `affinity profile` prints. It is worked out on a copy of the record, with
+// the module's own changes to it (main numbers, trimmed current names, the
+// family and master rows of number_table), which show in the JSON. Throws
+// InputError for a malformed `today`.
+std::string profile_json(HandOffRecord record, std::string_view today);
+
+}  // namespace affinity

@@ -1,0 +1,183 @@
+#include "affinity/report.h"
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "affinity/profile.h"
+#include "base/cp437.h"
+#include "base/errors.h"
+#include "chapters/chapters.h"
+#include "control/driver.h"
+#include "control/run.h"
+#include "output/console.h"
+#include "output/end_signals.h"
+#include "output/frame.h"
+#include "output/headless.h"
+#include "output/printer_device.h"
+#include "output/screen_log.h"
+#include "output/terminal.h"
+#include "textbase/check.h"
+#include "textbase/dictionary.h"
+#include "textbase/text_base.h"
+
+namespace affinity {
+namespace {
+
+// Takes the "=== final ===" snapshot on the ways out that are failures
+// already; the run that ends well takes it itself, and a failure there is
+// the run's.
+class FinalSnapshot {
+ public:
+  explicit FinalSnapshot(output::Console& console) : console_(console) {}
+  ~FinalSnapshot() {
+    try {
+      console_.final_snapshot();
+    } catch (...) {
+      // The run has failed already; that failure is the one reported.
+    }
+  }
+  FinalSnapshot(const FinalSnapshot&) = delete;
+  FinalSnapshot& operator=(const FinalSnapshot&) = delete;
+
+ private:
+  output::Console& console_;
+};
+
+}  // namespace
+
+struct Report::State {
+  RecordDocument& document;
+  ReportOptions options;
+  std::string today;
+  std::filesystem::path textbase_dir;
+  textbase::TextBaseFiles base_files;
+  bool ran = false;
+};
+
+Report::Report(RecordDocument& document, ReportOptions options)
+    : state_(std::make_unique<State>(State{document, std::move(options), {}, {}, {}, false})) {
+  const ReportOptions& given = state_->options;
+  if (given.console == ConsoleKind::kBackend && !given.backend) {
+    throw std::invalid_argument("ReportOptions: console kBackend without a backend");
+  }
+  // Everything that can be wrong with the input is found before anything is shown.
+  control::check_report_settings(document.record(), document.label());
+  state_->today = date_text(given.today);
+  state_->textbase_dir = given.textbase_dir.empty() ? default_textbase_dir() : given.textbase_dir;
+  const std::filesystem::path& dir = state_->textbase_dir;
+  HandOffRecord& record = document.record();
+  if (!document.dictionary_in_document()) {
+    record.word_dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
+  }
+  // The run reads the very bytes that were checked: a base replaced while the
+  // report runs changes nothing on the screen.
+  const auto faults =
+      textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary, &state_->base_files);
+  if (!faults.empty()) throw InputError("text base " + dir.string() + ": " + faults.front());
+}
+
+Report::~Report() = default;
+
+
+
+void Report::run() {
+  if (state_->ran) throw std::logic_error("Report::run: the report has run already");
+  state_->ran = true;
+  const ReportOptions& options = state_->options;
+  HandOffRecord& record = state_->document.record();
+
+  // From here on a printer or screen log that waits for its reader, and
+  // everything after, ends at SIGINT, SIGTERM or SIGHUP: Interrupted.
+  output::EndSignalGuard end_signals;
+  if (record.output_device == "P" && !options.open_printer && !options.printer && !options.printer_sink &&
+      !options.printer_path) {
+    throw InputError("output_device is \"P\": no printer given");
+  }
+
+  std::unique_ptr<output::ScreenLog> screen_log;
+  if (options.screen_log) {
+    try {
+      screen_log = std::make_unique<output::ScreenLog>(options.screen_log->string(), options.screen_log_attributes);
+    } catch (const RunError& e) {
+      throw InputError(e.what());
+    }
+  }
+
+  // The terminal is taken over last, and given back (its destructor) before
+  // anything is handed back and before any error reaches the caller.
+  std::unique_ptr<ConsoleBackend> own_backend;
+  ConsoleBackend* backend = options.backend;
+  if (options.console == ConsoleKind::kKeyScript) {
+    own_backend = std::make_unique<output::HeadlessBackend>(options.key_script);
+    backend = own_backend.get();
+  } else if (options.console == ConsoleKind::kTerminal) {
+    output::TerminalOptions terminal;
+    terminal.text_colour = record.text_colour;
+    own_backend = std::make_unique<output::TerminalBackend>(terminal);
+    backend = own_backend.get();
+  }
+
+  // The printer opens once every check has passed (a file is emptied then),
+  // and may wait for its reader.
+  std::unique_ptr<output::PrinterDevice> printer;
+  output::Printer* pages = nullptr;
+  if (record.output_device == "P") {
+    if (options.open_printer) {
+      pages = &options.open_printer();
+    } else if (options.printer) {
+      pages = options.printer;
+    } else if (options.printer_sink) {
+      printer = std::make_unique<output::PrinterDevice>(*options.printer_sink, options.printer_line_end);
+    } else if (options.printer_path) {
+      try {
+        printer = output::PrinterDevice::open(options.printer_path->string(), options.printer_line_end);
+      } catch (const RunError& e) {
+        throw InputError(e.what());
+      }
+    }
+    if (printer) pages = printer.get();
+  }
+
+  bool script_ran_out = false;
+  std::vector<control::KeyStep> key_steps;
+  {
+    output::Console console(*backend, screen_log.get());
+    textbase::TextBase text_base(state_->base_files);
+    control::ReportRun run(record, console, text_base, pages);
+    if (options.on_missing_passage) run.key_steps = &key_steps;
+    FinalSnapshot final_snapshot(console);
+    // The calling program leaves its frame with the cursor hidden; the module
+    // places it nowhere on the screen.
+    if (options.draw_frame) {
+      output::draw_frame(console, record.frame_colour, record.text_colour);
+      console.hide_cursor();
+    }
+    try {
+      control::run_report(run, state_->today);
+      console.present();
+    } catch (const KeyScriptExhausted&) {
+      script_ran_out = true;
+    }
+    console.final_snapshot();
+  }
+  own_backend.reset();
+  if (script_ran_out) throw KeyScriptExhausted("the key script ran out while the report waited for a key");
+  for (const control::KeyStep& step : key_steps) {
+    if (step.kind != control::KeyStep::Kind::kLookup || step.found) continue;
+    options.on_missing_passage({step.text_base_name, base::cp437_to_utf8(step.key), step.key.size() > 6});
+  }
+  if (printer) printer->flush();
+  // A signal noted at the very end still ends the run without a hand-back.
+  output::stop_on_end_signal();
+  if (options.on_printed) {
+    options.on_printed();
+    output::stop_on_end_signal();
+  }
+}
+
+void run_report(RecordDocument& document, const ReportOptions& options) { Report(document, options).run(); }
+
+std::filesystem::path default_textbase_dir() { return AFFINITY_DEFAULT_TEXTBASE; }
+
+}  // namespace affinity

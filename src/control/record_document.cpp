@@ -1,0 +1,52 @@
+#include <utility>
+
+#include "affinity/record.h"
+#include "control/number_text.h"
+#include "control/record_file.h"
+
+namespace affinity {
+
+int number_value(std::string_view text) { return control::number_value(text); }
+
+struct RecordDocument::Loaded {
+  control::LoadedRecord loaded;
+  std::string label;
+};
+
+RecordDocument::RecordDocument(HandOffRecord record) : loaded_(std::make_unique<Loaded>()) {
+  loaded_->loaded.record = std::move(record);
+  loaded_->label = "record";
+}
+
+RecordDocument::RecordDocument(std::unique_ptr<Loaded> loaded) : loaded_(std::move(loaded)) {}
+
+RecordDocument RecordDocument::read_file(const std::filesystem::path& path) {
+  return RecordDocument(std::make_unique<Loaded>(Loaded{control::read_record_file(path), path.string()}));
+}
+
+RecordDocument RecordDocument::parse(std::string_view json_text, std::string_view label) {
+  return RecordDocument(
+      std::make_unique<Loaded>(Loaded{control::parse_record(json_text, label), std::string(label)}));
+}
+
+HandOffRecord& RecordDocument::record() { return loaded_->loaded.record; }
+const HandOffRecord& RecordDocument::record() const { return loaded_->loaded.record; }
+const std::string& RecordDocument::label() const { return loaded_->label; }
+bool RecordDocument::dictionary_in_document() const { return loaded_->loaded.dictionary_in_record; }
+
+std::string RecordDocument::to_json() const { return control::render_record(loaded_->loaded, loaded_->loaded.record); }
+
+void RecordDocument::write_file(const std::filesystem::path& path) const {
+  control::write_file_atomically(path, to_json());
+}
+
+RecordDocument::~RecordDocument() = default;
+RecordDocument::RecordDocument(RecordDocument&&) noexcept = default;
+RecordDocument& RecordDocument::operator=(RecordDocument&&) noexcept = default;
+RecordDocument::RecordDocument(const RecordDocument& other) : loaded_(std::make_unique<Loaded>(*other.loaded_)) {}
+RecordDocument& RecordDocument::operator=(const RecordDocument& other) {
+  if (this != &other) loaded_ = std::make_unique<Loaded>(*other.loaded_);
+  return *this;
+}
+
+}  // namespace affinity
