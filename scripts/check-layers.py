@@ -60,8 +60,8 @@ def read_targets(cmake_file):
         target, rest = args[0], args[1:]
         links.setdefault(target, [])
         for item in rest:
-            if item in ("STATIC", "SHARED", "OBJECT", "INTERFACE"):
-                continue
+            if item in ("STATIC", "SHARED", "OBJECT", "INTERFACE") or item.startswith("$<"):
+                continue  # a generator expression: another target's objects
             item = item.replace("${AFFINITY_INCLUDE}/", "affinity/")
             if item in files:
                 if target in executables and files[item] in executables:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build with warnings as errors,
-# then a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test twice: a normal build with warnings as errors
+# (then installed into a temporary prefix, with examples/caller built against
+# it), and a build under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/bootstrap.sh" test
@@ -15,6 +16,8 @@ run_build() {
 
 echo "== normal build =="
 run_build "$root/build/test"
+echo "== install, and a calling program against it =="
+"$root/scripts/check-install.sh" "$root/build/test"
 echo "== sanitizer build =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_build "$root/build/sanitize" -DAFFINITY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -106,8 +106,10 @@ class Report {
 // Report(document, options).run().
 void run_report(RecordDocument& document, const ReportOptions& options);
 
-// The text base the program comes with: share/affinity/textbase beside the
-// installed program's folder, else where the build put the sample text base.
+// The text base the module comes with: share/affinity/textbase of the folder
+// above the running program's (bin/), so that a moved install still finds its
+// own; else the sample text base of the build tree the module was built in,
+// else the one installed under the configured prefix.
 std::filesystem::path default_textbase_dir();
 
 }  // namespace affinity

@@ -178,6 +178,20 @@ void Report::run() {
 
 void run_report(RecordDocument& document, const ReportOptions& options) { Report(document, options).run(); }
 
-std::filesystem::path default_textbase_dir() { return AFFINITY_DEFAULT_TEXTBASE; }
+std::filesystem::path default_textbase_dir() {
+  // Beside the program: <prefix>/bin/affinity finds <prefix>/share/affinity/textbase,
+  // wherever the install was put or moved to.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path beside = (program.parent_path().parent_path() / AFFINITY_RELATIVE_TEXTBASE);
+    if (std::filesystem::is_directory(beside, error)) return beside;
+  }
+  // The build's own program, then a program of the caller's that links the
+  // installed library.
+  const std::filesystem::path built = AFFINITY_BUILD_TEXTBASE;
+  if (std::filesystem::is_directory(built, error)) return built;
+  return AFFINITY_INSTALLED_TEXTBASE;
+}
 
 }  // namespace affinity

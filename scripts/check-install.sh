@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix, moves the install elsewhere, and
+# checks it as a user and as a calling program would: the installed program
+# runs the sample report with the text base installed beside it, and
+# examples/caller builds against the installed package alone, with CMake
+# (find_package) and with pkg-config, and runs.
+#   scripts/check-install.sh BUILD_DIR
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "$1" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check-install: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/installed" >/dev/null
+mv "$work/installed" "$work/moved"
+prefix="$work/moved"
+for file in bin/affinity bin/affinity-print lib/libaffinity.a include/affinity/affinity.h \
+            lib/cmake/affinity/affinityConfig.cmake lib/cmake/affinity/affinityConfigVersion.cmake \
+            lib/pkgconfig/affinity.pc share/affinity/textbase/WORDS.TXT share/man/man1/affinity.1; do
+  [ -e "$prefix/$file" ] || fail "the install has no $file"
+done
+if command -v man >/dev/null; then
+  man -l "$prefix/share/man/man1/affinity.1" 2>&1 >/dev/null | grep . && fail "the manual page does not format cleanly"
+fi
+
+# The moved program runs the sample report with its own text base.
+cp "$root/samples/record.json" "$work/record.json"
+"$prefix/bin/affinity" report "$work/record.json" --keys END --today 06-15-2026 \
+  || fail "the installed program's report failed"
+grep -q '"returned": 1' "$work/record.json" || fail "the installed program handed back no record"
+cp -r "$prefix/share/affinity/textbase" "$work/textbase.kept"
+rm "$prefix/share/affinity/textbase/2P2.INX"
+if "$prefix/bin/affinity" report "$work/record.json" --keys END 2> "$work/err"; then
+  fail "the installed program ran without its text base"
+fi
+grep -qF "$prefix/share/affinity/textbase" "$work/err" \
+  || fail "the installed program did not look for its text base beside it: $(cat "$work/err")"
+rm -r "$prefix/share/affinity/textbase" && mv "$work/textbase.kept" "$prefix/share/affinity/textbase"
+
+# The calling program, against the installed package only.
+cmake -S "$root/examples/caller" -B "$work/caller" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/caller" >/dev/null
+"$work/caller/caller" > "$work/caller.out" || fail "the example caller failed"
+grep -q "ANNA HOLM" "$work/caller.out" || fail "the example caller showed no first page"
+grep -q "returned 1, abandoned 1" "$work/caller.out" || fail "the example caller got no record back"
+
+# The same program through pkg-config.
+flags="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs affinity)"
+textbase="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --variable=textbasedir affinity)"
+# shellcheck disable=SC2086
+c++ -std=c++20 -o "$work/caller-pc" "$root/examples/caller/main.cpp" -DAFFINITY_TEXTBASE="\"$textbase\"" $flags
+"$work/caller-pc" | grep -q "returned 1, abandoned 1" || fail "the pkg-config build of the caller failed"
+echo "check-install: the install, moved, runs; the example caller builds and runs against it"
