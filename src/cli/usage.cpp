@@ -1,0 +1,103 @@
+#include "cli/usage.h"
+
+#include <algorithm>
+
+namespace cli {
+
+const char* const kReportHelpFooter = R"(
+Keys on the screen:
+  PgDn or Enter   the next page          PgUp or Esc   the previous page
+  End or E        end the report         (at the last page PgDn and Enter only ring)
+  While printing: Esc opens the stop prompt; Enter goes on, End ends the report.
+
+Key script (--keys): tokens separated by blanks or commas, each one keystroke:
+  PGUP PGDN END HOME UP DOWN LEFT RIGHT INS DEL CTRL-END ENTER ESC F1 ... F10,
+  ALT-X (a key without a code), or one printable character (e, E, x).
+  KEY@N is pressed while printing: the N-th stop-key poll, or a later one, sees it.
+
+Exit status:
+  0    the report ran (completed or abandoned: the record's "abandoned" says which)
+  1    any other failure
+  2    a usage or input error (one line on standard error; RECORD is left untouched)
+  3    a headless key script ran out while the report waited for a key
+  128+N  signal N ended the run (the terminal is restored, RECORD left untouched))";
+
+namespace {
+
+std::vector<std::string> command_names(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
+  return names;
+}
+
+// Optimal string alignment distance.
+std::size_t edits(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string nearest_name(std::string_view word, const std::vector<std::string>& names) {
+  std::string best;
+  std::size_t best_edits = 0;
+  for (const std::string& name : names) {
+    const std::size_t e = edits(word, name);
+    if (best.empty() || e < best_edits) {
+      best = name;
+      best_edits = e;
+    }
+  }
+  return best;
+}
+
+std::optional<std::string> unknown_command(const CLI::App& app, int argc, char** argv) {
+  const CLI::App* level = &app;
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word.empty() || word[0] == '-') return std::nullopt;  // an option: CLI11 judges it
+    const std::vector<std::string> names = command_names(*level);
+    if (names.empty()) return std::nullopt;
+    if (std::find(names.begin(), names.end(), word) == names.end()) {
+      return "unknown command '" + word + "' (the nearest is '" + nearest_name(word, names) + "'; see 'affinity" +
+             path + " --help')";
+    }
+    level = level->get_subcommand(word);
+    path += " " + word;
+  }
+  return std::nullopt;
+}
+
+std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
+  // The deepest command the parse has met.
+  std::string path;
+  const CLI::App* level = &app;
+  for (;;) {
+    const CLI::App* next = nullptr;
+    for (const CLI::App* sub : level->get_subcommands({}))
+      if (sub->parsed()) next = sub;
+    if (!next) break;
+    path += " " + next->get_name();
+    level = next;
+  }
+  std::string what = error.what();
+  if (what == "A subcommand is required") {
+    what = "a command is needed:";
+    const std::vector<std::string> names = command_names(*level);
+    for (std::size_t i = 0; i < names.size(); ++i) what += (i ? ", " : " ") + names[i];
+  }
+  return what + " (see 'affinity" + path + " --help')";
+}
+
+}  // namespace cli

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+// What the command line tells a user beyond CLI11's own: the end of
+// `affinity report --help`, an unknown command named with the nearest one,
+// and the command whose help a usage error points to.
+namespace cli {
+
+// The keys on the screen, the key-script tokens and the exit statuses.
+extern const char* const kReportHelpFooter;
+
+// "unknown command 'reprot' (the nearest is 'report'; see 'affinity --help')"
+// when a word where a command belongs (also after "textbase") names none;
+// nothing otherwise, CLI11 then reports the rest.
+std::optional<std::string> unknown_command(const CLI::App& app, int argc, char** argv);
+
+// Of `names`, the one nearest to `word` (fewest single-character edits, a
+// swap of two neighbours counting one); the first of equals.
+std::string nearest_name(std::string_view word, const std::vector<std::string>& names);
+
+// The line for a usage error that the parse found, such as "--printer-line-end:
+// x not in {crlf,lf} (see 'affinity report --help')", naming the command whose
+// help tells more; a missing command names those there are.
+std::string usage_message(const CLI::App& app, const CLI::ParseError& error);
+
+}  // namespace cli
