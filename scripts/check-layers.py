@@ -22,7 +22,7 @@ OUTSIDE = {
     "ncurses.h": "ncursesw",
     "ncursesw": "ncursesw",
     "term.h": "ncursesw",
-    "cups": "cups",
+    "cups": "Cups::Cups",
     "cairo": "cairo",
     "cairo.h": "cairo",
     "cairo-ft.h": "cairo",

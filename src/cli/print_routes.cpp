@@ -1,8 +1,11 @@
 #include <memory>
+#include <string>
 
 #include "cli/printing.h"
 #include "base/errors.h"
 #include "control/record_file.h"
+#include "output/printer_device.h"
+#include "print/cups_queue.h"
 #include "print/pdf_device.h"
 
 // The routes of the affinity-print program: PDF pages, CUPS queues.
@@ -46,15 +49,52 @@ class PdfFileJob : public cli::PrintJob {
   PdfDevice device_;
 };
 
-std::unique_ptr<cli::PrintJob> open_route(const cli::PrintRequest& request) {
-  if (request.target.kind == cli::PrinterTarget::Kind::kPath) {
-    try {
-      return std::make_unique<PdfFileJob>(request);
-    } catch (const base::RunError& e) {
-      throw base::InputError(e.what());
+// The pages collected in memory and sent to a CUPS queue as one job when the
+// report has ended (a report is a few KB): raw as the file target writes
+// them, or as PDF.
+class CupsJob : public cli::PrintJob {
+ public:
+  explicit CupsJob(const cli::PrintRequest& request)
+      : queue_(CupsQueue::find(request.target.queue, request.target.instance)), title_(request.title) {
+    if (request.target.format == cli::PrintFormat::kPdf) {
+      pdf_ = std::make_unique<PdfDevice>(pdf_settings(request));
+    } else {
+      raw_ = std::make_unique<output::PrinterDevice>(raw_bytes_, request.line_end);
+      counter_ = std::make_unique<cli::CountingPrinter>(*raw_);
     }
   }
-  throw base::InputError("--printer " + request.target.label() + ": CUPS queues are not reachable yet");
+  output::Printer& printer() override {
+    if (pdf_) return *pdf_;
+    return *counter_;
+  }
+  std::string warning() const override { return queue_->warning(); }
+  std::string finish() override {
+    const std::string pdf = pdf_ ? pdf_->finish() : std::string();
+    const int pages = pdf_ ? pdf_->page_count() : counter_->page_count();
+    const int job = queue_->submit(pdf_ ? std::string_view(pdf) : std::string_view(raw_bytes_),
+                                   pdf_ ? JobFormat::kPdf : JobFormat::kRaw, title_);
+    // The job as lp names it: the queue, a dash, the job's number.
+    const std::string queue = queue_->name().substr(0, queue_->name().find('/'));
+    return "sent " + cli::pages_text(pages) + " to cups:" + queue_->name() + " as job " + queue + "-" +
+           std::to_string(job);
+  }
+
+ private:
+  std::unique_ptr<CupsQueue> queue_;
+  std::string title_;
+  std::string raw_bytes_;
+  std::unique_ptr<output::PrinterDevice> raw_;
+  std::unique_ptr<cli::CountingPrinter> counter_;
+  std::unique_ptr<PdfDevice> pdf_;
+};
+
+std::unique_ptr<cli::PrintJob> open_route(const cli::PrintRequest& request) {
+  try {
+    if (request.target.kind == cli::PrinterTarget::Kind::kCups) return std::make_unique<CupsJob>(request);
+    return std::make_unique<PdfFileJob>(request);
+  } catch (const base::RunError& e) {
+    throw base::InputError(e.what());
+  }
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ class PrintJob {
  public:
   virtual ~PrintJob() = default;
   virtual affinity::Printer& printer() = 0;
+  // Said on standard error at start-up when the pages will not come out at
+  // once (a stopped printer); empty when they will.
+  virtual std::string warning() const { return {}; }
   // Writes or sends the pages; gives the line for standard error ("printed 5
   // pages to report.pdf"). Throws affinity::RunError. A job destroyed without
   // finish() sends nothing.

@@ -175,7 +175,11 @@ int report_command(const ReportOptions& options) {
     // queue that cannot take the pages is refused before anything is shown.
     const bool opening_empties_a_file = print && print->target.kind == PrinterTarget::Kind::kPath &&
                                         print->target.format == PrintFormat::kRaw;
-    if (print && !opening_empties_a_file) print_job = open_print_job(*print);
+    if (print && !opening_empties_a_file) {
+      print_job = open_print_job(*print);
+      if (const std::string warning = print_job->warning(); !warning.empty())
+        std::fprintf(stderr, "affinity: %s\n", warning.c_str());
+    }
     report.run();
   } catch (const affinity::KeyScriptExhausted&) {
     std::fprintf(stderr, "affinity: --keys: the key script ran out while the report waited for a key; %s is left as it was\n",

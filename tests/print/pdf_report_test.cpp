@@ -2,75 +2,20 @@
 // RECORD --printer report.pdf`, read back with poppler-utils.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "base/cp437.h"
+#include "print/print_fixture.h"
 #include "support/pdf_tools.h"
 #include "support/program.h"
 
 namespace {
 
+using namespace print_testing;
 using testing_support::read_file;
 using testing_support::run_affinity;
-using testing_support::run_program;
 using testing_support::sample_record_with;
 using testing_support::TempDir;
-using Json = nlohmann::ordered_json;
-
-constexpr const char* kToday = "06-15-2026";
-const char kEpoch[] = "SOURCE_DATE_EPOCH=1700000000";
-
-const Json kPrinted = {{"output_device", "P"},
-                       {"caller_state", "S"},
-                       {"printer_start_codes", "\u001b@\u001bl\u0005"},
-                       {"printer_end_codes", "\u000c\u001b@"}};
-
-int count_lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
-
-testing_support::ProgramResult report(const std::string& record, const std::vector<std::string>& more,
-                                      const std::vector<std::string>& environment = {kEpoch}) {
-  std::vector<std::string> args = {"report", record, "--keys", "", "--today", kToday};
-  args.insert(args.end(), more.begin(), more.end());
-  return run_program(AFFINITY_EXE, args, environment);
-}
-
-// The raw printout cut at its form feeds: each page's lines as Unicode. The
-// printer codes are left out (the start codes begin the first page, the end
-// codes follow the last form feed).
-std::vector<std::vector<std::string>> raw_pages(const std::string& printout) {
-  const std::string start_codes = kPrinted["printer_start_codes"];
-  const std::string end_codes = kPrinted["printer_end_codes"];
-  EXPECT_TRUE(printout.starts_with(start_codes) && printout.ends_with(end_codes));
-  std::string text = printout.substr(start_codes.size(), printout.size() - start_codes.size() - end_codes.size());
-  std::vector<std::vector<std::string>> pages;
-  for (std::size_t at = text.find('\f'); at != std::string::npos; at = text.find('\f')) {
-    // Each line's bytes as their glyphs, as the page shows them.
-    std::string page;
-    const std::string bytes = text.substr(0, at);
-    for (std::size_t from = 0; from < bytes.size();) {
-      std::size_t end = bytes.find("\r\n", from);
-      if (end == std::string::npos) end = bytes.size();
-      page += base::cp437_glyphs_to_utf8(bytes.substr(from, end - from)) + "\n";
-      from = end + 2;
-    }
-    pages.push_back(testing_support::text_lines(page));
-    text.erase(0, at + 1);
-  }
-  EXPECT_EQ("", text);
-  return pages;
-}
-
-// FOLDER/ in an argument stands for the test's folder.
-std::vector<std::string> in_folder(std::vector<std::string> args, const TempDir& dir) {
-  for (std::string& arg : args) {
-    if (const auto at = arg.find("FOLDER/"); at != std::string::npos) arg.replace(at, 6, dir.path().string());
-  }
-  return args;
-}
 
 TEST(PdfReport, TheSampleReadsBackPageByPageAsItsRawPrintout) {
   TempDir dir;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/cp437.h"
 #include "support/program.h"
 
 namespace testing_support {
@@ -95,6 +96,28 @@ std::vector<std::string> text_lines(const std::string& text) {
   for (const std::string& line : lines) indent = std::min(indent, line.find_first_not_of(' '));
   for (std::string& line : lines) line.erase(0, indent);
   return lines;
+}
+
+std::vector<std::vector<std::string>> printout_pages(const std::string& printout, const std::string& start_codes,
+                                                     const std::string& end_codes) {
+  if (!printout.starts_with(start_codes) || !printout.ends_with(end_codes))
+    throw std::runtime_error("the printout does not begin and end with its codes");
+  std::string text = printout.substr(start_codes.size(), printout.size() - start_codes.size() - end_codes.size());
+  std::vector<std::vector<std::string>> pages;
+  for (std::size_t at = text.find('\f'); at != std::string::npos; at = text.find('\f')) {
+    std::string page;
+    const std::string bytes = text.substr(0, at);
+    for (std::size_t from = 0; from < bytes.size();) {
+      std::size_t end = bytes.find("\r\n", from);
+      if (end == std::string::npos) end = bytes.size();
+      page += base::cp437_glyphs_to_utf8(bytes.substr(from, end - from)) + "\n";
+      from = end + 2;
+    }
+    pages.push_back(text_lines(page));
+    text.erase(0, at + 1);
+  }
+  if (!text.empty()) throw std::runtime_error("the printout goes on after its last form feed");
+  return pages;
 }
 
 }  // namespace testing_support

@@ -31,4 +31,11 @@ std::string pdf_fonts(const std::filesystem::path& pdf);
 // text taken from its PDF compare line by line.
 std::vector<std::string> text_lines(const std::string& text);
 
+// A raw printout cut at its form feeds: each page's lines as Unicode (the
+// bytes' glyphs), as text_lines gives them. The printer codes are left out:
+// the start codes begin the first page, the end codes follow the last form
+// feed.
+std::vector<std::vector<std::string>> printout_pages(const std::string& printout, const std::string& start_codes,
+                                                     const std::string& end_codes);
+
 }  // namespace testing_support

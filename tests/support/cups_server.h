@@ -1,0 +1,58 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+
+// A CUPS server of the test's own: cupsd started on a unix socket in a fresh
+// folder, its queues printing to a capture backend that keeps every job as
+// a file. The system's CUPS server is never used: the test process's
+// CUPS_SERVER names this one while the object lives.
+namespace testing_support {
+
+struct CupsQueueSetup {
+  std::string name;
+  bool accepting = true;
+  bool stopped = false;
+  bool is_default = false;
+};
+
+// One job as the capture backend received it.
+struct CapturedJob {
+  std::string document;
+  std::string content_type;
+  std::string title;
+};
+
+class CupsServer {
+ public:
+  // `needs_authentication`: IPP operations (such as "Create-Job") that only a
+  // user the server does not know may do, so that they ask for a password.
+  explicit CupsServer(const std::vector<CupsQueueSetup>& queues, const std::string& needs_authentication = "");
+  ~CupsServer();
+  CupsServer(const CupsServer&) = delete;
+  CupsServer& operator=(const CupsServer&) = delete;
+
+  // The server's socket, as CUPS_SERVER gives it.
+  std::string socket() const { return (folder_.path() / "cups.sock").string(); }
+  // "CUPS_SERVER=<socket>", for run_program.
+  std::string environment() const { return "CUPS_SERVER=" + socket(); }
+
+  // Job `number` once the backend has written it all; throws when it never
+  // comes (a bounded number of looks).
+  CapturedJob wait_for_job(int number) const;
+  // The numbers of the jobs the backend has written so far.
+  std::vector<int> captured_jobs() const;
+  // lpstat's answer with the arguments, run against this server.
+  std::string lpstat(const std::vector<std::string>& args) const;
+
+ private:
+  TempDir folder_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace testing_support
