@@ -35,6 +35,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
           "BM_CatInputs/real_time", 2.0);
     ratio("in-process printed report / reading inputs and writing output (CPU)", cpu_, "BM_PrintedReport",
           "BM_ReadInputsWriteOutput", 3.0);
+    ratio("the report to PDF / the same report printed raw (wall clock)", real_, "BM_AffinityProcessPdf/real_time",
+          "BM_AffinityProcess/real_time", 5.0);
     const auto peak = counters_.find("BM_AffinityProcess/real_time:peak_rss_kb");
     const auto limit = counters_.find("BM_AffinityProcess/real_time:peak_limit_kb");
     if (peak != counters_.end() && limit != counters_.end()) {

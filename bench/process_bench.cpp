@@ -49,14 +49,19 @@ std::filesystem::path printed_record() {
   return path;
 }
 
+// `affinity report` of the printed sample with its printout to `printout`.
+std::vector<std::string> report_args(const char* program, const std::string& printout) {
+  const auto folder = bench::scratch_folder();
+  return {program, "report", printed_record().string(),
+          "--textbase", bench::sample_textbase().string(),
+          "--printer", (folder / printout).string(),
+          "--out", (folder / "handed-back.json").string(),
+          "--keys", "", "--today", "06-15-2026"};
+}
+
 void BM_AffinityProcess(benchmark::State& state) {
   const auto record = printed_record();
-  const auto folder = bench::scratch_folder();
-  const std::vector<std::string> args = {AFFINITY_EXE, "report", record.string(),
-                                         "--textbase", bench::sample_textbase().string(),
-                                         "--printer", (folder / "printout").string(),
-                                         "--out", (folder / "handed-back.json").string(),
-                                         "--keys", "", "--today", "06-15-2026"};
+  const std::vector<std::string> args = report_args(AFFINITY_EXE, "printout");
   long peak_kb = 0;
   for (auto _ : state) {
     const ChildResult child = run_child(args);
@@ -73,6 +78,55 @@ void BM_AffinityProcess(benchmark::State& state) {
   state.counters["peak_limit_kb"] = 2.0 * (input_kb + 4096.0);
 }
 BENCHMARK(BM_AffinityProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs the command for every iteration; a failure ends the benchmark.
+void run_each_time(benchmark::State& state, const std::vector<std::string>& args, const char* what) {
+  for (auto _ : state) {
+    if (run_child(args).status != 0) {
+      state.SkipWithError(what);
+      return;
+    }
+  }
+}
+
+// The same report as a PDF file: affinity hands the run to affinity-print,
+// which loads cairo, fontconfig and libcups, finds the font and renders the
+// pages.
+void BM_AffinityProcessPdf(benchmark::State& state) {
+  run_each_time(state, report_args(AFFINITY_EXE, "printout.pdf"), "affinity report to PDF failed");
+}
+BENCHMARK(BM_AffinityProcessPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The raw printout by affinity-print itself: what loading cairo, fontconfig
+// and libcups (a dynamic program) would add to a run that uses none of them.
+void BM_AffinityPrintProcessRaw(benchmark::State& state) {
+  run_each_time(state, report_args(AFFINITY_PRINT_EXE, "printout"), "affinity-print report failed");
+}
+BENCHMARK(BM_AffinityPrintProcessRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a user would otherwise do with the raw printout: turn it into PDF
+// with the common tools (the printout of BM_AffinityProcess, made first).
+void BM_RawPrintoutToPdfByTools(benchmark::State& state, const char* pipeline) {
+  const auto folder = bench::scratch_folder();
+  if (run_child(report_args(AFFINITY_EXE, "printout")).status != 0) {
+    state.SkipWithError("affinity report failed");
+    return;
+  }
+  std::string command = pipeline;
+  for (std::size_t at = command.find("IN"); at != std::string::npos; at = command.find("IN"))
+    command.replace(at, 2, (folder / "printout").string());
+  for (std::size_t at = command.find("OUT"); at != std::string::npos; at = command.find("OUT"))
+    command.replace(at, 3, (folder / "tools.pdf").string());
+  run_each_time(state, {"sh", "-c", command}, "the tools failed (installed? apt-get install paps ghostscript enscript)");
+}
+BENCHMARK_CAPTURE(BM_RawPrintoutToPdfByTools, iconv_paps_ps2pdf,
+                  "iconv -f CP437 -t UTF-8 IN | paps | ps2pdf - OUT")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RawPrintoutToPdfByTools, enscript_ps2pdf,
+                  "iconv -f CP437 -t LATIN1//TRANSLIT IN | enscript -q -B -X latin1 -o - | ps2pdf - OUT")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_CatInputs(benchmark::State& state) {
   const auto record = printed_record();
