@@ -150,7 +150,6 @@ struct Member {
 };
 
 constexpr const char* kDictionaryMember = "word_dictionary";
-constexpr const char* kRequiredMember = "output_device";
 
 // A member read by its shape: texts (CP437 written as Unicode), integers and
 // fixed-size tables of those.
@@ -265,7 +264,6 @@ LoadedRecord parse_record(std::string_view json_text, std::string_view file_labe
   for (const Member& member : kMembers) {
     const auto it = loaded.document.find(member.name);
     if (it == loaded.document.end()) {
-      if (std::string_view(member.name) == kRequiredMember) reader.fail(member.name, "missing");
       continue;
     }
     member.read(reader, *it, member.name, loaded.record);

@@ -267,6 +267,25 @@ TEST(ReportErrors, UnusableTargetsAreRefusedBeforeTheReport) {
   }
 }
 
+// Only the report needs to know where its output goes.
+TEST(ReportErrors, OnlyTheReportAsksForTheOutputDevice) {
+  TempDir dir;
+  Json record = Json::parse(read_file(testing_support::sample_record()));
+  record.erase("output_device");
+  const std::string path = (dir / "record.json").string();
+  write_file(path, record.dump(2));
+
+  const auto profile = run_affinity({"profile", path, "--today", kToday});
+  EXPECT_EQ(0, profile.status) << profile.err;
+  EXPECT_NE(std::string::npos, profile.out.find("\"pair_heading\"")) << profile.out;
+
+  const auto report = run_affinity({"report", path, "--keys", "END", "--today", kToday});
+  EXPECT_EQ(2, report.status);
+  // Left out, it takes its empty value, which the report refuses.
+  EXPECT_EQ("affinity: " + path + ": output_device: \"\" is not \"S\", \"P\" or \"F\"\n", report.err);
+  EXPECT_EQ(record.dump(2), read_file(path));
+}
+
 TEST(ReportErrors, BadInputIsOneLineAndLeavesTheRecordUntouched) {
   TempDir dir;
   const std::string record = sample_record_with(dir, kPrinted);

@@ -213,7 +213,7 @@ TEST(RecordFile, BadDocumentsAreRejected) {
       {"{\"output_device\": \"S\", \"deep\": " + std::string(255, '[') + std::string(255, ']') + "}",
        "(no error)"},
       {"\"S\"", "record.json: expected an object at the top level"},
-      {"{}", "record.json: output_device: missing"},
+      {"{}", "(no error)"},  // the report asks for output_device, the record file does not
       {R"({"output_device": "S", "output_device_x": 1, "output_devic": 2})", "(no error)"},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.message, input_error(c.text)) << c.text;
