@@ -34,6 +34,8 @@ struct ReportOptions {
   std::filesystem::path textbase_dir;
   // The date ages are counted to, MM-DD-YYYY; nothing: the system clock's.
   std::optional<std::string> today;
+  // How an error message names the date ("--today" on the command line).
+  std::string today_name = "today";
 
   ConsoleKind console = ConsoleKind::kTerminal;
   // kKeyScript: key tokens separated by blanks or commas (PGUP PGDN END HOME UP
@@ -79,13 +81,16 @@ struct ReportOptions {
 };
 
 // One run of the report over a record. Constructing it checks the input
-// before anything is shown: the date and the text base, with the dictionary the
+// before anything is shown: the record's output device, page length and top
+// margin, the date and the text base, with the dictionary the
 // report will use (the record's when its document held one, else the text
 // base's WORDS.TXT, which is put into the record). Throws InputError.
 class Report {
  public:
   Report(RecordDocument& document, ReportOptions options);
   ~Report();
+  // The date the run counts ages to, MM-DD-YYYY.
+  const std::string& today() const;
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 

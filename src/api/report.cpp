@@ -63,7 +63,7 @@ Report::Report(RecordDocument& document, ReportOptions options)
   }
   // Everything that can be wrong with the input is found before anything is shown.
   control::check_report_settings(document.record(), document.label());
-  state_->today = date_text(given.today);
+  state_->today = date_text(given.today, given.today_name);
   state_->textbase_dir = given.textbase_dir.empty() ? default_textbase_dir() : given.textbase_dir;
   const std::filesystem::path& dir = state_->textbase_dir;
   HandOffRecord& record = document.record();
@@ -78,6 +78,8 @@ Report::Report(RecordDocument& document, ReportOptions options)
 }
 
 Report::~Report() = default;
+
+const std::string& Report::today() const { return state_->today; }
 
 
 

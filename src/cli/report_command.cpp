@@ -112,8 +112,8 @@ int report_command(const ReportOptions& options) {
   // Everything that can be wrong with the input is found before anything is shown.
   affinity::RecordDocument document = affinity::RecordDocument::read_file(options.record_path);
   affinity::ReportOptions run;
-  const std::string today = affinity::date_text(options.today, "--today");
-  run.today = today;
+  run.today = options.today;
+  run.today_name = "--today";
   run.textbase_dir = options.textbase_dir;
   if (options.keys_script) {
     run.console = affinity::ConsoleKind::kKeyScript;
@@ -130,6 +130,7 @@ int report_command(const ReportOptions& options) {
                    missing.never_found ? " (longer than six characters: never found)" : "");
     };
   }
+  std::string today;  // once the checks have read it
   std::optional<PrintRequest> print;
   std::unique_ptr<PrintJob> print_job;
   run.open_printer = [&]() -> affinity::Printer& {
@@ -142,6 +143,7 @@ int report_command(const ReportOptions& options) {
     std::fprintf(stderr, "%s\n", printed.c_str());
   };
   affinity::Report report(document, std::move(run));
+  today = report.today();
 
   if (const std::string target = hand_back_path(options); target != "-") {
     check_target(target, Writing::kReplacedFromItsFolder);

@@ -112,6 +112,45 @@ TEST(ReportApi, TheCallersPrinterGetsWhatAPrinterFileGets) {
   EXPECT_EQ(to_file, printed(true));
 }
 
+// The caller's own printer takes the same pages line by line, opened by the
+// run once the checks have passed, when the caller asks for that.
+TEST(ReportApi, TheCallersPrinterTakesThePagesLineByLine) {
+  class LinePrinter : public affinity::Printer {
+   public:
+    std::string as_bytes;  // as a raw printer with LF line ends would get them
+    void send_raw(std::string_view bytes) override { as_bytes.append(bytes); }
+    void print_line(std::string_view text, int column) override {
+      as_bytes += std::string(static_cast<std::size_t>(column - 1), ' ') + std::string(text) + "\n";
+    }
+    void form_feed() override { as_bytes += '\f'; }
+  };
+  auto run = [](auto&& attach) {
+    affinity::RecordDocument document = affinity::RecordDocument::read_file(sample_record());
+    document.record().output_device = "P";
+    affinity::ReportOptions options;
+    options.textbase_dir = sample_textbase();
+    options.today = kToday;
+    options.console = affinity::ConsoleKind::kKeyScript;
+    options.printer_line_end = affinity::PrinterLineEnd::kLf;
+    attach(options);
+    affinity::run_report(document, options);
+  };
+  CallerPrinter sink;
+  run([&](affinity::ReportOptions& o) { o.printer_sink = &sink; });
+  LinePrinter given, opened;
+  run([&](affinity::ReportOptions& o) { o.printer = &given; });
+  int opens = 0;
+  run([&](affinity::ReportOptions& o) {
+    o.open_printer = [&]() -> affinity::Printer& {
+      ++opens;
+      return opened;
+    };
+  });
+  EXPECT_EQ(sink.bytes, given.as_bytes);
+  EXPECT_EQ(sink.bytes, opened.as_bytes);
+  EXPECT_EQ(1, opens);
+}
+
 // Bad input is reported before anything is shown, as one line naming the place.
 TEST(ReportApi, InputErrorsNameTheirPlace) {
   struct Case {
