@@ -12,17 +12,29 @@
 // and held against the keys the report can look up.
 namespace affinity {
 
-// Builds every <base>.txt of `source_dir` into `out_dir`, which is replaced as
-// a whole (nothing changes there when the build fails). Gives the warnings,
-// one line each naming the source line and column: a passage line the screen
-// cuts at column 79, a placeholder that filling leaves as written. Throws
-// InputError naming the source file, line and column.
-std::vector<std::string> build_text_bases(const std::filesystem::path& source_dir,
-                                          const std::filesystem::path& out_dir);
+struct TextBaseBuild {
+  // One line each: a source that is no base of the report (2P4.txt for
+  // 2P4A.txt), a base of the report without a source, and, naming the source
+  // line and column, a passage line the screen cuts at column 79 or a
+  // placeholder that filling leaves as written.
+  std::vector<std::string> warnings;
+  std::string summary;  // "7 bases, 499 passages, 1,231 dictionary entries"
+};
 
-// The passages of base `stem` (such as "2P4A") of `dir`, in source form.
-// Throws InputError.
-std::string dump_text_base(const std::filesystem::path& dir, std::string_view stem);
+// Builds every <base>.txt of `source_dir` into `out_dir`, which is replaced as
+// a whole (nothing changes there when the build fails). Throws InputError
+// naming the source file, line and column.
+TextBaseBuild build_text_bases(const std::filesystem::path& source_dir, const std::filesystem::path& out_dir);
+
+struct TextBaseDump {
+  std::string source;               // every passage that can be decoded, in source form
+  std::vector<std::string> faults;  // of the base, one line each as check gives them; none when sound
+};
+
+// The passages of base `stem` (such as "2P4A") of `dir`, in source form, and
+// what is wrong with the base. Throws InputError when a file is missing or
+// unreadable.
+TextBaseDump dump_text_base(const std::filesystem::path& dir, std::string_view stem);
 
 struct TextBaseCheck {
   // One line each, naming the file, the entry and its key; none for a sound folder.
@@ -31,6 +43,7 @@ struct TextBaseCheck {
   // passages under keys it never looks up, lines the screen cuts or whose
   // placeholders stay as written.
   std::vector<std::string> warnings;
+  std::string summary;  // "7 bases, 499 passages, 1,231 dictionary entries", then ", 3 faults" if any
 };
 
 // Checks the report's seven bases of `dir`, its WORDS.TXT and any other base

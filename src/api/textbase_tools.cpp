@@ -1,5 +1,6 @@
 #include "affinity/textbase.h"
 
+#include <algorithm>
 #include <set>
 
 #include "base/cp437.h"
@@ -48,21 +49,70 @@ void check_coverage(const std::filesystem::path& dir, bool strict, std::vector<s
   }
 }
 
-}  // namespace
-
-std::vector<std::string> build_text_bases(const std::filesystem::path& source_dir,
-                                          const std::filesystem::path& out_dir) {
-  const auto sources = textbase::read_sources(source_dir);
-  textbase::write_built(textbase::build_text_bases(sources), out_dir);
-  std::vector<std::string> warnings;
-  for (const textbase::NamedSource& named : sources) {
-    for (std::string& warning : textbase::source_warnings(named.source)) warnings.push_back(std::move(warning));
-  }
-  return warnings;
+// 1231 as "1,231".
+std::string with_thousands(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
-std::string dump_text_base(const std::filesystem::path& dir, std::string_view stem) {
-  return textbase::dump_base(dir, stem);
+std::string count_text(std::size_t number, const char* one, const char* many) {
+  return with_thousands(number) + " " + (number == 1 ? one : many);
+}
+
+std::string folder_summary(std::size_t bases, std::size_t passages, std::size_t dictionary_entries) {
+  return count_text(bases, "base", "bases") + ", " + count_text(passages, "passage", "passages") + ", " +
+         count_text(dictionary_entries, "dictionary entry", "dictionary entries");
+}
+
+std::string report_base_names() {
+  std::string names;
+  for (std::string_view stem : chapters::report_bases()) names += (names.empty() ? "" : ", ") + std::string(stem);
+  return names;
+}
+
+bool is_report_base(std::string_view stem) {
+  const auto bases = chapters::report_bases();
+  return std::find(bases.begin(), bases.end(), stem) != bases.end();
+}
+
+}  // namespace
+
+TextBaseBuild build_text_bases(const std::filesystem::path& source_dir, const std::filesystem::path& out_dir) {
+  const auto sources = textbase::read_sources(source_dir);
+  const textbase::BuiltFolder built = textbase::build_text_bases(sources);
+  textbase::write_built(built, out_dir);
+  TextBaseBuild result;
+  std::set<std::string> stems;
+  std::size_t passages = 0;
+  for (const textbase::NamedSource& named : sources) {
+    stems.insert(named.stem);
+    passages += named.source.passages.size();
+    if (!is_report_base(named.stem)) {
+      result.warnings.push_back((source_dir / (named.stem + ".txt")).string() +
+                                ": warning: not a text base of the report (" + report_base_names() +
+                                "): built, but never read");
+    }
+  }
+  for (std::string_view stem : chapters::report_bases()) {
+    if (stems.count(std::string(stem)) == 0) {
+      result.warnings.push_back(source_dir.string() + ": warning: no " + std::string(stem) +
+                                ".txt: the report's base " + std::string(stem) + " is not built");
+    }
+  }
+  for (const textbase::NamedSource& named : sources) {
+    for (std::string& warning : textbase::source_warnings(named.source)) result.warnings.push_back(std::move(warning));
+  }
+  result.summary = folder_summary(sources.size(), passages, built.dictionary.size());
+  return result;
+}
+
+TextBaseDump dump_text_base(const std::filesystem::path& dir, std::string_view stem) {
+  TextBaseDump dump;
+  dump.source = textbase::dump_base(dir, stem);
+  const textbase::Dictionary dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
+  dump.faults = textbase::check_base(dir, stem, &dictionary);
+  return dump;
 }
 
 // The report's bases and any other base of the folder; the faults, then the
@@ -104,6 +154,19 @@ TextBaseCheck check_text_bases(const std::filesystem::path& dir, bool strict) {
       warnings.insert(warnings.end(), base_warnings.begin(), base_warnings.end());
     }
   }
+
+  std::size_t bases = 0;
+  std::size_t passages = 0;
+  for (const std::string_view stem : chapters::report_bases()) stems.insert(std::string(stem));
+  textbase::TextBase text_base(dir);
+  for (const std::string& stem : stems) {
+    if (!std::filesystem::is_regular_file(dir / (stem + ".INX"), error)) continue;
+    ++bases;
+    text_base.find_passage(stem, "");  // loads the base
+    passages += text_base.index().entries.size();
+  }
+  check.summary = folder_summary(bases, passages, have_dictionary ? dictionary.size() : 0);
+  if (!faults.empty()) check.summary += ", " + count_text(faults.size(), "fault", "faults");
   return check;
 }
 

@@ -6,20 +6,25 @@
 
 namespace cli {
 
+// The warnings on standard error, the summary on standard output.
 int textbase_build_command(const std::string& source_dir, const std::string& out_dir) {
-  for (const std::string& warning : affinity::build_text_bases(source_dir, out_dir)) {
-    std::fprintf(stderr, "%s\n", warning.c_str());
-  }
+  const affinity::TextBaseBuild build = affinity::build_text_bases(source_dir, out_dir);
+  for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  std::printf("%s\n", build.summary.c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw affinity::RunError("standard output: cannot be written");
   return 0;
 }
 
+// What can be decoded on standard output; a damaged base's faults on
+// standard error, one line each, and status 1, as check gives them.
 int textbase_dump_command(const std::string& dir, const std::string& base) {
-  const std::string source = affinity::dump_text_base(dir, base);
-  const std::size_t written = std::fwrite(source.data(), 1, source.size(), stdout);
-  if (written != source.size() || std::fflush(stdout) != 0) {
+  const affinity::TextBaseDump dump = affinity::dump_text_base(dir, base);
+  const std::size_t written = std::fwrite(dump.source.data(), 1, dump.source.size(), stdout);
+  if (written != dump.source.size() || std::fflush(stdout) != 0) {
     throw affinity::RunError("standard output: cannot be written");
   }
-  return 0;
+  for (const std::string& fault : dump.faults) std::fprintf(stderr, "affinity: %s\n", fault.c_str());
+  return dump.faults.empty() ? 0 : 1;
 }
 
 // The report's bases and any other base of the folder; one line per fault,
@@ -28,6 +33,7 @@ int textbase_check_command(const std::string& dir, bool strict) {
   const affinity::TextBaseCheck check = affinity::check_text_bases(dir, strict);
   for (const std::string& fault : check.faults) std::printf("%s\n", fault.c_str());
   for (const std::string& warning : check.warnings) std::printf("%s\n", warning.c_str());
+  std::printf("%s\n", check.summary.c_str());
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw affinity::RunError("standard output: cannot be written");
   return check.faults.empty() ? 0 : 1;
 }

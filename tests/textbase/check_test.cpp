@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "support/program.h"
 #include "textbase/builder.h"
 #include "textbase/dictionary.h"
@@ -161,7 +164,46 @@ TEST(TextBaseTools, CommandLine) {
 
   result = run_affinity({"textbase", "check", testing_support::sample_textbase().string()});
   EXPECT_EQ(0, result.status) << result.out << result.err;
-  EXPECT_EQ("", result.out);
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("7 bases, [0-9,]+ passages, [0-9,]+ dictionary entries\n")))
+      << result.out;
+}
+
+// A misnamed source is built but named as no base of the report, and a base
+// of the report without a source is named too; build and check end with the
+// counts; dump gives what it can decode of a damaged base and its faults.
+TEST(TextBaseTools, MisnamedSourcesSummariesAndDamagedDumps) {
+  TempDir sources, out;
+  for (const char* stem : {"6P1A", "2P2", "2P1", "2P6", "3P2A", "3P3"}) {
+    write_file(sources / (std::string(stem) + ".txt"), "@A\nyour life\n@B\nour life\n");
+  }
+  write_file(sources / "2P4.txt", "@A\nyour life\n");
+  write_file(sources / "9X9.txt", "@A\nyour life\n");
+  auto result = run_affinity({"textbase", "build", sources.path().string(), out.path().string()});
+  ASSERT_EQ(0, result.status) << result.err;
+  const std::string kNotReport = ": warning: not a text base of the report (6P1A, 2P2, 2P1, 2P4A, 2P6, 3P2A, 3P3): "
+                                 "built, but never read\n";
+  EXPECT_EQ((sources / "2P4.txt").string() + kNotReport + (sources / "9X9.txt").string() + kNotReport +
+                sources.path().string() + ": warning: no 2P4A.txt: the report's base 2P4A is not built\n",
+            result.err);
+  const std::string words = read_file(out / "WORDS.TXT");
+  const auto entries = std::count(words.begin(), words.end(), '\n');
+  EXPECT_EQ("8 bases, 14 passages, " + std::to_string(entries) + " dictionary entries\n", result.out);
+
+  result = run_affinity({"textbase", "check", out.path().string()});
+  EXPECT_EQ(1, result.status);
+  EXPECT_NE(std::string::npos,
+            result.out.find("8 bases, 14 passages, " + std::to_string(entries) + " dictionary entries, 2 faults\n"))
+      << result.out;
+
+  // The text file cut inside the second passage: the first still decodes.
+  const std::string text = read_file(out / "2P2.NTX");
+  write_file(out / "2P2.NTX", text.substr(0, text.size() - 1));
+  result = run_affinity({"textbase", "dump", out.path().string(), "2P2"});
+  EXPECT_EQ(1, result.status);
+  EXPECT_EQ(0u, result.out.find("@A\nyour life\n")) << result.out;
+  EXPECT_EQ("affinity: " + (out / "2P2.NTX").string() + ": entry 2 \"B\": last byte record " +
+                std::to_string(text.size()) + " outside the file (" + std::to_string(text.size() - 1) + " bytes)\n",
+            result.err);
 }
 
 }  // namespace
