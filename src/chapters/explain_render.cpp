@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "base/cp437.h"
 #include "profile/profile_json.h"
@@ -45,33 +46,66 @@ void add_line(std::string& out, std::string line) {
   out += '\n';
 }
 
+std::size_t characters(const std::string& utf8_text) {
+  std::size_t count = 0;
+  for (const char c : utf8_text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// The first `count` characters of `text`, and the rest.
+std::pair<std::string, std::string> split_at(const std::string& text, std::size_t count) {
+  const std::string head = column(text, count);
+  std::size_t bytes = 0;
+  for (std::size_t seen = 0; bytes < text.size(); ++bytes) {
+    if ((static_cast<unsigned char>(text[bytes]) & 0xC0) != 0x80 && seen++ == count) break;
+  }
+  return {head, text.substr(bytes)};
+}
+
 // Words of `text` in lines of at most 80 columns: the first after `indent`,
-// the others four further in.
+// the others four further in; a word longer than a line is broken.
 void add_wrapped(std::string& out, std::size_t indent, const std::string& text) {
   std::string line(indent, ' ');
-  const std::string hanging(indent + 4, ' ');
+  const std::size_t hanging = indent + 4;
+  std::size_t used = indent;
   bool empty = true;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(start, end - start);
+    std::string word = text.substr(start, end - start);
     start = end + 1;
-    if (word.empty()) continue;
-    if (!empty && line.size() + 1 + word.size() > kWidth) {
-      add_line(out, line);
-      line = hanging;
-      empty = true;
+    while (!word.empty()) {
+      const std::size_t size = characters(word);
+      if (!empty && used + 1 + size > kWidth) {
+        add_line(out, line);
+        line = std::string(hanging, ' ');
+        used = hanging;
+        empty = true;
+      }
+      if (!empty) {
+        line += ' ';
+        ++used;
+      }
+      if (used + size <= kWidth) {
+        line += word;
+        used += size;
+        word.clear();
+      } else {
+        auto [head, rest] = split_at(word, kWidth - used);
+        line += head;
+        used = kWidth;
+        word = std::move(rest);
+      }
+      empty = false;
     }
-    if (!empty) line += ' ';
-    line += word;
-    empty = false;
   }
   add_line(out, line);
 }
 
 void add_row(std::string& out, const std::string& label, const std::array<std::string, 2>& values) {
-  add_line(out, column(label, kLabelWidth) + column(values[0], kPersonWidth) + values[1]);
+  add_line(out, column(label, kLabelWidth) + column(values[0], kPersonWidth - 1) + " " +
+                    column(values[1], kPersonWidth));
 }
 
 template <typename Each>
@@ -162,7 +196,7 @@ void add_indicators(std::string& out, const Explanation& e) {
   const auto& persons = e.profile.persons;
   add_line(out, "INDICATORS: the combined score and level (birth score/current score)");
   add_line(out, std::string(kIndicatorLabelWidth, ' ') + column(utf8(persons[0].heading_name), kIndicatorWidth) +
-                    utf8(persons[1].heading_name));
+                    column(utf8(persons[1].heading_name), kIndicatorWidth));
   for (int t = 0; t < profile::kIndicators; ++t) {
     std::string line = column(right(std::to_string(t), 4) + " " + std::string(profile::kIndicatorNames[t]),
                               kIndicatorLabelWidth);
@@ -237,7 +271,7 @@ void add_chapter(std::string& out, const Explanation& e, const ChapterExplanatio
   for (int p = 0; p < control::kPersons; ++p) {
     const PersonTrace& person = chapter.classification.persons[p];
     add_line(out, "");
-    add_line(out, utf8(e.profile.persons[p].heading_name) + ": " + in_quotes(person.letter));
+    add_wrapped(out, 0, utf8(e.profile.persons[p].heading_name) + ": " + in_quotes(person.letter));
     for (const RuleTableTrace& table : person.tables) {
       if (table.name.empty()) {
         add_table(out, 2, table);

@@ -41,6 +41,16 @@ TEST(ExplainCommand, TextExplainsEveryLetterOfBothPersonsWithin80Columns) {
     ++number;
     EXPECT_LE(columns(line), 80u) << "line " << number << ": " << line;
   }
+  // So do names and numbers far longer than any column.
+  TempDir dir;
+  const std::string long_record = testing_support::sample_record_with(
+      dir, {{"report_names", {std::string(120, 'W'), "ÉMILE DE LA " + std::string(90, 'X')}},
+            {"main_number", {std::string(100, '9') + "/4", "10/1"}}});
+  const auto long_run = run_affinity({"explain", long_record, "--today", kToday});
+  ASSERT_EQ(0, long_run.status) << long_run.err;
+  std::istringstream long_lines(long_run.out);
+  while (std::getline(long_lines, line)) EXPECT_LE(columns(line), 80u) << line;
+
   for (const auto& [code, pair] : letters.items()) {
     const std::string heading = "CHAPTER " + code;
     const std::size_t at = r.out.find(heading);
