@@ -158,21 +158,17 @@ void define_common_key_sequences() {
 // from /dev/tty as less does; only a run without any terminal is refused.
 void TerminalBackend::Curses::open_terminal() {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return;
-  const char* no_terminal = "no terminal for an interactive run (use --keys for a headless run)";
-  const int in_fd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (in_fd < 0) throw base::InputError(no_terminal);
-  tty_in = ::fdopen(in_fd, "r");
-  if (!tty_in) {
-    ::close(in_fd);
-    throw base::InputError(no_terminal);
-  }
-  const int out_fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (out_fd < 0) throw base::InputError(no_terminal);
-  tty_out = ::fdopen(out_fd, "w");
-  if (!tty_out) {
-    ::close(out_fd);
-    throw base::InputError(no_terminal);
-  }
+  const auto open_tty = [](int flags, const char* mode) {
+    const int fd = ::open("/dev/tty", flags | O_CLOEXEC | O_NOCTTY);
+    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, mode);
+    if (!file) {
+      if (fd >= 0) ::close(fd);
+      throw base::InputError("no terminal for an interactive run (use --keys for a headless run)");
+    }
+    return file;
+  };
+  tty_in = open_tty(O_RDONLY, "r");
+  tty_out = open_tty(O_WRONLY, "w");
   term_in = tty_in;
   term_out = tty_out;
 }
