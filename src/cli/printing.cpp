@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/errors.h"
+#include "cli/pdf_job.h"
 #include "output/printer_device.h"
 
 namespace cli {
@@ -90,18 +91,17 @@ std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {
       throw base::InputError(e.what());
     }
   }
-  const OpenPrintRoute route = print_routes();
-  if (route == nullptr) {
-    throw base::InputError("--printer " + target.label() + ": this program is built without PDF and CUPS printing");
-  }
+  if (target.kind == PrinterTarget::Kind::kPath) return open_pdf_file_job(request);
+  const OpenPrintRoute route = cups_route();
+  if (route == nullptr) throw base::InputError("--printer " + target.label() + ": this program is built without CUPS");
   return route(request);
 }
 
 void hand_over_printing(const std::optional<std::string>& printer_path,
                         const std::optional<std::string>& printer_format, char** argv) {
-  if (print_routes() != nullptr || !printer_path) return;
+  if (cups_route() != nullptr || !printer_path) return;
   const PrinterTarget target = parse_printer_target(*printer_path, printer_format);
-  if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kRaw) return;
+  if (target.kind != PrinterTarget::Kind::kCups) return;
 
   // The print program lies beside this one; no search path decides which
   // program runs.

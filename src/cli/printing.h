@@ -59,15 +59,15 @@ class PrintJob {
 // affinity::InputError for a target that cannot take the pages.
 std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request);
 
-// The routes that need cairo or libcups (PDF pages, CUPS queues). The
-// affinity-print program has them; the affinity program links without them
-// (nullptr here) and hands such runs over to affinity-print, so that a run
-// without them never loads those libraries.
+// The CUPS route. The affinity-print program has it; the affinity program
+// (static) links without it (nullptr here) and hands CUPS runs over to
+// affinity-print, so that a run that does not print to CUPS never loads
+// libcups.
 using OpenPrintRoute = std::unique_ptr<PrintJob> (*)(const PrintRequest&);
-OpenPrintRoute print_routes();
+OpenPrintRoute cups_route();
 
-// When --printer and --printer-format ask for a route this program lacks,
-// runs affinity-print (beside this program) in its place with the same
+// When --printer names a CUPS target and this program lacks the route, runs
+// affinity-print (beside this program) in its place with the same
 // arguments. Returns when there is nothing to hand over; throws
 // affinity::InputError when the hand-over fails.
 void hand_over_printing(const std::optional<std::string>& printer_path,

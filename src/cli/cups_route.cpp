@@ -1,53 +1,16 @@
 #include <memory>
 #include <string>
 
-#include "cli/printing.h"
 #include "base/errors.h"
-#include "control/record_file.h"
+#include "cli/pdf_job.h"
+#include "cli/printing.h"
 #include "output/printer_device.h"
 #include "print/cups_queue.h"
 #include "print/pdf_device.h"
 
-// The routes of the affinity-print program: PDF pages, CUPS queues.
+// The CUPS route of the affinity-print program.
 namespace print {
 namespace {
-
-// The sheet size --paper names, or the system's.
-PaperSize paper_for(const std::optional<std::string>& name) {
-  if (!name) return system_paper();
-  if (auto size = find_paper(*name)) return *size;
-  std::string known;
-  for (const std::string& each : paper_names()) known += (known.empty() ? "" : ", ") + each;
-  throw base::InputError("--paper " + *name + ": no such paper size; known sizes: " + known);
-}
-
-PdfSettings pdf_settings(const cli::PrintRequest& request) {
-  PdfSettings settings;
-  settings.paper = paper_for(request.paper);
-  settings.page_length = request.page_length;
-  settings.title = request.title;
-  settings.creation_time = request.creation_time;
-  return settings;
-}
-
-// PDF pages written to a file once the report has ended: replaced as a
-// whole for a regular file, so that a failed run leaves no half document.
-class PdfFileJob : public cli::PrintJob {
- public:
-  explicit PdfFileJob(const cli::PrintRequest& request)
-      : label_(request.target.label()), path_(request.target.path), device_(pdf_settings(request)) {}
-  output::Printer& printer() override { return device_; }
-  std::string finish() override {
-    const std::string pdf = device_.finish();
-    control::write_file_atomically(path_, pdf);
-    return "printed " + cli::pages_text(device_.page_count()) + " to " + label_;
-  }
-
- private:
-  std::string label_;
-  std::string path_;
-  PdfDevice device_;
-};
 
 // The pages collected in memory and sent to a CUPS queue as one job when the
 // report has ended (a report is a few KB): raw as the file target writes
@@ -57,7 +20,7 @@ class CupsJob : public cli::PrintJob {
   explicit CupsJob(const cli::PrintRequest& request)
       : queue_(CupsQueue::find(request.target.queue, request.target.instance)), title_(request.title) {
     if (request.target.format == cli::PrintFormat::kPdf) {
-      pdf_ = std::make_unique<PdfDevice>(pdf_settings(request));
+      pdf_ = cli::open_pdf_device(request);
     } else {
       raw_ = std::make_unique<output::PrinterDevice>(raw_bytes_, request.line_end);
       counter_ = std::make_unique<cli::CountingPrinter>(*raw_);
@@ -88,10 +51,9 @@ class CupsJob : public cli::PrintJob {
   std::unique_ptr<PdfDevice> pdf_;
 };
 
-std::unique_ptr<cli::PrintJob> open_route(const cli::PrintRequest& request) {
+std::unique_ptr<cli::PrintJob> open_cups_job(const cli::PrintRequest& request) {
   try {
-    if (request.target.kind == cli::PrinterTarget::Kind::kCups) return std::make_unique<CupsJob>(request);
-    return std::make_unique<PdfFileJob>(request);
+    return std::make_unique<CupsJob>(request);
   } catch (const base::RunError& e) {
     throw base::InputError(e.what());
   }
@@ -102,6 +64,6 @@ std::unique_ptr<cli::PrintJob> open_route(const cli::PrintRequest& request) {
 
 namespace cli {
 
-OpenPrintRoute print_routes() { return print::open_route; }
+OpenPrintRoute cups_route() { return print::open_cups_job; }
 
 }  // namespace cli
