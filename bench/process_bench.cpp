@@ -89,16 +89,16 @@ void run_each_time(benchmark::State& state, const std::vector<std::string>& args
   }
 }
 
-// The same report as a PDF file: affinity hands the run to affinity-print,
-// which loads cairo, fontconfig and libcups, finds the font and renders the
-// pages.
+// The same report as a PDF file: the static program sets up fontconfig,
+// finds the font and renders the pages with cairo.
 void BM_AffinityProcessPdf(benchmark::State& state) {
   run_each_time(state, report_args(AFFINITY_EXE, "printout.pdf"), "affinity report to PDF failed");
 }
 BENCHMARK(BM_AffinityProcessPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The raw printout by affinity-print itself: what loading cairo, fontconfig
-// and libcups (a dynamic program) would add to a run that uses none of them.
+// The raw printout by affinity-print, the dynamic program with libcups: what
+// loading cairo, fontconfig and libcups would add to a run that uses none of
+// them.
 void BM_AffinityPrintProcessRaw(benchmark::State& state) {
   run_each_time(state, report_args(AFFINITY_PRINT_EXE, "printout"), "affinity-print report failed");
 }
