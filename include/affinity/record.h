@@ -74,6 +74,11 @@ class RecordDocument {
   // file and the member, for example
   // "record.json: number_table[1][0][4]: expected 4 strings".
   static RecordDocument read_file(const std::filesystem::path& path);
+  // The same for a report on the file: the document (and every copy) holds an
+  // advisory lock on the file until it goes, so a second report on the same
+  // record is refused, InputError "PATH is in use by another report". The
+  // lock goes with the process too; none is ever left behind.
+  static RecordDocument read_file_for_report(const std::filesystem::path& path);
   // The same for JSON text; `label` names it in error messages.
   static RecordDocument parse(std::string_view json_text, std::string_view label);
 
@@ -89,11 +94,20 @@ class RecordDocument {
   // The record as JSON text, indented by 2, ending in a line end.
   std::string to_json() const;
   // Replaces the file atomically with to_json(): a temporary file in the same
-  // folder, flushed to disk, renamed over `path` (a symbolic link is written
-  // through and stays a link). A path that is not a regular file (a device, a
-  // pipe) is written to directly. Throws RunError; the old file is then left
-  // as it was.
+  // folder, flushed to disk, renamed over `path`, with the old file's mode,
+  // owner and group. A chain of symbolic links is written through to its end
+  // and every link stays a link. A path that is not a regular file (a device,
+  // a pipe) is written to directly. The file the document was read from is
+  // not written when someone else changed it since (device, inode, size,
+  // modification time): their change is kept. Throws RunError; the old file
+  // is then left as it was.
   void write_file(const std::filesystem::path& path) const;
+  // Refuses, before anything is shown, a `path` that write_file could not
+  // replace as it is: a folder, a file in a folder that is missing or that
+  // the user cannot write (links followed to the end of their chain), another
+  // user's file in a sticky folder, a file whose owner or group the
+  // replacement would change. Throws InputError naming the path.
+  static void check_write_target(const std::filesystem::path& path);
 
   ~RecordDocument();
   RecordDocument(RecordDocument&&) noexcept;

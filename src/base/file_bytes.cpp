@@ -54,41 +54,50 @@ bool ReadOnlyFile::read_rest(std::string& bytes) const {
   return true;
 }
 
-FileBytes read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  FileBytes out;
+ReadOnlyFile open_regular_file(const std::filesystem::path& path, FileBytes& out) {
   auto cannot_read = [&](int error) {
     out.fault = std::string("cannot be read: ") + std::strerror(error);
     out.error = error;
-    out.bytes.clear();
-    return out;
+    return ReadOnlyFile();
   };
   // O_NONBLOCK: opening a FIFO that no one writes would wait.
-  ReadOnlyFile file;
-  file.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (file.fd_ < 0) {
+  ReadOnlyFile file = ReadOnlyFile::adopt(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.is_open()) {
     const int error = errno;
     // A socket cannot be opened at all.
     struct stat status {};
     if (error == ENXIO && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
       out.fault = "not a regular file";
-      return out;
+      return file;
     }
     if (error != ENOENT) return cannot_read(error);
     out.fault = "missing";
     out.error = ENOENT;
-    return out;
+    return file;
   }
   struct stat status {};
-  if (::fstat(file.fd_, &status) != 0) return cannot_read(errno);
+  if (::fstat(file.fd(), &status) != 0) return cannot_read(errno);
   if (S_ISDIR(status.st_mode)) {
     out.fault = "cannot be read";
     out.error = EISDIR;
-    return out;
+    return ReadOnlyFile();
   }
   if (!S_ISREG(status.st_mode)) {
     out.fault = "not a regular file";
-    return out;
+    return ReadOnlyFile();
   }
+  out.identity = identity_of(status);
+  return file;
+}
+
+void read_open_file(const ReadOnlyFile& file, std::size_t max_bytes, FileBytes& out) {
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0) {
+    out.fault = std::string("cannot be read: ") + std::strerror(errno);
+    out.error = errno;
+    return;
+  }
+  out.identity = identity_of(status);
   out.size = static_cast<std::size_t>(status.st_size);
   // One byte more than the file holds (within the bound), so that the read
   // comes up short at its end.
@@ -96,9 +105,14 @@ FileBytes read_regular_file(const std::filesystem::path& path, std::size_t max_b
   out.bytes.resize(room);
   std::size_t have = 0;
   for (;;) {
-    const ssize_t got = ::read(file.fd_, out.bytes.data() + have, room - have);
+    const ssize_t got = ::read(file.fd(), out.bytes.data() + have, room - have);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return cannot_read(errno);
+    if (got < 0) {
+      out.fault = std::string("cannot be read: ") + std::strerror(errno);
+      out.error = errno;
+      out.bytes.clear();
+      return;
+    }
     // A regular file reads short only at its end.
     if (got == 0 || static_cast<std::size_t>(got) < room - have) {
       have += static_cast<std::size_t>(got);
@@ -110,7 +124,23 @@ FileBytes read_regular_file(const std::filesystem::path& path, std::size_t max_b
   // A file that grew while it was read counts what was seen.
   out.size = std::max(out.size, have);
   out.bytes.resize(std::min(have, max_bytes));
+}
+
+FileBytes read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  FileBytes out;
+  const ReadOnlyFile file = open_regular_file(path, out);
+  if (file.is_open()) read_open_file(file, max_bytes, out);
   return out;
+}
+
+FileIdentity identity_of(const struct stat& status) {
+  FileIdentity identity;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.inode = static_cast<std::uint64_t>(status.st_ino);
+  identity.size = static_cast<std::int64_t>(status.st_size);
+  identity.modified_seconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+  identity.modified_nanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  return identity;
 }
 
 }  // namespace base

@@ -1,12 +1,29 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+
+struct stat;
 
 // Reading the text base's files with plain system calls: one open, one sized
 // read, no stream machinery.
 namespace base {
+
+// What tells that a file is still the one that was read: a file replaced
+// has another device or inode, one written in place another size or
+// modification time.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const struct stat& status);
 
 // A file as read_regular_file gives it.
 struct FileBytes {
@@ -16,6 +33,7 @@ struct FileBytes {
   // regular file", "cannot be read" (a folder), "cannot be read: REASON".
   std::string fault;
   int error = 0;  // the errno behind a fault other than "not a regular file"
+  FileIdentity identity;  // of the file as it was read
   bool cut() const { return size > bytes.size(); }
 };
 
@@ -36,6 +54,13 @@ class ReadOnlyFile {
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
+  // Takes over an open file descriptor.
+  static ReadOnlyFile adopt(int fd) {
+    ReadOnlyFile file;
+    file.fd_ = fd;
+    return file;
+  }
+
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
 
@@ -44,8 +69,13 @@ class ReadOnlyFile {
   bool read_rest(std::string& bytes) const;
 
  private:
-  friend FileBytes read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
   int fd_ = -1;
 };
+
+// The two steps of read_regular_file, for a reader that holds the file open
+// in between (to lock it): the open, which gives a file that is not open and
+// sets `out.fault` when the path is no regular file; the read from its start.
+ReadOnlyFile open_regular_file(const std::filesystem::path& path, FileBytes& out);
+void read_open_file(const ReadOnlyFile& file, std::size_t max_bytes, FileBytes& out);
 
 }  // namespace base

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,16 +32,20 @@ std::string hand_back_path(const ReportOptions& options) {
 
 // A target that the run writes must be usable before the report starts, not
 // found out after the whole report has been shown. A regular file that is
-// replaced from its folder (the record) needs the folder; anything written in
-// place (the printer, a device, a pipe) needs itself. A folder is neither.
+// replaced from its folder (the record, a PDF) needs what a replacement
+// needs; anything written in place (the printer, a device, a pipe) needs
+// itself. A folder is neither.
 enum class Writing { kReplacedFromItsFolder, kInPlace };
 
 void check_target(const std::string& path, Writing writing) {
+  if (writing == Writing::kReplacedFromItsFolder) {
+    affinity::RecordDocument::check_write_target(path);
+    return;
+  }
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (std::filesystem::is_directory(status)) throw affinity::InputError(path + ": cannot be written: it is a folder");
-  if (std::filesystem::exists(status) &&
-      (writing == Writing::kInPlace || !std::filesystem::is_regular_file(status))) {
+  if (std::filesystem::exists(status)) {
     if (::access(path.c_str(), W_OK) != 0)
       throw affinity::InputError(path + ": cannot be written: " + std::strerror(errno));
     return;
@@ -50,7 +56,66 @@ void check_target(const std::string& path, Writing writing) {
     throw affinity::InputError(path + ": cannot be written: no folder " + folder.string());
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    throw affinity::InputError(path + ": cannot be written: " + std::strerror(errno));
+    throw affinity::InputError(path + ": cannot be written: the folder " + folder.string() + ": " +
+                               std::strerror(errno));
+  }
+}
+
+// Two outputs of a run that are one file would write over each other, and an
+// output that is the record would destroy it: the record, --out, --printer
+// and --screen-log are compared as the files they reach (device and inode,
+// links followed; by the path they lead to when not there yet). --out may be
+// the record: that is where the record goes anyway. Devices such as /dev/null
+// take any number of writers.
+void check_outputs_apart(const ReportOptions& options, const std::optional<std::string>& printer_path) {
+  struct Output {
+    std::string option;  // as a message names it
+    std::string path;    // "-": standard output
+  };
+  std::vector<Output> outputs;
+  if (options.out_path) outputs.push_back({"--out", *options.out_path});
+  if (printer_path) outputs.push_back({"--printer", *printer_path});
+  if (options.screen_log_path) outputs.push_back({"--screen-log", *options.screen_log_path});
+
+  struct Place {
+    bool exists = false;
+    bool device = false;
+    dev_t device_number = 0;
+    ino_t inode = 0;
+    std::string path;  // where a file not there yet would be
+  };
+  auto place_of = [](const std::string& path) {
+    Place place;
+    struct stat status {};
+    if (path == "-" ? ::fstat(STDOUT_FILENO, &status) == 0 : ::stat(path.c_str(), &status) == 0) {
+      place.exists = true;
+      place.device = S_ISCHR(status.st_mode);
+      place.device_number = status.st_dev;
+      place.inode = status.st_ino;
+    } else {
+      std::error_code error;
+      place.path = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error).string();
+    }
+    return place;
+  };
+  auto same = [](const Place& a, const Place& b) {
+    if (a.exists != b.exists) return false;
+    if (!a.exists) return a.path == b.path;
+    return !a.device && a.device_number == b.device_number && a.inode == b.inode;
+  };
+  const Place record = place_of(options.record_path);
+  std::vector<Place> places;
+  for (const Output& output : outputs) places.push_back(place_of(output.path));
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i].option != "--out" && same(places[i], record)) {
+      throw affinity::InputError(outputs[i].option + " " + outputs[i].path + ": is the record " + options.record_path);
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (same(places[i], places[j])) {
+        throw affinity::InputError(outputs[i].option + " " + outputs[i].path + ": is the same file as " +
+                                   outputs[j].option + " " + outputs[j].path);
+      }
+    }
   }
 }
 
@@ -110,7 +175,7 @@ int report_command(const ReportOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);
 
   // Everything that can be wrong with the input is found before anything is shown.
-  affinity::RecordDocument document = affinity::RecordDocument::read_file(options.record_path);
+  affinity::RecordDocument document = affinity::RecordDocument::read_file_for_report(options.record_path);
   affinity::ReportOptions run;
   run.today = options.today;
   run.today_name = "--today";
@@ -170,6 +235,10 @@ int report_command(const ReportOptions& options) {
                                                                    : Writing::kInPlace);
     }
   }
+
+  check_outputs_apart(options, print && print->target.kind == PrinterTarget::Kind::kPath
+                                    ? std::optional(print->target.path)
+                                    : std::nullopt);
 
   try {
     // A job that empties a file at its start opens only once every check has

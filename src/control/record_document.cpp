@@ -24,6 +24,11 @@ RecordDocument RecordDocument::read_file(const std::filesystem::path& path) {
   return RecordDocument(std::make_unique<Loaded>(Loaded{control::read_record_file(path), path.string()}));
 }
 
+RecordDocument RecordDocument::read_file_for_report(const std::filesystem::path& path) {
+  return RecordDocument(
+      std::make_unique<Loaded>(Loaded{control::read_record_file(path, control::RecordUse::kReport), path.string()}));
+}
+
 RecordDocument RecordDocument::parse(std::string_view json_text, std::string_view label) {
   return RecordDocument(
       std::make_unique<Loaded>(Loaded{control::parse_record(json_text, label), std::string(label)}));
@@ -37,8 +42,14 @@ bool RecordDocument::dictionary_in_document() const { return loaded_->loaded.dic
 std::string RecordDocument::to_json() const { return control::render_record(loaded_->loaded, loaded_->loaded.record); }
 
 void RecordDocument::write_file(const std::filesystem::path& path) const {
-  control::write_file_atomically(path, to_json());
+  const control::LoadedRecord& loaded = loaded_->loaded;
+  const bool read_from_file = loaded.read_from.inode != 0;
+  const bool to_where_it_was_read =
+      read_from_file && control::same_place(path, std::filesystem::path(loaded_->label), loaded.read_from);
+  control::write_file_atomically(path, to_json(), to_where_it_was_read ? &loaded.read_from : nullptr);
 }
+
+void RecordDocument::check_write_target(const std::filesystem::path& path) { control::check_write_target(path); }
 
 RecordDocument::~RecordDocument() = default;
 RecordDocument::RecordDocument(RecordDocument&&) noexcept = default;

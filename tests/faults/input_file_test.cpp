@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -141,19 +140,7 @@ TEST(TextBaseReplacedWhileTheReportRuns, ThePrintoutIsTheCheckedOne) {
   ASSERT_GE(reader, 0);
   std::vector<std::string> run_args = args;
   run_args.insert(run_args.end(), {"--printer", fifo.string()});
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::string exe = AFFINITY_EXE;
-    std::vector<char*> argv{exe.data()};
-    for (auto& a : run_args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
+  const pid_t pid = testing_support::start_affinity(run_args, STDERR_FILENO, dir / "err");
   pollfd ready{reader, POLLIN, 0};
   ASSERT_EQ(1, ::poll(&ready, 1, 60000)) << "nothing was printed";
   for (const auto& entry : fs::directory_iterator(dir / "base")) {
@@ -166,9 +153,7 @@ TEST(TextBaseReplacedWhileTheReportRuns, ThePrintoutIsTheCheckedOne) {
   char buffer[65536];
   for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<std::size_t>(got));
   ::close(reader);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+  EXPECT_EQ(0, testing_support::wait_for_exit(pid)) << read_file(dir / "err");
   EXPECT_EQ(read_file(dir / "intact.prn"), printed);
 }
 

@@ -21,38 +21,12 @@ namespace {
 using testing_support::ProgramResult;
 using testing_support::read_file;
 using testing_support::run_affinity;
+using testing_support::start_affinity;
 using testing_support::sample_record_with;
 using testing_support::TempDir;
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kToday = "06-15-2026";
-
-// Starts the program with standard input from /dev/null, standard output
-// `out_fd` and standard error into `err_path`.
-pid_t start_affinity(const std::vector<std::string>& args, int out_fd, const std::filesystem::path& err_path) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out_fd, 1);
-    dup2(err, 2);
-    std::string exe = AFFINITY_EXE;
-    std::vector<std::string> copies = args;
-    std::vector<char*> argv{exe.data()};
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int wait_status(pid_t pid) {
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-}
 
 TEST(OutputThatGoesAway, IsAWriteErrorWithItsReason) {
   struct Case {
@@ -106,7 +80,7 @@ TEST(OutputThatGoesAway, IsAWriteErrorWithItsReason) {
       EXPECT_EQ(1, ::poll(&ready, 1, 60000)) << c.name << ": nothing was printed";
       ::close(reader);
     }
-    const int status = wait_status(pid);
+    const int status = testing_support::wait_for_exit(pid);
     if (!c.out_to_closed_pipe) ::close(out_pipe[0]);
 
     EXPECT_EQ(1, status) << c.name;

@@ -78,6 +78,42 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   return result;
 }
 
+const std::vector<std::string> kAsNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+
+bool can_run_as_nobody() { return ::geteuid() == 0; }
+
+pid_t start_affinity(const std::vector<std::string>& args, int out_fd, const std::filesystem::path& err_path,
+                     bool as_nobody) {
+  std::vector<std::string> argv_text;
+  if (as_nobody) {
+    argv_text.push_back("setpriv");
+    argv_text.insert(argv_text.end(), kAsNobody.begin(), kAsNobody.end());
+  }
+  argv_text.push_back(AFFINITY_EXE);
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(in, 0);
+    dup2(out_fd, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int wait_for_exit(pid_t pid) {
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
 std::filesystem::path sample_record() { return std::filesystem::path(AFFINITY_SOURCE_DIR) / "samples/record.json"; }
 std::filesystem::path sample_textbase() { return std::filesystem::path(AFFINITY_BINARY_DIR) / "textbase"; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,19 @@ ProgramResult run_affinity(const std::vector<std::string>& args, const std::vect
 // for the program, or "NAME", removed.
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const std::vector<std::string>& environment = {});
+
+// The arguments that make setpriv run a program as the user nobody, group
+// nogroup, without other groups; only root can.
+extern const std::vector<std::string> kAsNobody;
+bool can_run_as_nobody();
+
+// Starts AFFINITY_EXE with the arguments (through setpriv as nobody when
+// `as_nobody`), standard input from /dev/null, standard output `out_fd`,
+// standard error into the file `err_path`. wait_for_exit gives its exit
+// status, 128 + signal when killed by one.
+pid_t start_affinity(const std::vector<std::string>& args, int out_fd, const std::filesystem::path& err_path,
+                     bool as_nobody = false);
+int wait_for_exit(pid_t pid);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
