@@ -1,7 +1,12 @@
 #include "textbase/builder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -429,46 +434,118 @@ std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir) {
   return sources;
 }
 
+namespace {
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+// Writes all of `bytes` to the open file and syncs it; gives 0 or the errno.
+int write_whole(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    done += static_cast<std::size_t>(put);
+  }
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// A name in the folder that nothing has: ".NAME.XXXXXX" made by mkstemp
+// (created exclusively, so a link planted there is never followed). With
+// `fd`, the new empty file stays open there; without, the name is free again.
+std::optional<std::filesystem::path> unique_name(const std::filesystem::path& folder, const std::string& name,
+                                                 int* fd) {
+  std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
+  const int made = ::mkstemp(pattern.data());
+  if (made < 0) return std::nullopt;
+  if (fd) {
+    *fd = made;
+  } else {
+    ::close(made);
+    ::unlink(pattern.c_str());
+  }
+  return std::filesystem::path(pattern);
+}
+
+}  // namespace
+
 void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir) {
   std::error_code error;
   std::filesystem::create_directories(out_dir, error);
   if (error) throw base::RunError(out_dir.string() + ": cannot be created: " + error.message());
-  // Every file is written beside its place first and put there only once all
-  // are written, so a failed write leaves the folder's files as they were.
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> written;  // (temporary, final)
-  auto discard = [&] {
-    for (const auto& item : written) std::filesystem::remove(item.first, error);
+
+  // Every file is written to a fresh name of the folder first; only once all
+  // are written do they take their places, each old file kept under a fresh
+  // name until every new one is in place, so that a failure at any step puts
+  // the folder back as it was.
+  struct Placed {
+    std::filesystem::path temporary;
+    std::filesystem::path path;
+    std::optional<std::filesystem::path> kept;  // the file it replaced
+    bool in_place = false;
   };
+  std::vector<Placed> files;
+  auto put_back = [&] {
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+      if (it->in_place) {
+        if (it->kept) {
+          ::rename(it->kept->c_str(), it->path.c_str());
+        } else {
+          ::unlink(it->path.c_str());
+        }
+      } else {
+        ::unlink(it->temporary.c_str());
+        if (it->kept) ::unlink(it->kept->c_str());
+      }
+    }
+  };
+  auto fail = [&](const std::filesystem::path& path, const std::string& why) {
+    put_back();
+    return base::RunError(path.string() + ": cannot be written: " + why);
+  };
+
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
   auto write = [&](const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = out_dir / name;
-    std::filesystem::path temporary = path;
-    temporary += ".new";
-    written.emplace_back(temporary, path);
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-      discard();
-      throw base::RunError(path.string() + ": cannot be written");
-    }
+    int fd = -1;
+    const auto temporary = unique_name(out_dir, name, &fd);
+    if (!temporary) throw fail(path, "the folder " + out_dir.string() + ": " + errno_text(errno));
+    files.push_back({*temporary, path, std::nullopt, false});
+    // As a file made the usual way: 0666 less the umask.
+    int written = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    if (written == 0) written = write_whole(fd, bytes);
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (written != 0 || closed != 0) throw fail(path, errno_text(written != 0 ? written : closed));
   };
   for (const BuiltBase& base : built.bases) {
     write(base.stem + ".INX", base.index);
     write(base.stem + ".NTX", base.text);
   }
   write(kDictionaryFileName, dictionary_file(built.dictionary));
-  for (const auto& [temporary, path] : written) {
-    if (std::filesystem::is_directory(path, error)) {
-      discard();
-      throw base::RunError(path.string() + ": cannot be written: a folder stands there");
+
+  for (Placed& file : files) {
+    struct stat old {};
+    if (::lstat(file.path.c_str(), &old) != 0) continue;
+    if (S_ISDIR(old.st_mode)) throw fail(file.path, "a folder stands there");
+    // The old file stays reachable under a fresh name (a hard link) until the
+    // build is done.
+    for (int tries = 0; !file.kept; ++tries) {
+      const auto name = unique_name(out_dir, file.path.filename().string() + ".old", nullptr);
+      if (!name) throw fail(file.path, "the folder " + out_dir.string() + ": " + errno_text(errno));
+      if (::link(file.path.c_str(), name->c_str()) == 0) {
+        file.kept = name;
+      } else if (errno != EEXIST || tries == 10) {
+        throw fail(file.path, errno_text(errno));
+      }
     }
   }
-  for (const auto& [temporary, path] : written) {
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-      discard();
-      throw base::RunError(path.string() + ": cannot be written: " + error.message());
-    }
+  for (Placed& file : files) {
+    if (::rename(file.temporary.c_str(), file.path.c_str()) != 0) throw fail(file.path, errno_text(errno));
+    file.in_place = true;
+  }
+  for (const Placed& file : files) {
+    if (file.kept) ::unlink(file.kept->c_str());
   }
 }
 
