@@ -64,6 +64,13 @@ bool word_can_end_at(std::string_view line, std::size_t j) {
   return c == ' ' && j + 1 < line.size();
 }
 
+// Whether the blank at `j` would be dropped by the character after it. A word
+// that cannot be spelled out must then take the blank into its entry
+// ("Voilà !"): its pending space alone would be dropped.
+bool blank_dropped_after(std::string_view line, std::size_t j) {
+  return j + 1 < line.size() && line[j] == ' ' && drops_separator(static_cast<unsigned char>(line[j + 1]));
+}
+
 std::string ascii_lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -81,6 +88,10 @@ std::string stored_form(const std::string& written) {
   return written;
 }
 
+bool needs_dictionary(std::string_view word) {
+  return std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
+}
+
 // Calls f(token, column) for the words of a line as the dictionary takes them:
 // runs of word characters, each extended over what follows it until a word
 // can end there (so that a word with characters above 127, which cannot be
@@ -94,15 +105,13 @@ void for_each_word(std::string_view line, F f) {
       continue;
     }
     std::size_t j = word_run_end(line, i);
-    while (!word_can_end_at(line, j)) ++j;
+    const bool spelled_out = !needs_dictionary(line.substr(i, j - i));
+    while (!word_can_end_at(line, j) || (!spelled_out && blank_dropped_after(line, j))) ++j;
     f(line.substr(i, j - i), i + 1);
     i = j;
   }
 }
 
-bool needs_dictionary(std::string_view word) {
-  return std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
-}
 
 // Finds the shortest code of a text for a dictionary, over the decoder's
 // states: the position in the text reached and whether a space is pending.

@@ -42,6 +42,10 @@ std::string tricky_passages() {
       "...and so, and then, and more. And so, and then.\n"
       "\\@ at sign\n"
       "1990 was 20\xC2\xB0" "C and \xC2\xBD of it.\n"
+      // A word that must come from the dictionary before a blank and a
+      // character that would drop that blank.
+      "Voil\xC3\xA0 ! caf\xC3\xA9 - fine, \xC3\xBC" "ber ? O\xC3\xB9 ? D\xC3\xA9j\xC3\xA0 ; ici\n"
+      "\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x90\xE2\x95\x9D ----\n"
       "\n"
       "\\\n"
       "@A\n"
