@@ -74,7 +74,18 @@ Report::Report(RecordDocument& document, ReportOptions options)
   // report runs changes nothing on the screen.
   const auto faults =
       textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary, &state_->base_files);
-  if (!faults.empty()) throw InputError("text base " + dir.string() + ": " + faults.front());
+  if (!faults.empty()) {
+    // A base that is sound with a full dictionary only lacks entries of the
+    // record's own: the fault is the record's word_dictionary.
+    if (document.dictionary_in_document()) {
+      const textbase::Dictionary full(textbase::kDictionaryRoom);
+      if (textbase::check_folder(dir, chapters::report_bases(), &full).empty()) {
+        throw InputError(document.label() + ": word_dictionary: " + std::to_string(record.word_dictionary.size()) +
+                         " entries, fewer than the text base " + dir.string() + " uses: " + faults.front());
+      }
+    }
+    throw InputError("text base " + dir.string() + ": " + faults.front());
+  }
 }
 
 Report::~Report() = default;

@@ -158,3 +158,19 @@ TEST(TextBaseReplacedWhileTheReportRuns, ThePrintoutIsTheCheckedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record that brings its own dictionary, shorter than the text base's codes
+// reach: the record's member is at fault, not the text base.
+TEST(RecordDictionary, ShorterThanTheTextBaseNeedsNamesTheMember) {
+  TempDir dir;
+  const std::string record = sample_record_with(dir, Json{{"word_dictionary", Json::array({"a", "b", "c"})}});
+  const ProgramResult r = run_affinity({"report", record, "--keys", "END", "--today", kToday});
+  EXPECT_EQ(2, r.status);
+  const std::string want = "affinity: " + record + ": word_dictionary: 3 entries, fewer than the text base " +
+                           testing_support::sample_textbase().string() + " uses: ";
+  EXPECT_EQ(want, r.err.substr(0, want.size())) << r.err;
+}
+
+}  // namespace
