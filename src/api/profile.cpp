@@ -1,5 +1,6 @@
 #include "affinity/profile.h"
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -25,7 +26,10 @@ std::string date_text(const std::optional<std::string>& given, std::string_view 
                         digits(6, 4);
     const int month = shaped ? std::stoi(t.substr(0, 2)) : 0;
     const int day = shaped ? std::stoi(t.substr(3, 2)) : 0;
-    if (!shaped || month < 1 || month > 12 || day < 1 || day > 31)
+    const int year = shaped ? std::stoi(t.substr(6, 4)) : 0;
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!shaped || !date.ok())
       throw InputError(std::string(label) + ": expected a date MM-DD-YYYY, got \"" + t + "\"");
     return t;
   }

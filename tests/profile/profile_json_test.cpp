@@ -97,6 +97,13 @@ TEST(ProfileCommand, BadInputExitsWithStatus2) {
        "affinity: " + (dir / "none.json").string() + ": cannot read: No such file or directory\n"},
       {{"profile", record.string(), "--today", "2026-06-15"},
        "affinity: --today: expected a date MM-DD-YYYY, got \"2026-06-15\"\n"},
+      // A day the month does not have.
+      {{"profile", record.string(), "--today", "02-30-2020"},
+       "affinity: --today: expected a date MM-DD-YYYY, got \"02-30-2020\"\n"},
+      {{"profile", record.string(), "--today", "02-29-2021"},
+       "affinity: --today: expected a date MM-DD-YYYY, got \"02-29-2021\"\n"},
+      {{"profile", record.string(), "--today", "04-31-2026"},
+       "affinity: --today: expected a date MM-DD-YYYY, got \"04-31-2026\"\n"},
   };
   for (const auto& c : kCases) {
     const auto result = testing_support::run_affinity(c.args);
