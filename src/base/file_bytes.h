@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 struct stat;
 
@@ -71,6 +72,10 @@ class ReadOnlyFile {
  private:
   int fd_ = -1;
 };
+
+// Writes every byte to the open file `fd`, again after an interrupted write.
+// Gives 0, or the errno of the write that failed.
+int write_whole(int fd, std::string_view bytes);
 
 // The two steps of read_regular_file, for a reader that holds the file open
 // in between (to lock it): the open, which gives a file that is not open and

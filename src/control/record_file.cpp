@@ -407,17 +407,7 @@ void write_file_atomically(const std::filesystem::path& given_path, std::string_
     return base::RunError(label + ": " + what + ": " + errno_text(error));
   };
 
-  // Gives 0, or the errno of the write that failed.
-  auto write_all = [&](int fd) {
-    std::size_t written = 0;
-    while (written < content.size()) {
-      const ssize_t put = ::write(fd, content.data() + written, content.size() - written);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return errno;
-      written += static_cast<std::size_t>(put);
-    }
-    return 0;
-  };
+  auto write_all = [&](int fd) { return base::write_whole(fd, content); };
 
   // Write through symbolic links to the file at the end of the chain; every
   // link stays a link.

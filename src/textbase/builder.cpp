@@ -449,13 +449,7 @@ std::string errno_text(int error) { return std::strerror(error); }
 
 // Writes all of `bytes` to the open file and syncs it; gives 0 or the errno.
 int write_whole(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    done += static_cast<std::size_t>(put);
-  }
+  if (const int error = base::write_whole(fd, bytes); error != 0) return error;
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 
