@@ -18,4 +18,17 @@ constexpr std::size_t kMaxJsonDepth = 256;
 // "record.json: number_table: nested more than 256 levels deep".
 nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label);
 
+// Whether the numbers in a top-level member keep the text the file gave them.
+using KeepsNumberText = bool (*)(std::string_view member);
+
+// The same, but a number inside a top-level member for which `keeps_text`
+// holds, and whose text the writer would not give back as it stands (1E2,
+// -0, 123456789012345678901234567890), is held as a binary value of that
+// text; `kept` counts them. dump_json_document writes them back as written.
+nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label,
+                                           KeepsNumberText keeps_text, std::size_t& kept);
+
+// document.dump(indent) with every number held as its text written as that text.
+std::string dump_json_document(const nlohmann::ordered_json& document, int indent, std::size_t kept);
+
 }  // namespace control

@@ -257,10 +257,23 @@ Json keep_as_written(Json given, const Json& as_read, Json value) {
 
 }  // namespace
 
+namespace {
+
+// Members the module does not know are the calling program's: their numbers
+// come back as the file wrote them.
+bool is_callers_member(std::string_view name) {
+  for (const Member& member : kMembers) {
+    if (name == member.name) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 LoadedRecord parse_record(std::string_view json_text, std::string_view file_label) {
   const std::string label(file_label);
   LoadedRecord loaded;
-  loaded.document = parse_json_document(json_text, label);
+  loaded.document = parse_json_document(json_text, label, is_callers_member, loaded.numbers_as_written);
   if (!loaded.document.is_object()) throw base::InputError(label + ": expected an object at the top level");
 
   const Reader reader(file_label);
@@ -397,7 +410,7 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
       if (!member.same(record, empty)) out[member.name] = member.write(record);
     }
   }
-  return out.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
+  return dump_json_document(out, 2, loaded.numbers_as_written) + "\n";
 }
 
 void write_file_atomically(const std::filesystem::path& given_path, std::string_view content,

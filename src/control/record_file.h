@@ -22,6 +22,9 @@ struct LoadedRecord {
   HandOffRecord as_read;             // the record as the file gave it
   nlohmann::ordered_json document;   // the file's object, as read
   bool dictionary_in_record = false; // word_dictionary was a member of the file
+  // Numbers of the calling program's members that the document holds as the
+  // file wrote them (see parse_json_document).
+  std::size_t numbers_as_written = 0;
   base::FileIdentity read_from;      // the file as it was read (read_record_file)
   // The file, locked, while a report holds it (shared by copies).
   std::shared_ptr<const base::ReadOnlyFile> lock;

@@ -124,6 +124,26 @@ TEST(RecordFile, UnchangedTextsComeBackAsWritten) {
   EXPECT_EQ(Json::parse(R"(["☺", "B"])"), doc.at("report_names"));
 }
 
+TEST(RecordFile, NumbersOfTheCallersMembersComeBackAsWritten) {
+  // Texts the JSON writer would give back otherwise: as 1.0e+29-style doubles,
+  // 100.0, 0, a shorter fraction.
+  const char* const kNumbers[] = {"123456789012345678901234567890", "-0", "1E2", "3.14159265358979323846",
+                                  "-1.5e-7", "0.10", "18446744073709551616", "7", "-12", "2.5"};
+  for (const char* number : kNumbers) {
+    const std::string value = std::string(number);
+    const std::string text = R"({"caller": )" + value + R"(, "output_device": "S", "nested": {"a": [)" + value +
+                             R"(, "x\"1E2", true]}, "heading_colour": 14})";
+    control::LoadedRecord loaded = parse_record(text, "record.json");
+    EXPECT_EQ(14, loaded.record.heading_colour);
+    loaded.record.returned = 1;
+    const std::string back = render_record(loaded, loaded.record);
+    EXPECT_NE(std::string::npos, back.find(R"("caller": )" + value + ",")) << number << "\n" << back;
+    EXPECT_NE(std::string::npos, back.find("\n      " + value + ",\n")) << number << "\n" << back;
+    EXPECT_NE(std::string::npos, back.find(R"("x\"1E2")")) << number << "\n" << back;
+    EXPECT_EQ(1, Json::parse(back).at("returned"));
+  }
+}
+
 TEST(RecordFile, DictionaryFromTheFileIsWrittenBack) {
   control::LoadedRecord loaded =
       parse_record(R"({"word_dictionary": ["THE", " AND ", "CAFÉ"], "output_device": "S"})", "record.json");
