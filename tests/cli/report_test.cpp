@@ -156,6 +156,23 @@ TEST(ReportScreen, AnAbandonedReportHandsBackTheStartUpChanges) {
   }
 }
 
+TEST(ReportScreen, TheCallersNumbersComeBackAsTheFileWroteThem) {
+  TempDir dir;
+  const std::string numbers = "[123456789012345678901234567890, -0, 1E2, 3.14159265358979323846]";
+  std::string text = read_file(testing_support::sample_record());
+  ASSERT_EQ('{', text.at(0));
+  text.insert(1, "\"caller_numbers\": " + numbers + ",");
+  const auto record = dir / "record.json";
+  write_file(record, text);
+  const auto result = run_affinity({"report", record.string(), "--keys", "END", "--today", kToday});
+  ASSERT_EQ(0, result.status) << result.err;
+  const std::string back = read_file(record);
+  EXPECT_EQ(1, Json::parse(back).at("returned"));
+  for (const char* number : {"123456789012345678901234567890,", "-0,", "1E2,", "3.14159265358979323846\n"}) {
+    EXPECT_NE(std::string::npos, back.find(std::string(" ") + number)) << number << "\n" << back.substr(0, 200);
+  }
+}
+
 TEST(ReportScreen, DeviceFShowsTheStopMessageAndPromptsWithEnter) {
   TempDir dir;
   const ScreenRun run = run_screen(dir, "ENTER END", Json{{"output_device", "F"}, {"caller_state", "S"}});
