@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace affinity {
+
 namespace bench {
 
 std::string read_file(const std::filesystem::path& path) {
@@ -76,3 +78,5 @@ std::uintmax_t input_bytes(const std::filesystem::path& record) {
 }
 
 }  // namespace bench
+
+}  // namespace affinity

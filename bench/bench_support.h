@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+namespace affinity {
+
 // What the benchmarks share: the sample inputs and the printed sample record.
 namespace bench {
 
@@ -25,3 +27,5 @@ const std::filesystem::path& scratch_folder();
 std::uintmax_t input_bytes(const std::filesystem::path& record);
 
 }  // namespace bench
+
+}  // namespace affinity

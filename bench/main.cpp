@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace affinity {
+
 namespace {
 
 // The console output as usual, and each benchmark's seconds per iteration kept.
@@ -62,10 +64,12 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+}  // namespace affinity
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  affinity::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
   benchmark::Shutdown();

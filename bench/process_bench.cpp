@@ -13,6 +13,8 @@
 
 #include "bench_support.h"
 
+namespace affinity {
+
 namespace {
 
 struct ChildResult {
@@ -143,3 +145,5 @@ void BM_CatInputs(benchmark::State& state) {
 BENCHMARK(BM_CatInputs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace affinity

@@ -8,15 +8,17 @@
 #include "chapters/chapters.h"
 #include "bench_support.h"
 #include "control/driver.h"
-#include "control/record_file.h"
-#include "control/run.h"
-#include "output/console.h"
-#include "output/frame.h"
-#include "output/headless.h"
-#include "output/printer_device.h"
+#include "record/record_file.h"
+#include "report/run.h"
+#include "console/console.h"
+#include "console/frame.h"
+#include "console/headless.h"
+#include "console/printer_device.h"
 #include "textbase/check.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
+
+namespace affinity {
 
 namespace {
 
@@ -34,8 +36,8 @@ std::string paging_script() {
 // report on the bytes checked, render the record. Gives the bytes written
 // (printout and record).
 std::size_t whole_report(const std::filesystem::path& record_path, const std::string& keys) {
-  control::LoadedRecord loaded = control::read_record_file(record_path);
-  control::HandOffRecord& record = loaded.record;
+  record::LoadedRecord loaded = record::read_record_file(record_path);
+  HandOffRecord& record = loaded.record;
   const auto dir = bench::sample_textbase();
   record.word_dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
   textbase::TextBaseFiles files;
@@ -43,17 +45,17 @@ std::size_t whole_report(const std::filesystem::path& record_path, const std::st
     throw std::runtime_error("the sample text base is damaged");
 
   std::string printed;
-  output::PrinterDevice printer(printed);
-  output::HeadlessBackend backend(keys);
+  console::PrinterDevice printer(printed);
+  console::HeadlessBackend backend(keys);
   {
-    output::Console console(backend);
+    console::Console console(backend);
     textbase::TextBase text_base(files);
-    control::ReportRun run(record, console, text_base, record.output_device == "P" ? &printer : nullptr);
-    output::draw_frame(console, record.frame_colour, record.text_colour);
+    report::ReportRun run(record, console, text_base, record.output_device == "P" ? &printer : nullptr);
+    console::draw_frame(console, record.frame_colour, record.text_colour);
     control::run_report(run, kToday);
   }
   printer.flush();
-  return printed.size() + control::render_record(loaded, record).size();
+  return printed.size() + record::render_record(loaded, record).size();
 }
 
 void BM_PrintedReport(benchmark::State& state) {
@@ -71,19 +73,19 @@ BENCHMARK(BM_PrintedReport)->Unit(benchmark::kMicrosecond);
 void BM_PrintedReportRunOnly(benchmark::State& state) {
   const auto path = bench::scratch_folder() / "printed.json";
   bench::write_file(path, bench::printed_sample_record());
-  const control::LoadedRecord loaded = control::read_record_file(path);
+  const record::LoadedRecord loaded = record::read_record_file(path);
   const textbase::Dictionary words = textbase::load_dictionary(bench::sample_textbase() / textbase::kDictionaryFileName);
   textbase::TextBaseFiles files;
   textbase::check_folder(bench::sample_textbase(), chapters::report_bases(), &words, &files);
   for (auto _ : state) {
-    control::HandOffRecord record = loaded.record;
+    HandOffRecord record = loaded.record;
     record.word_dictionary = words;
     std::string printed;
-    output::PrinterDevice printer(printed);
-    output::HeadlessBackend backend("");
-    output::Console console(backend);
+    console::PrinterDevice printer(printed);
+    console::HeadlessBackend backend("");
+    console::Console console(backend);
     textbase::TextBase text_base(files);
-    control::ReportRun run(record, console, text_base, &printer);
+    report::ReportRun run(record, console, text_base, &printer);
     control::run_report(run, kToday);
     printer.flush();
     benchmark::DoNotOptimize(printed.data());
@@ -132,8 +134,10 @@ BENCHMARK(BM_CheckTextBaseFolder)->Unit(benchmark::kMicrosecond);
 void BM_ReadRecordFile(benchmark::State& state) {
   const auto path = bench::scratch_folder() / "printed.json";
   bench::write_file(path, bench::printed_sample_record());
-  for (auto _ : state) benchmark::DoNotOptimize(control::read_record_file(path));
+  for (auto _ : state) benchmark::DoNotOptimize(record::read_record_file(path));
 }
 BENCHMARK(BM_ReadRecordFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace affinity

@@ -13,6 +13,8 @@
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
 
+namespace affinity {
+
 namespace {
 
 struct Base {
@@ -140,3 +142,5 @@ void BM_FillPlaceholders(benchmark::State& state) {
 BENCHMARK(BM_FillPlaceholders);
 
 }  // namespace
+
+}  // namespace affinity

@@ -10,13 +10,15 @@
 #include <string_view>
 #include <utility>
 
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "chapters/chapters.h"
 #include "chapters/explain_render.h"
 #include "chapters/explanation.h"
 #include "chapters/reachable_keys.h"
-#include "control/record_file.h"
+#include "record/record_file.h"
 #include "profile/profile.h"
+
+namespace affinity {
 
 namespace {
 
@@ -29,16 +31,16 @@ void fail(const char* what, const std::string& detail) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  control::LoadedRecord loaded;
+  record::LoadedRecord loaded;
   try {
-    loaded = control::parse_record(text, "fuzz.json");
-  } catch (const base::InputError&) {
+    loaded = record::parse_record(text, "fuzz.json");
+  } catch (const InputError&) {
     return 0;
   }
   static const std::string kTextBase = AFFINITY_BINARY_DIR "/textbase";
   const chapters::Explanation e = chapters::explain(loaded.record, "06-15-2024", kTextBase);
 
-  control::HandOffRecord profiled = loaded.record;
+  HandOffRecord profiled = loaded.record;
   const profile::Profile profile = profile::compute_profile(profiled, "06-15-2024");
   const auto classified = chapters::classify_all(profile, profiled);
   static const auto kReachable = [] {
@@ -50,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   for (std::size_t i = 0; i < classified.size(); ++i) {
     if (classified[i].second != e.chapters[i].letters) fail("letters differ from the profile's", classified[i].first);
-    for (const control::KeyStep& step : e.chapters[i].keys) {
-      if (step.kind != control::KeyStep::Kind::kLookup || step.key.size() > 6) continue;
+    for (const report::KeyStep& step : e.chapters[i].keys) {
+      if (step.kind != report::KeyStep::Kind::kLookup || step.key.size() > 6) continue;
       // Main numbers outside the listed ones are looked up under their own value.
       const bool main_number_key = step.key.size() >= 4 && step.key.compare(0, 2, "32") == 0 &&
                                    std::string_view("MNP").find(step.key[2]) != std::string_view::npos &&
@@ -71,3 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)chapters::explanation_json(e).dump();
   return 0;
 }
+
+}  // namespace affinity

@@ -8,6 +8,8 @@
 
 #include "textbase/decode.h"
 
+namespace affinity {
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const int name_set_offset = (data[0] & 1) ? 4 : 0;
@@ -26,3 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)filled;
   return 0;
 }
+
+}  // namespace affinity

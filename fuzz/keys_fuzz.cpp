@@ -6,19 +6,21 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "base/errors.h"
-#include "output/console.h"
-#include "output/headless.h"
+#include "affinity/errors.h"
+#include "console/console.h"
+#include "console/headless.h"
+
+namespace affinity {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);
   try {
-    (void)output::parse_key_script(script);
-  } catch (const base::InputError&) {
+    (void)console::parse_key_script(script);
+  } catch (const InputError&) {
     return 0;
   }
-  output::HeadlessBackend backend(script);
-  output::ScreenModel model;
+  console::HeadlessBackend backend(script);
+  ScreenModel model;
   // Every round takes at least one token or ends, so this bound is never reached.
   const std::size_t rounds = backend.keys_left() + 2;
   for (std::size_t round = 0; round < rounds; ++round) {
@@ -30,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       const int code = backend.wait_key(model);
       if (code < 1 || code > 255) std::abort();
-    } catch (const output::KeyScriptExhausted&) {
+    } catch (const console::KeyScriptExhausted&) {
       return 0;
-    } catch (const base::InputError&) {
+    } catch (const InputError&) {
       return 0;  // a KEY@N token met by a blocking read
     }
     if (backend.keys_left() >= before) {
@@ -43,3 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fprintf(stderr, "the script never ran out\n");
   std::abort();
 }
+
+}  // namespace affinity

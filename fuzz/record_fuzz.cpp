@@ -7,28 +7,32 @@
 #include <string>
 #include <string_view>
 
-#include "base/errors.h"
-#include "control/record_file.h"
+#include "affinity/errors.h"
+#include "record/record_file.h"
+
+namespace affinity {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  control::LoadedRecord loaded;
+  record::LoadedRecord loaded;
   try {
-    loaded = control::parse_record(text, "fuzz.json");
-  } catch (const base::InputError&) {
+    loaded = record::parse_record(text, "fuzz.json");
+  } catch (const InputError&) {
     return 0;
   }
-  const std::string rendered = control::render_record(loaded, loaded.record);
-  control::LoadedRecord again;
+  const std::string rendered = record::render_record(loaded, loaded.record);
+  record::LoadedRecord again;
   try {
-    again = control::parse_record(rendered, "rendered.json");
-  } catch (const base::InputError& e) {
+    again = record::parse_record(rendered, "rendered.json");
+  } catch (const InputError& e) {
     std::fprintf(stderr, "the rendered record does not read back: %s\n%s\n", e.what(), rendered.c_str());
     std::abort();
   }
-  if (control::render_record(again, again.record) != rendered) {
+  if (record::render_record(again, again.record) != rendered) {
     std::fprintf(stderr, "rendering the rendered record changes it:\n%s\n", rendered.c_str());
     std::abort();
   }
   return 0;
 }
+
+}  // namespace affinity

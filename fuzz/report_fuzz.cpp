@@ -13,16 +13,18 @@
 
 #include "chapters/chapters.h"
 #include "control/driver.h"
-#include "base/errors.h"
-#include "control/record_file.h"
-#include "control/run.h"
-#include "output/console.h"
-#include "output/frame.h"
-#include "output/headless.h"
-#include "output/printer_device.h"
+#include "affinity/errors.h"
+#include "record/record_file.h"
+#include "report/run.h"
+#include "console/console.h"
+#include "console/frame.h"
+#include "console/headless.h"
+#include "console/printer_device.h"
 #include "textbase/check.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
+
+namespace affinity {
 
 namespace {
 
@@ -48,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int keys_before = data[1] / 64;
   const std::string_view json(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  control::LoadedRecord loaded;
+  record::LoadedRecord loaded;
   try {
-    loaded = control::parse_record(json, "fuzz.json");
-  } catch (const base::InputError&) {
+    loaded = record::parse_record(json, "fuzz.json");
+  } catch (const InputError&) {
     return 0;
   }
-  control::HandOffRecord& record = loaded.record;
+  HandOffRecord& record = loaded.record;
   record.output_device = std::string(1, device);
   if (loaded.dictionary_in_record) {
     if (!textbase::check_folder(kTextBase, chapters::report_bases(), &record.word_dictionary).empty()) return 0;
@@ -63,22 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::string printed;
-  output::PrinterDevice printer(printed);
-  output::HeadlessBackend backend(key_script(esc_poll, keys_before));
+  console::PrinterDevice printer(printed);
+  console::HeadlessBackend backend(key_script(esc_poll, keys_before));
   {
-    output::Console console(backend);
+    console::Console console(backend);
     textbase::TextBase text_base(kTextBase);
-    control::ReportRun run(record, console, text_base, device == 'P' ? &printer : nullptr);
-    output::draw_frame(console, record.frame_colour, record.text_colour);
+    report::ReportRun run(record, console, text_base, device == 'P' ? &printer : nullptr);
+    console::draw_frame(console, record.frame_colour, record.text_colour);
     try {
       control::run_report(run, "06-15-2026");
-    } catch (const output::KeyScriptExhausted&) {
+    } catch (const console::KeyScriptExhausted&) {
       return 0;
-    } catch (const base::InputError&) {
+    } catch (const InputError&) {
       return 0;
     }
   }
   printer.flush();
-  (void)control::render_record(loaded, record);
+  (void)record::render_record(loaded, record);
   return 0;
 }
+
+}  // namespace affinity

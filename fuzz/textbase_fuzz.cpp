@@ -14,11 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "textbase/check.h"
 #include "textbase/decode.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
+
+namespace affinity {
 
 namespace {
 
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textbase::Dictionary dictionary;
   try {
     dictionary = textbase::parse_dictionary(input, "WORDS.TXT");
-  } catch (const base::InputError&) {
+  } catch (const InputError&) {
     // A dictionary too long for its room: the base is still read without one.
   }
   (void)textbase::check_base(folder.path(), kStem, &dictionary);
@@ -105,3 +107,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   base.close();
   return 0;
 }
+
+}  // namespace affinity

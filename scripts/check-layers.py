@@ -1,14 +1,28 @@
 #!/usr/bin/env python3
-"""Holds the module's files to the layers that src/CMakeLists.txt states.
+"""Holds the module's files to its layers.
 
-Every source and header under src/ and every public header under include/
-must be in the list of exactly one target (a public header by its include
-name, affinity/x.h). Public headers include only public headers.
-A file may include the headers of its own target and of the targets its
-target links (and what those link PUBLIC), and an outside library's headers
-only when its target links that library: so curses stays inside the terminal.
+usage: check-layers.py ROOT LAYERS_JSON
+
+LAYERS_JSON is what the build writes from the layer list of the top
+CMakeLists.txt (build/layers.json): the layers bottom up, each with the
+layers it uses, the outside libraries it links and the files of its folder's
+target. A file's layer is its folder: src/LAYER/... (a public header,
+include/affinity/x.h, belongs to the layer whose target lists it). The rules:
+
+1. every source and header under src/ and include/ is in exactly one layer's
+   list, and a layer lists only files of its own folder;
+2. a file includes only headers of its own layer and of the layers below it
+   that its layer uses (and what those use, on down); a layer uses only
+   layers listed before it, so the folders never include each other in a
+   circle; public headers include only public headers;
+3. an outside library's header only where the layer links that library
+   itself: so curses stays inside the terminal;
+4. the command line (and the headers of the program's print jobs) include
+   only the public headers and the program's own headers.
+
 Prints one line per fault and exits 1 when there is any.
 """
+import json
 import os
 import re
 import sys
@@ -31,111 +45,100 @@ OUTSIDE = {
     "ft2build.h": "freetype",
     "paper.h": "paper",
 }
-VISIBILITY = {"PUBLIC", "PRIVATE", "INTERFACE"}
-# Targets that stand where a calling program stands: the module's headers they
-# include are the public ones, their own and those of the program's side.
-CALLERS = {"affinity_cli", "affinity", "affinity-print"}
-# The program's own devices beside the API (its print jobs): their files may
-# use the module's insides, but a header of theirs includes only public
-# headers and headers of the program's side, so that callers see no more.
-PROGRAM_SIDE = {"affinity_print_jobs"}
+# Layers that stand where a calling program stands: the module's headers they
+# include are the public ones and those of the program's side.
+CALLERS = {"cli"}
+# The program's own print jobs beside the API: their files may use the
+# module's insides, but a header of theirs includes only public headers and
+# headers of the program's side, so that the command line sees no more.
+PROGRAM_SIDE = {"printing"}
 
 
-def commands(text, name):
-    """The argument lists of every `name(...)` call in a CMake file."""
-    text = re.sub(r"#[^\n]*", "", text)
-    for match in re.finditer(r"\b" + name + r"\s*\(([^)]*)\)", text):
-        yield match.group(1).split()
-
-
-def read_targets(cmake_file):
-    text = open(cmake_file, encoding="utf-8").read()
-    files = {}  # path below src/ -> target
-    links = {}  # target -> [(visibility, dependency)]
-    faults = []
-    # A program's own file may be built into more than one program (affinity
-    # and affinity-print share main.cpp); a library's file is in one list.
-    executables = {args[0] for args in commands(text, "add_executable")}
-    for args in list(commands(text, "add_library")) + list(commands(text, "add_executable")):
-        target, rest = args[0], args[1:]
-        links.setdefault(target, [])
-        for item in rest:
-            if item in ("STATIC", "SHARED", "OBJECT", "INTERFACE") or item.startswith("$<"):
-                continue  # a generator expression: another target's objects
-            item = item.replace("${AFFINITY_INCLUDE}/", "affinity/")
-            if item in files:
-                if target in executables and files[item] in executables:
-                    continue
-                faults.append(f"{cmake_file}: {item} is listed in {files[item]} and {target}")
-            files[item] = target
-    for args in commands(text, "target_link_libraries"):
-        target, visibility = args[0], "PUBLIC"
-        for item in args[1:]:
-            if item in VISIBILITY:
-                visibility = item
-            else:
-                links.setdefault(target, []).append((visibility, item))
-    return files, links, faults
-
-
-def usable(target, links):
-    """What `target`'s own files may use: itself, what it links, and what
-    those link PUBLIC or INTERFACE, on down."""
-    seen = {target}
-    todo = [dep for _, dep in links.get(target, [])]
+def usable(layer, uses):
+    """What `layer`'s files may include: itself and the layers it uses, on
+    down."""
+    seen = {layer}
+    todo = list(uses.get(layer, []))
     while todo:
         dep = todo.pop()
-        if dep in seen:
-            continue
-        seen.add(dep)
-        todo.extend(d for v, d in links.get(dep, []) if v != "PRIVATE")
+        if dep not in seen:
+            seen.add(dep)
+            todo.extend(uses.get(dep, []))
     return seen
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    src = os.path.join(root, "src")
-    files, links, faults = read_targets(os.path.join(src, "CMakeLists.txt"))
-    include = os.path.join(root, "include")
+    if len(sys.argv) != 3:
+        print("usage: check-layers.py ROOT LAYERS_JSON", file=sys.stderr)
+        return 2
+    root, manifest = sys.argv[1], sys.argv[2]
+    with open(manifest, encoding="utf-8") as handle:
+        layers = json.load(handle)
+    faults = []
+    uses, outside, owner = {}, {}, {}  # owner: include name -> layer
+    below = set()
+    for entry in layers:
+        layer = entry["layer"]
+        for dep in entry["uses"]:
+            if dep not in below:
+                faults.append(f"CMakeLists.txt: layer {layer} uses {dep}, which is not below it")
+        below.add(layer)
+        uses[layer] = entry["uses"]
+        outside[layer] = set(entry["outside"])
+        for path in entry["files"]:
+            if path.startswith("include/"):
+                name = path[len("include/"):]
+            elif path.startswith(f"src/{layer}/"):
+                name = path[len("src/"):]
+            else:
+                faults.append(f"src/{layer}/CMakeLists.txt: {path} is not a file of the folder {layer}")
+                continue
+            if name in owner:
+                faults.append(f"{path}: listed by the layers {owner[name]} and {layer}")
+            owner[name] = layer
+
     present = {}  # include name -> path from the root
-    for top, prefix in ((src, "src"), (include, "include")):
-        for folder, _, names in os.walk(top):
+    for top in ("src", "include"):
+        for folder, _, names in os.walk(os.path.join(root, top)):
             for name in names:
                 if name.endswith((".h", ".cpp")):
-                    key = os.path.relpath(os.path.join(folder, name), top)
-                    present[key] = os.path.join(prefix, key)
-    for path in sorted(set(present) - set(files)):
-        faults.append(f"{present[path]}: in no target's list in src/CMakeLists.txt")
-    for path in sorted(set(files) - set(present)):
-        faults.append(f"src/CMakeLists.txt: {path} is listed but not there")
+                    key = os.path.relpath(os.path.join(folder, name), os.path.join(root, top))
+                    present[key] = os.path.join(top, key)
+    for name in sorted(set(present) - set(owner)):
+        folder = present[name].split("/")[1] if present[name].startswith("src/") else "the layer of its API"
+        faults.append(f"{present[name]}: in no layer's list (add it to src/{folder}/CMakeLists.txt)"
+                      if present[name].startswith("src/") else f"{present[name]}: in no layer's list")
+    for name in sorted(set(owner) - set(present)):
+        faults.append(f"src/{owner[name]}/CMakeLists.txt: {name} is listed but not there")
 
     directive = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-    for path in sorted(set(present) & set(files)):
-        target = files[path]
-        allowed = usable(target, links)
-        public = present[path].startswith("include")
-        with open(os.path.join(root, present[path]), encoding="utf-8", errors="replace") as handle:
+    for name in sorted(set(present) & set(owner)):
+        layer = owner[name]
+        allowed = usable(layer, uses)
+        path = present[name]
+        public = path.startswith("include/")
+        caller = layer in CALLERS or (layer in PROGRAM_SIDE and name.endswith(".h"))
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as handle:
             for number, line in enumerate(handle, 1):
                 match = directive.match(line)
                 if not match:
                     continue
-                kind, name = match.groups()
-                where = f"{present[path]}:{number}"
+                kind, included = match.groups()
+                where = f"{path}:{number}"
                 if kind == '"':
-                    owner = files.get(name)
-                    if public and not name.startswith("affinity/"):
-                        faults.append(f"{where}: the public header includes \"{name}\", which is not public")
-                    elif (target in CALLERS or (target in PROGRAM_SIDE and path.endswith(".h"))) and \
-                            owner not in CALLERS | PROGRAM_SIDE and not name.startswith("affinity/"):
-                        faults.append(f"{where}: {target} includes \"{name}\"; it uses the public headers only")
-                    elif owner is None:
-                        faults.append(f"{where}: \"{name}\" is no file of the module")
-                    elif owner not in allowed:
-                        faults.append(f"{where}: {target} includes \"{name}\" of {owner}, which it does not link")
+                    to = owner.get(included)
+                    if public and not included.startswith("affinity/"):
+                        faults.append(f"{where}: the public header includes \"{included}\", which is not public")
+                    elif caller and to not in CALLERS | PROGRAM_SIDE and not included.startswith("affinity/"):
+                        faults.append(f"{where}: {layer} includes \"{included}\"; it uses the public headers only")
+                    elif to is None:
+                        faults.append(f"{where}: \"{included}\" is no file of the module")
+                    elif to not in allowed:
+                        faults.append(f"{where}: {layer} includes \"{included}\" of {to}, which it does not use")
                 else:
-                    library = OUTSIDE.get(name.split("/")[0])
-                    if library and library not in allowed:
-                        faults.append(f"{where}: {target} includes <{name}> of {library}, which it does not link")
+                    library = OUTSIDE.get(included.split("/")[0])
+                    if library and library not in outside[layer]:
+                        faults.append(f"{where}: {layer} includes <{included}> of {library}, which it does not link")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.h"
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "chapters/chapters.h"
 #include "profile/profile.h"
 #include "profile/profile_json.h"

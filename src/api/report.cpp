@@ -6,17 +6,17 @@
 
 #include "affinity/profile.h"
 #include "base/cp437.h"
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "chapters/chapters.h"
 #include "control/driver.h"
-#include "control/run.h"
-#include "output/console.h"
-#include "output/end_signals.h"
-#include "output/frame.h"
-#include "output/headless.h"
-#include "output/printer_device.h"
-#include "output/screen_log.h"
-#include "output/terminal.h"
+#include "report/run.h"
+#include "console/console.h"
+#include "console/end_signals.h"
+#include "console/frame.h"
+#include "console/headless.h"
+#include "console/printer_device.h"
+#include "console/screen_log.h"
+#include "terminal/terminal.h"
 #include "textbase/check.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
@@ -29,7 +29,7 @@ namespace {
 // the run's.
 class FinalSnapshot {
  public:
-  explicit FinalSnapshot(output::Console& console) : console_(console) {}
+  explicit FinalSnapshot(console::Console& console) : console_(console) {}
   ~FinalSnapshot() {
     try {
       console_.final_snapshot();
@@ -41,7 +41,7 @@ class FinalSnapshot {
   FinalSnapshot& operator=(const FinalSnapshot&) = delete;
 
  private:
-  output::Console& console_;
+  console::Console& console_;
 };
 
 }  // namespace
@@ -102,16 +102,16 @@ void Report::run() {
 
   // From here on a printer or screen log that waits for its reader, and
   // everything after, ends at SIGINT, SIGTERM or SIGHUP: Interrupted.
-  output::EndSignalGuard end_signals;
+  console::EndSignalGuard end_signals;
   if (record.output_device == "P" && !options.open_printer && !options.printer && !options.printer_sink &&
       !options.printer_path) {
     throw InputError("output_device is \"P\": no printer given");
   }
 
-  std::unique_ptr<output::ScreenLog> screen_log;
+  std::unique_ptr<console::ScreenLog> screen_log;
   if (options.screen_log) {
     try {
-      screen_log = std::make_unique<output::ScreenLog>(options.screen_log->string(), options.screen_log_attributes);
+      screen_log = std::make_unique<console::ScreenLog>(options.screen_log->string(), options.screen_log_attributes);
     } catch (const RunError& e) {
       throw InputError(e.what());
     }
@@ -122,29 +122,29 @@ void Report::run() {
   std::unique_ptr<ConsoleBackend> own_backend;
   ConsoleBackend* backend = options.backend;
   if (options.console == ConsoleKind::kKeyScript) {
-    own_backend = std::make_unique<output::HeadlessBackend>(options.key_script);
+    own_backend = std::make_unique<console::HeadlessBackend>(options.key_script);
     backend = own_backend.get();
   } else if (options.console == ConsoleKind::kTerminal) {
-    output::TerminalOptions terminal;
+    terminal::TerminalOptions terminal;
     terminal.text_colour = record.text_colour;
-    own_backend = std::make_unique<output::TerminalBackend>(terminal);
+    own_backend = std::make_unique<terminal::TerminalBackend>(terminal);
     backend = own_backend.get();
   }
 
   // The printer opens once every check has passed (a file is emptied then),
   // and may wait for its reader.
-  std::unique_ptr<output::PrinterDevice> printer;
-  output::Printer* pages = nullptr;
+  std::unique_ptr<console::PrinterDevice> printer;
+  Printer* pages = nullptr;
   if (record.output_device == "P") {
     if (options.open_printer) {
       pages = &options.open_printer();
     } else if (options.printer) {
       pages = options.printer;
     } else if (options.printer_sink) {
-      printer = std::make_unique<output::PrinterDevice>(*options.printer_sink, options.printer_line_end);
+      printer = std::make_unique<console::PrinterDevice>(*options.printer_sink, options.printer_line_end);
     } else if (options.printer_path) {
       try {
-        printer = output::PrinterDevice::open(options.printer_path->string(), options.printer_line_end);
+        printer = console::PrinterDevice::open(options.printer_path->string(), options.printer_line_end);
       } catch (const RunError& e) {
         throw InputError(e.what());
       }
@@ -153,17 +153,17 @@ void Report::run() {
   }
 
   bool script_ran_out = false;
-  std::vector<control::KeyStep> key_steps;
+  std::vector<report::KeyStep> key_steps;
   {
-    output::Console console(*backend, screen_log.get());
+    console::Console console(*backend, screen_log.get());
     textbase::TextBase text_base(state_->base_files);
-    control::ReportRun run(record, console, text_base, pages);
+    report::ReportRun run(record, console, text_base, pages);
     if (options.on_missing_passage) run.key_steps = &key_steps;
     FinalSnapshot final_snapshot(console);
     // The calling program leaves its frame with the cursor hidden; the module
     // places it nowhere on the screen.
     if (options.draw_frame) {
-      output::draw_frame(console, record.frame_colour, record.text_colour);
+      console::draw_frame(console, record.frame_colour, record.text_colour);
       console.hide_cursor();
     }
     try {
@@ -176,16 +176,16 @@ void Report::run() {
   }
   own_backend.reset();
   if (script_ran_out) throw KeyScriptExhausted("the key script ran out while the report waited for a key");
-  for (const control::KeyStep& step : key_steps) {
-    if (step.kind != control::KeyStep::Kind::kLookup || step.found) continue;
+  for (const report::KeyStep& step : key_steps) {
+    if (step.kind != report::KeyStep::Kind::kLookup || step.found) continue;
     options.on_missing_passage({step.text_base_name, base::cp437_to_utf8(step.key), step.key.size() > 6});
   }
   if (printer) printer->flush();
   // A signal noted at the very end still ends the run without a hand-back.
-  output::stop_on_end_signal();
+  console::stop_on_end_signal();
   if (options.on_printed) {
     options.on_printed();
-    output::stop_on_end_signal();
+    console::stop_on_end_signal();
   }
 }
 

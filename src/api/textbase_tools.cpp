@@ -4,7 +4,7 @@
 #include <set>
 
 #include "base/cp437.h"
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "chapters/chapters.h"
 #include "chapters/reachable_keys.h"
 #include "textbase/builder.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <unordered_map>
 
-namespace base {
+namespace affinity::base {
 namespace {
 
 // Code points of the bytes 128 to 255.
@@ -158,4 +158,4 @@ std::optional<std::string> utf8_to_cp437(std::string_view utf8, std::size_t* bad
   return out;
 }
 
-}  // namespace base
+}  // namespace affinity::base

@@ -8,7 +8,7 @@
 // Texts are CP437 byte strings inside the module. These are the only
 // conversions to and from Unicode, used at the module's edges: the record
 // file, the terminal and the screen log.
-namespace base {
+namespace affinity::base {
 
 // The code point of a CP437 byte, with 0 to 127 as themselves (control codes
 // stay control codes). Used for text that must round-trip, such as the record.
@@ -38,4 +38,4 @@ void append_utf8(std::string& out, char32_t code_point);
 // invalid or truncated sequence (pos then moves past one byte).
 std::optional<char32_t> next_utf8(std::string_view text, std::size_t& pos);
 
-}  // namespace base
+}  // namespace affinity::base

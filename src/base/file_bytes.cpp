@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace base {
+namespace affinity::base {
 
 ReadOnlyFile::ReadOnlyFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {}
 
@@ -154,4 +154,4 @@ FileIdentity identity_of(const struct stat& status) {
   return identity;
 }
 
-}  // namespace base
+}  // namespace affinity::base

@@ -10,7 +10,7 @@ struct stat;
 
 // Reading the text base's files with plain system calls: one open, one sized
 // read, no stream machinery.
-namespace base {
+namespace affinity::base {
 
 // What tells that a file is still the one that was read: a file replaced
 // has another device or inode, one written in place another size or
@@ -83,4 +83,4 @@ int write_whole(int fd, std::string_view bytes);
 ReadOnlyFile open_regular_file(const std::filesystem::path& path, FileBytes& out);
 void read_open_file(const ReadOnlyFile& file, std::size_t max_bytes, FileBytes& out);
 
-}  // namespace base
+}  // namespace affinity::base

@@ -4,24 +4,24 @@
 
 #include "chapters/key_scheme.h"
 #include "chapters/report_chapters.h"
-#include "control/number_text.h"
-#include "control/run.h"
-#include "output/layout.h"
+#include "base/number_text.h"
+#include "report/run.h"
+#include "report/layout.h"
 
-namespace chapters {
+namespace affinity::chapters {
 namespace {
 
 using profile::kBirth;
 using profile::kCombined;
 using profile::kCurrent;
 
-bool reduced_digit_is(const control::HandOffRecord& record, int p, int v, int k, std::string_view digit) {
-  return control::last_character(record.core_number(p, v, k)) == digit;
+bool reduced_digit_is(const HandOffRecord& record, int p, int v, int k, std::string_view digit) {
+  return base::last_character(record.core_number(p, v, k)) == digit;
 }
 
 // 0 none, 1 signs of 2 only, 2 signs of 6 or 9, 3 a repeated or frequent 2
 // together with 6 or 9.
-int grade_269(const control::HandOffRecord& record, const profile::PersonProfile& person, int p, int v) {
+int grade_269(const HandOffRecord& record, const profile::PersonProfile& person, int p, int v) {
   const auto& repeat = person.repeat_mark[v];
   auto count = [&](int d) { return record.letter_count(p, d); };
   int grade = 0;
@@ -41,11 +41,11 @@ int grade_269(const control::HandOffRecord& record, const profile::PersonProfile
 
 // 0 no 7; 1 a 7 among the later core numbers only; 2 a 7 as the first core
 // number, a repeated 7 or the karmic debt 16.
-int grade_7(const control::HandOffRecord& record, const profile::PersonProfile& person, int p, int v) {
+int grade_7(const HandOffRecord& record, const profile::PersonProfile& person, int p, int v) {
   const bool marked = !person.karmic_mark[v][7].empty() || person.repeat_mark[v][7] > 0;
   const bool first = reduced_digit_is(record, p, v, 0, "7");
   bool later = false;
-  for (int k = 1; k < control::kCorePositions; ++k) later = later || reduced_digit_is(record, p, v, k, "7");
+  for (int k = 1; k < kCorePositions; ++k) later = later || reduced_digit_is(record, p, v, k, "7");
   if (marked || first) return 2;
   return later ? 1 : 0;
 }
@@ -105,7 +105,7 @@ const LetterRule<Values> kRules[] = {
 
 }  // namespace
 
-std::string letter_2p1(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_2p1(const HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace) {
   RuleTableTrace* table = person_table(trace);
   const auto& level = person.indicator_level;
@@ -170,14 +170,14 @@ std::string letter_2p1(const control::HandOffRecord& record, const profile::Pers
   return letter;
 }
 
-Letters classify_2p1(const profile::Profile& profile, const control::HandOffRecord& record,
+Letters classify_2p1(const profile::Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   return classify_each(profile, record, trace, letter_2p1);
 }
 
 // A pair with "W" that does not begin with "V" or "W" shares the passage of
 // the same pair with "V": 21L-W is looked up as 21L-V.
-std::string remap_2p1(std::string pair_key, std::vector<control::KeyStep>* steps) {
+std::string remap_2p1(std::string pair_key, std::vector<report::KeyStep>* steps) {
   if (pair_key.size() >= 4 && pair_key.back() == 'W' && pair_key[2] != 'V' && pair_key[2] != 'W') {
     const std::string built = pair_key;
     pair_key = pair_key.substr(0, 4) + "V";
@@ -186,13 +186,13 @@ std::string remap_2p1(std::string pair_key, std::vector<control::KeyStep>* steps
   return pair_key;
 }
 
-void chapter_2p1(control::ReportRun& run) {
+void chapter_2p1(report::ReportRun& run) {
   emit_chapter_heading(run, chapter("2P1").heading);
   run.chapter_letters = classify_2p1(run.profile, run.record);
   letter_passage_sequence(run, "21");
   run.passage.passage_key = remap_2p1(run.passage.passage_key, run.key_steps);
-  textbase::emit_passage(run);
-  output::chapter_separator(run);
+  report::emit_passage(run);
+  report::chapter_separator(run);
 }
 
 void keys_2p1(KeyCollector& keys) {
@@ -200,4 +200,4 @@ void keys_2p1(KeyCollector& keys) {
                            [](std::string key) { return remap_2p1(std::move(key)); });
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -2,10 +2,10 @@
 // 1-4-8 and 7 digits (indicator 6).
 #include "chapters/key_scheme.h"
 #include "chapters/report_chapters.h"
-#include "control/number_text.h"
-#include "control/run.h"
+#include "base/number_text.h"
+#include "report/run.h"
 
-namespace chapters {
+namespace affinity::chapters {
 namespace {
 
 using profile::kBirth;
@@ -19,7 +19,7 @@ struct GroupMarks {
   int score() const { return (a ? 2 : 0) + (b ? 1 : 0); }
 };
 
-GroupMarks variant_marks(const control::HandOffRecord& record, const profile::PersonProfile& person,
+GroupMarks variant_marks(const HandOffRecord& record, const profile::PersonProfile& person,
                          int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   const auto& karmic = person.karmic_mark[v];
@@ -37,7 +37,7 @@ GroupMarks variant_marks(const control::HandOffRecord& record, const profile::Pe
                       {"letter count of 5 above 6", count(5) > 6}},
                      trace);
   // The birth name's first core number decides for both variants.
-  const bool birth_first_seven = control::last_character(record.core_number(p, kBirth, 0)) == "7";
+  const bool birth_first_seven = base::last_character(record.core_number(p, kBirth, 0)) == "7";
   marks.c = any_sign(name + "mark C",
                      {{"repeat mark of 1 above 0", repeat[1] > 0}, {"karmic mark 19", !karmic[1].empty()},
                       {"repeat mark of 4 above 0", repeat[4] > 0}, {"karmic mark 13", !karmic[4].empty()},
@@ -113,7 +113,7 @@ const LetterRule<Values> kRules[] = {
 
 }  // namespace
 
-std::string letter_2p2(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_2p2(const HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace) {
   RuleTableTrace* table = person_table(trace);
   const GroupMarks birth = variant_marks(record, person, p, kBirth, table);
@@ -162,16 +162,16 @@ std::string letter_2p2(const control::HandOffRecord& record, const profile::Pers
   return letter;
 }
 
-Letters classify_2p2(const profile::Profile& profile, const control::HandOffRecord& record,
+Letters classify_2p2(const profile::Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   return classify_each(profile, record, trace, letter_2p2);
 }
 
-void chapter_2p2(control::ReportRun& run) {
+void chapter_2p2(report::ReportRun& run) {
   emit_chapter_heading(run, chapter("2P2").heading);
   run.chapter_letters = classify_2p2(run.profile, run.record);
   letter_passage_sequence(run, "22");
-  textbase::emit_passage(run);
+  report::emit_passage(run);
 }
 
 void keys_2p2(KeyCollector& keys) {
@@ -179,4 +179,4 @@ void keys_2p2(KeyCollector& keys) {
   keys.add_letter_sequence("22", rule_letters<Values>(kRules, true), [](std::string key) { return key; });
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -2,9 +2,9 @@
 // and the digit 7, per name variant.
 #include "chapters/key_scheme.h"
 #include "chapters/report_chapters.h"
-#include "control/run.h"
+#include "report/run.h"
 
-namespace chapters {
+namespace affinity::chapters {
 namespace {
 
 using profile::kBirth;
@@ -64,7 +64,7 @@ const KeyRemap kPairKeys[] = {
 
 }  // namespace
 
-std::string variant_letter_2p4(const control::HandOffRecord& record, const profile::PersonProfile& person,
+std::string variant_letter_2p4(const HandOffRecord& record, const profile::PersonProfile& person,
                                int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   Values x;
@@ -102,12 +102,12 @@ std::string variant_letter_2p4(const control::HandOffRecord& record, const profi
   return apply_rules<Values>(kRules, x, "", trace);
 }
 
-std::string letter_2p4(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_2p4(const HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace) {
   return letter_by_rank(kRank2p4, record, person, p, trace, variant_letter_2p4);
 }
 
-Letters classify_2p4(const profile::Profile& profile, const control::HandOffRecord& record,
+Letters classify_2p4(const profile::Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   Letters letters = classify_each(profile, record, trace, letter_2p4);
   if (letters[0] == "V" && letters[1] == "V") {
@@ -117,16 +117,16 @@ Letters classify_2p4(const profile::Profile& profile, const control::HandOffReco
   return letters;
 }
 
-std::string remap_2p4(std::string pair_key, std::vector<control::KeyStep>* steps) {
+std::string remap_2p4(std::string pair_key, std::vector<report::KeyStep>* steps) {
   return remap_key(std::move(pair_key), kPairKeys, steps);
 }
 
-void chapter_2p4(control::ReportRun& run) {
+void chapter_2p4(report::ReportRun& run) {
   emit_chapter_heading(run, chapter("2P4").heading);
   run.chapter_letters = classify_2p4(run.profile, run.record);
   letter_passage_sequence(run, "24");
   run.passage.passage_key = remap_2p4(run.passage.passage_key, run.key_steps);
-  textbase::emit_passage(run);
+  report::emit_passage(run);
 }
 
 void keys_2p4(KeyCollector& keys) {
@@ -136,4 +136,4 @@ void keys_2p4(KeyCollector& keys) {
       [](const std::string& first, const std::string& second) { return !(first == "V" && second == "V"); });
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

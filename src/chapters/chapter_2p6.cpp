@@ -5,11 +5,11 @@
 
 #include "chapters/key_scheme.h"
 #include "chapters/report_chapters.h"
-#include "control/number_text.h"
-#include "control/run.h"
-#include "output/layout.h"
+#include "base/number_text.h"
+#include "report/run.h"
+#include "report/layout.h"
 
-namespace chapters {
+namespace affinity::chapters {
 namespace {
 
 using profile::kBirth;
@@ -21,12 +21,12 @@ struct NumberSums {
   int one = 0, four = 0, eight = 0, thirteen = 0, sixteen = 0, nineteen = 0;
 };
 
-NumberSums number_sums(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+NumberSums number_sums(const HandOffRecord& record, const profile::PersonProfile& person, int p,
                        int v) {
   NumberSums sums;
-  for (int k = 0; k < control::kCorePositions; ++k) {
+  for (int k = 0; k < kCorePositions; ++k) {
     const int weight = profile::kCoreWeights[k];
-    switch (control::number_value(record.core_number(p, v, k))) {
+    switch (base::number_value(record.core_number(p, v, k))) {
       case 1: sums.one += weight; break;
       case 4: sums.four += weight; break;
       case 8: sums.eight += weight; break;
@@ -54,7 +54,7 @@ std::string sums_text(const NumberSums& sums) {
          std::to_string(sums.sixteen) + " " + std::to_string(sums.nineteen);
 }
 
-bool number_mark(const control::HandOffRecord& record, const profile::PersonProfile& person, int p, int v,
+bool number_mark(const HandOffRecord& record, const profile::PersonProfile& person, int p, int v,
                  RuleTableTrace* trace) {
   const NumberSums sums = number_sums(record, person, p, v);
   note(trace, sums_text(sums) + (v == kCurrent ? " (the current name's, each at most its weight cap)" : ""));
@@ -142,7 +142,7 @@ const KeyRemap kPairKeys[] = {
 
 }  // namespace
 
-std::string variant_letter_2p6(const control::HandOffRecord& record, const profile::PersonProfile& person,
+std::string variant_letter_2p6(const HandOffRecord& record, const profile::PersonProfile& person,
                                int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   Values x;
@@ -175,17 +175,17 @@ std::string variant_letter_2p6(const control::HandOffRecord& record, const profi
   return apply_rules<Values>(kRules, x, "", trace);
 }
 
-std::string letter_2p6(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_2p6(const HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace) {
   return letter_by_rank(kRank2p6, record, person, p, trace, variant_letter_2p6);
 }
 
-Letters classify_2p6(const profile::Profile& profile, const control::HandOffRecord& record,
+Letters classify_2p6(const profile::Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   return classify_each(profile, record, trace, letter_2p6);
 }
 
-std::string remap_2p6(std::string pair_key, std::vector<control::KeyStep>* steps) {
+std::string remap_2p6(std::string pair_key, std::vector<report::KeyStep>* steps) {
   pair_key = remap_key(std::move(pair_key), kPairKeys, steps);
   // A letter from "E" to "M" with "N" or "P" shares one passage: the row
   // after the table's.
@@ -197,13 +197,13 @@ std::string remap_2p6(std::string pair_key, std::vector<control::KeyStep>* steps
   return pair_key;
 }
 
-void chapter_2p6(control::ReportRun& run) {
+void chapter_2p6(report::ReportRun& run) {
   emit_chapter_heading(run, chapter("2P6").heading);
   run.chapter_letters = classify_2p6(run.profile, run.record);
   letter_passage_sequence(run, "26");
   run.passage.passage_key = remap_2p6(run.passage.passage_key, run.key_steps);
-  textbase::emit_passage(run);
-  output::chapter_separator(run);
+  report::emit_passage(run);
+  report::chapter_separator(run);
 }
 
 void keys_2p6(KeyCollector& keys) {
@@ -211,4 +211,4 @@ void keys_2p6(KeyCollector& keys) {
                            [](std::string key) { return remap_2p6(std::move(key)); });
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -5,11 +5,11 @@
 
 #include "chapters/key_scheme.h"
 #include "chapters/report_chapters.h"
-#include "control/number_text.h"
-#include "control/run.h"
-#include "output/layout.h"
+#include "base/number_text.h"
+#include "report/run.h"
+#include "report/layout.h"
 
-namespace chapters {
+namespace affinity::chapters {
 namespace {
 
 using profile::kBirth;
@@ -74,10 +74,10 @@ const KeyRemap kPairKeys[] = {
 
 // Scans the core numbers in weight order, for each position the birth name
 // first, with the marks of the name being scanned.
-bool four_first(const control::HandOffRecord& record, const profile::PersonProfile& person, int p) {
-  for (int k = 0; k < control::kCorePositions; ++k) {
+bool four_first(const HandOffRecord& record, const profile::PersonProfile& person, int p) {
+  for (int k = 0; k < kCorePositions; ++k) {
     for (const int v : {kBirth, kCurrent}) {
-      const std::string_view digit = control::last_character(record.core_number(p, v, k));
+      const std::string_view digit = base::last_character(record.core_number(p, v, k));
       const auto& repeat = person.repeat_mark[v];
       const auto& karmic = person.karmic_mark[v];
       if (digit == "4" && (repeat[4] > 0 || karmic[4] == "13")) return true;
@@ -89,10 +89,10 @@ bool four_first(const control::HandOffRecord& record, const profile::PersonProfi
   return true;
 }
 
-bool no_18(const control::HandOffRecord& record, int p) {
+bool no_18(const HandOffRecord& record, int p) {
   for (const int v : {kBirth, kCurrent}) {
-    for (int k = 0; k < control::kCorePositions; ++k) {
-      const std::string_view digit = control::last_character(record.core_number(p, v, k));
+    for (int k = 0; k < kCorePositions; ++k) {
+      const std::string_view digit = base::last_character(record.core_number(p, v, k));
       if (digit == "1" || digit == "8") return false;
     }
   }
@@ -101,15 +101,15 @@ bool no_18(const control::HandOffRecord& record, int p) {
 
 // The main-number passage of a person: emitted with two blank lines before
 // it and the names filled in.
-void emit_main_number_passage(control::ReportRun& run, int p, std::string_view role) {
+void emit_main_number_passage(report::ReportRun& run, int p, std::string_view role) {
   run.passage.spacing_before = 2;
   run.passage.fill_names = 1;
   emit_key(run, main_number_key(run.record, run.profile.persons[p], p, role));
 }
 
-void equal_letters(control::ReportRun& run, std::array<bool, 2> flags) {
+void equal_letters(report::ReportRun& run, std::array<bool, 2> flags) {
   const std::string& letter = run.chapter_letters[0];
-  output::person_heading(run, 2);
+  report::person_heading(run, 2);
   run.passage.fill_names = 0;
   emit_key(run, "32" + letter + letter);
 
@@ -133,16 +133,16 @@ void equal_letters(control::ReportRun& run, std::array<bool, 2> flags) {
   emit_key(run, equal_pair_key_3p2(letter, run.key_steps));
 }
 
-void different_letters(control::ReportRun& run, std::array<bool, 2> flags) {
+void different_letters(report::ReportRun& run, std::array<bool, 2> flags) {
   constexpr std::string_view kRoles[] = {"M", "N"};
   for (const int p : {0, 1}) {
-    output::person_heading(run, p);
+    report::person_heading(run, p);
     run.passage.fill_names = 0;
     emit_key(run, "32" + run.chapter_letters[p]);  // no "X" for the second person here
     if (flags[p]) emit_main_number_passage(run, p, kRoles[p]);
   }
   // May exchange the letters and select the exchanged names; names filled.
-  output::pair_heading(run);
+  report::pair_heading(run);
   run.passage.fill_names = 1;
   run.passage.spacing_before = 0;
   emit_key(run, remap_3p2(pair_key("32", run.chapter_letters[0], run.chapter_letters[1]), run.key_steps));
@@ -150,7 +150,7 @@ void different_letters(control::ReportRun& run, std::array<bool, 2> flags) {
 
 }  // namespace
 
-std::string letter_3p2(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_3p2(const HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace) {
   RuleTableTrace* table = person_table(trace);
   Values x;
@@ -176,16 +176,16 @@ std::string letter_3p2(const control::HandOffRecord& record, const profile::Pers
   return letter;
 }
 
-Letters classify_3p2(const profile::Profile& profile, const control::HandOffRecord& record,
+Letters classify_3p2(const profile::Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   return classify_each(profile, record, trace, letter_3p2);
 }
 
-std::string remap_3p2(std::string pair_key, std::vector<control::KeyStep>* steps) {
+std::string remap_3p2(std::string pair_key, std::vector<report::KeyStep>* steps) {
   return remap_key(std::move(pair_key), kPairKeys, steps);
 }
 
-std::string equal_pair_key_3p2(std::string_view letter, std::vector<control::KeyStep>* steps) {
+std::string equal_pair_key_3p2(std::string_view letter, std::vector<report::KeyStep>* steps) {
   const std::string key = pair_key("32", letter, letter);
   if (key != "32T-T") return key;
   note_rewrite(steps, key, "32V-V", 1);
@@ -207,12 +207,12 @@ std::string main_number_key(char level, int main_number, std::string_view role) 
   return key;
 }
 
-std::string main_number_key(const control::HandOffRecord& record, const profile::PersonProfile& person,
+std::string main_number_key(const HandOffRecord& record, const profile::PersonProfile& person,
                             int p, std::string_view role) {
-  return main_number_key(person.indicator_level[kCombined][1], control::number_value(record.main_number[p]), role);
+  return main_number_key(person.indicator_level[kCombined][1], base::number_value(record.main_number[p]), role);
 }
 
-void chapter_3p2(control::ReportRun& run) {
+void chapter_3p2(report::ReportRun& run) {
   emit_chapter_heading(run, chapter("3P2").heading);
   run.chapter_letters = classify_3p2(run.profile, run.record);
   const std::array<bool, 2> flags = {main_number_flag(run.profile.persons[0]),
@@ -254,4 +254,4 @@ void keys_3p2(KeyCollector& keys) {
   }
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -4,11 +4,11 @@
 
 #include "chapters/key_scheme.h"
 #include "chapters/report_chapters.h"
-#include "control/number_text.h"
-#include "control/run.h"
-#include "output/layout.h"
+#include "base/number_text.h"
+#include "report/run.h"
+#include "report/layout.h"
 
-namespace chapters {
+namespace affinity::chapters {
 namespace {
 
 using profile::kBirth;
@@ -102,12 +102,12 @@ const KeyRemap kPairKeys[] = {
 
 }  // namespace
 
-std::string variant_letter_3p3(const control::HandOffRecord& record, const profile::PersonProfile& person,
+std::string variant_letter_3p3(const HandOffRecord& record, const profile::PersonProfile& person,
                                int p, int v, RuleTableTrace* trace) {
   Values x;
   x.level = person.indicator_level[kCombined][1];
-  for (int k = 0; k < control::kCorePositions; ++k) {
-    const std::string_view digit = control::last_character(record.core_number(p, v, k));
+  for (int k = 0; k < kCorePositions; ++k) {
+    const std::string_view digit = base::last_character(record.core_number(p, v, k));
     if (digit == "1") x.has_1 = true;
     if (digit == "8") x.has_8 = true;
     if (digit == "1" || digit == "8") x.weight += profile::kCoreWeights[k];
@@ -126,7 +126,7 @@ std::string variant_letter_3p3(const control::HandOffRecord& record, const profi
                        {"combined karmic mark 19", combined_karmic[1] == "19"},
                        {"combined karmic mark 13", combined_karmic[4] == "13"}},
                       trace);
-  x.main_flag = digit_is_one_of(person.main_digit, "18") && control::number_value(record.main_number[p]) != 19;
+  x.main_flag = digit_is_one_of(person.main_digit, "18") && base::number_value(record.main_number[p]) != 19;
   x.repeat_4 = repeat[4] > 0;
   x.karmic_13 = !person.karmic_mark[v][4].empty();
   x.count_1 = record.letter_count(p, 1);
@@ -134,29 +134,29 @@ std::string variant_letter_3p3(const control::HandOffRecord& record, const profi
   return apply_rules<Values>(kRules, x, "", trace);
 }
 
-std::string letter_3p3(const control::HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_3p3(const HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace) {
   return letter_by_rank(kRank3p3, record, person, p, trace, variant_letter_3p3);
 }
 
-Letters classify_3p3(const profile::Profile& profile, const control::HandOffRecord& record,
+Letters classify_3p3(const profile::Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   return classify_each(profile, record, trace, letter_3p3);
 }
 
-std::string remap_3p3(std::string pair_key, std::vector<control::KeyStep>* steps) {
+std::string remap_3p3(std::string pair_key, std::vector<report::KeyStep>* steps) {
   return remap_key(std::move(pair_key), kPairKeys, steps);
 }
 
-void chapter_3p3(control::ReportRun& run) {
+void chapter_3p3(report::ReportRun& run) {
   emit_chapter_heading(run, chapter("3P3").heading);
   run.chapter_letters = classify_3p3(run.profile, run.record);
   // Orders the letters, lower first, and fills the names in the pair passage.
-  output::pair_heading(run);
+  report::pair_heading(run);
   run.passage.fill_names = 1;
   run.passage.spacing_before = 0;
   emit_key(run, remap_3p3(pair_key("33", run.chapter_letters[0], run.chapter_letters[1]), run.key_steps));
-  output::chapter_separator(run);
+  report::chapter_separator(run);
 }
 
 void keys_3p3(KeyCollector& keys) {
@@ -169,4 +169,4 @@ void keys_3p3(KeyCollector& keys) {
   }
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

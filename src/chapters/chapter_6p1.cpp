@@ -2,10 +2,10 @@
 // (indicators 0 to 3) are strong in each person.
 #include "chapters/key_scheme.h"
 #include "chapters/report_chapters.h"
-#include "control/run.h"
-#include "output/layout.h"
+#include "report/run.h"
+#include "report/layout.h"
 
-namespace chapters {
+namespace affinity::chapters {
 namespace {
 
 using profile::kCombined;
@@ -125,19 +125,19 @@ Letters classify_6p1(const profile::Profile& profile, ClassifyTrace* trace) {
           letter_6p1(profile.persons[1], trace ? &trace->persons[1] : nullptr)};
 }
 
-std::string remap_6p1(std::string letter_pair, std::vector<control::KeyStep>* steps) {
+std::string remap_6p1(std::string letter_pair, std::vector<report::KeyStep>* steps) {
   return remap_key(std::move(letter_pair), kLetterPairs, steps);
 }
 
-void chapter_6p1(control::ReportRun& run) {
+void chapter_6p1(report::ReportRun& run) {
   emit_chapter_heading(run, chapter("6P1").heading);
-  output::blank_lines(run, 1);
-  output::person_heading(run, 2);
+  report::blank_lines(run, 1);
+  report::person_heading(run, 2);
   run.passage.fill_names = 1;
   emit_key(run, "C1");
 
   run.chapter_letters = classify_6p1(run.profile);
-  output::pair_order_rule(run);
+  report::pair_order_rule(run);
   const std::string letters = remap_6p1(run.chapter_letters[0] + "-" + run.chapter_letters[1], run.key_steps);
   run.passage.fill_names = 1;
   emit_key(run, "61" + letters);
@@ -154,4 +154,4 @@ void keys_6p1(KeyCollector& keys) {
   }
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "chapters/report_chapters.h"
-#include "control/run.h"
+#include "report/run.h"
 
-namespace chapters {
+namespace affinity::chapters {
 namespace {
 
-Letters classify_6p1_of_record(const profile::Profile& profile, const control::HandOffRecord&,
+Letters classify_6p1_of_record(const profile::Profile& profile, const HandOffRecord&,
                                ClassifyTrace* trace) {
   return classify_6p1(profile, trace);
 }
@@ -60,16 +60,16 @@ std::span<const std::string_view> report_bases() {
   return std::span<const std::string_view>(kReportBases.first.data(), kReportBases.second);
 }
 
-void run_chapters(control::ReportRun& run) {
+void run_chapters(report::ReportRun& run) {
   for (const Chapter& c : kChapters) c.run(run);
 }
 
 std::vector<std::pair<std::string, Letters>> classify_all(const profile::Profile& profile,
-                                                          const control::HandOffRecord& record) {
+                                                          const HandOffRecord& record) {
   std::vector<std::pair<std::string, Letters>> letters;
   letters.reserve(kChapterCount);
   for (const Chapter& c : kChapters) letters.emplace_back(std::string(c.code), c.classify(profile, record));
   return letters;
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "control/record.h"
+#include "affinity/record.h"
 #include "profile/profile.h"
 
-namespace control { struct ReportRun; }
+namespace affinity::report { struct ReportRun; }
 
-namespace chapters {
+namespace affinity::chapters {
 
 struct ClassifyTrace;
 class KeyCollector;
@@ -33,13 +33,13 @@ struct ChapterHeading {
 struct Chapter {
   std::string_view code;
   ChapterHeading heading;
-  void (*run)(control::ReportRun& run);
-  Letters (*classify_letters)(const profile::Profile& profile, const control::HandOffRecord& record,
+  void (*run)(report::ReportRun& run);
+  Letters (*classify_letters)(const profile::Profile& profile, const HandOffRecord& record,
                               ClassifyTrace* trace);
   // Adds every key the chapter can look up after its heading.
   void (*keys)(KeyCollector& keys);
 
-  Letters classify(const profile::Profile& profile, const control::HandOffRecord& record,
+  Letters classify(const profile::Profile& profile, const HandOffRecord& record,
                    ClassifyTrace* trace = nullptr) const {
     return classify_letters(profile, record, trace);
   }
@@ -60,11 +60,11 @@ inline constexpr std::string_view kIntroductionBase = "6P1A";
 std::span<const std::string_view> report_bases();
 
 // Runs the chapters of the table in order.
-void run_chapters(control::ReportRun& run);
+void run_chapters(report::ReportRun& run);
 
 // Each chapter's letters as classified (before any exchange by the pair-order
 // rule), keyed by chapter code in the driver's order.
 std::vector<std::pair<std::string, Letters>> classify_all(const profile::Profile& profile,
-                                                          const control::HandOffRecord& record);
+                                                          const HandOffRecord& record);
 
-}  // namespace chapters
+}  // namespace affinity::chapters

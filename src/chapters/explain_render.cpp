@@ -8,7 +8,7 @@
 #include "base/cp437.h"
 #include "profile/profile_json.h"
 
-namespace chapters {
+namespace affinity::chapters {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -171,7 +171,7 @@ void add_persons(std::string& out, const Explanation& e) {
     add_row(out, v == kBirth ? "  core numbers, birth name" : "  core numbers, current name",
             per_person([&](int p) {
               std::string cores;
-              for (const std::string& core : record.number_table[p][v][control::kCoreRow]) {
+              for (const std::string& core : record.number_table[p][v][kCoreRow]) {
                 cores += (cores.empty() ? "" : " ") + (core.empty() ? std::string("-") : utf8(core));
               }
               return cores;
@@ -200,7 +200,7 @@ void add_indicators(std::string& out, const Explanation& e) {
   for (int t = 0; t < profile::kIndicators; ++t) {
     std::string line = column(right(std::to_string(t), 4) + " " + std::string(profile::kIndicatorNames[t]),
                               kIndicatorLabelWidth);
-    for (int p = 0; p < control::kPersons; ++p) {
+    for (int p = 0; p < kPersons; ++p) {
       const auto& person = persons[p];
       const std::string cell = bar(person.indicator_score[kCombined][t]) + " " +
                                right(std::to_string(person.indicator_score[kCombined][t]), 3) + " " +
@@ -244,15 +244,15 @@ void add_table(std::string& out, std::size_t indent, const RuleTableTrace& table
   }
 }
 
-std::string key_step_text(const control::KeyStep& step, bool with_text_base) {
+std::string key_step_text(const report::KeyStep& step, bool with_text_base) {
   switch (step.kind) {
-    case control::KeyStep::Kind::kExchange:
+    case report::KeyStep::Kind::kExchange:
       return "pair order: " + in_quotes(step.letters_after[0]) + " before " + in_quotes(step.letters_after[1]) +
              ", the letters and the names exchanged";
-    case control::KeyStep::Kind::kRewrite:
+    case report::KeyStep::Kind::kRewrite:
       return "rewritten: " + utf8(step.before) + " is looked up as " + utf8(step.key) + " (row " +
              std::to_string(step.row) + " of the chapter's key table)";
-    case control::KeyStep::Kind::kLookup:
+    case report::KeyStep::Kind::kLookup:
       break;
   }
   // Keys of up to six characters line up; a longer one is shown whole.
@@ -268,7 +268,7 @@ void add_chapter(std::string& out, const Explanation& e, const ChapterExplanatio
   add_line(out, "");
   add_wrapped(out, 0, "CHAPTER " + chapter.code + " (text base " + chapter.text_base_name + "): letters " +
                           in_quotes(chapter.letters[0]) + " and " + in_quotes(chapter.letters[1]));
-  for (int p = 0; p < control::kPersons; ++p) {
+  for (int p = 0; p < kPersons; ++p) {
     const PersonTrace& person = chapter.classification.persons[p];
     add_line(out, "");
     add_wrapped(out, 0, utf8(e.profile.persons[p].heading_name) + ": " + in_quotes(person.letter));
@@ -289,8 +289,8 @@ void add_chapter(std::string& out, const Explanation& e, const ChapterExplanatio
   }
   add_line(out, "");
   add_line(out, "  keys looked up, in order:");
-  for (const control::KeyStep& step : chapter.keys) {
-    if (step.kind == control::KeyStep::Kind::kLookup) {
+  for (const report::KeyStep& step : chapter.keys) {
+    if (step.kind == report::KeyStep::Kind::kLookup) {
       add_line(out, "    " + key_step_text(step, e.with_text_base));
     } else {
       add_wrapped(out, 4, key_step_text(step, e.with_text_base));
@@ -323,10 +323,10 @@ Json table_json(const RuleTableTrace& table) {
   return out;
 }
 
-Json key_json(const control::KeyStep& step, bool with_text_base) {
+Json key_json(const report::KeyStep& step, bool with_text_base) {
   Json out = Json::object();
   switch (step.kind) {
-    case control::KeyStep::Kind::kLookup:
+    case report::KeyStep::Kind::kLookup:
       out["kind"] = "lookup";
       out["text_base_name"] = text(step.text_base_name);
       out["key"] = text(step.key);
@@ -335,12 +335,12 @@ Json key_json(const control::KeyStep& step, bool with_text_base) {
         out["lines"] = step.lines;
       }
       break;
-    case control::KeyStep::Kind::kExchange:
+    case report::KeyStep::Kind::kExchange:
       out["kind"] = "exchange";
       out["before"] = {text(step.letters_before[0]), text(step.letters_before[1])};
       out["after"] = {text(step.letters_after[0]), text(step.letters_after[1])};
       break;
-    case control::KeyStep::Kind::kRewrite:
+    case report::KeyStep::Kind::kRewrite:
       out["kind"] = "rewrite";
       out["before"] = text(step.before);
       out["key"] = text(step.key);
@@ -373,14 +373,14 @@ Json explanation_json(const Explanation& e) {
   out["indicator_names"] = std::move(names);
 
   Json persons = profile::profile_json(e.profile, e.record)["persons"];
-  for (int p = 0; p < control::kPersons; ++p) {
+  for (int p = 0; p < kPersons; ++p) {
     Json& person = persons[static_cast<std::size_t>(p)];
     person["extra_number"] = e.record.extra_number[p];
     person["letter_counts"] = e.record.letter_counts[p];
     Json cores = Json::array();
     for (const int v : {kBirth, kCurrent}) {
       Json row = Json::array();
-      for (const std::string& core : e.record.number_table[p][v][control::kCoreRow]) row.push_back(text(core));
+      for (const std::string& core : e.record.number_table[p][v][kCoreRow]) row.push_back(text(core));
       cores.push_back(std::move(row));
     }
     person["core_numbers"] = std::move(cores);
@@ -402,7 +402,7 @@ Json explanation_json(const Explanation& e) {
     c["persons"] = std::move(people);
     c["steps"] = texts(chapter.classification.steps);
     Json keys = Json::array();
-    for (const control::KeyStep& step : chapter.keys) keys.push_back(key_json(step, e.with_text_base));
+    for (const report::KeyStep& step : chapter.keys) keys.push_back(key_json(step, e.with_text_base));
     c["keys"] = std::move(keys);
     chapters.push_back(std::move(c));
   }
@@ -410,4 +410,4 @@ Json explanation_json(const Explanation& e) {
   return out;
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -6,7 +6,7 @@
 
 #include "chapters/explanation.h"
 
-namespace chapters {
+namespace affinity::chapters {
 
 // The explanation as plain text for people: lines of at most 80 columns,
 // UTF-8, each ended by a line feed; the persons side by side, then each
@@ -17,4 +17,4 @@ std::string explanation_text(const Explanation& explanation);
 // in UTF-8.
 nlohmann::ordered_json explanation_json(const Explanation& explanation);
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -1,22 +1,22 @@
 #include "chapters/explanation.h"
 
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "chapters/chapters.h"
-#include "control/run.h"
-#include "output/console.h"
-#include "output/pager.h"
+#include "report/run.h"
+#include "console/console.h"
+#include "report/pager.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
 
-namespace chapters {
+namespace affinity::chapters {
 namespace {
 
 // A console that goes on to the next page at every page prompt: the chapters
 // run as in a report on the "F" device, shown nowhere.
-class NextPageBackend : public output::ConsoleBackend {
+class NextPageBackend : public ConsoleBackend {
  public:
-  void present(const output::ScreenModel&) override {}
-  int wait_key(const output::ScreenModel&) override { return output::key::kPgDn; }
+  void present(const ScreenModel&) override {}
+  int wait_key(const ScreenModel&) override { return key::kPgDn; }
   std::optional<int> poll_key() override { return std::nullopt; }
   void discard_typeahead() override {}
   void bell() override {}
@@ -24,7 +24,7 @@ class NextPageBackend : public output::ConsoleBackend {
 
 }  // namespace
 
-Explanation explain(const control::HandOffRecord& record, std::string_view today,
+Explanation explain(const HandOffRecord& record, std::string_view today,
                     const std::optional<std::filesystem::path>& text_base_dir) {
   Explanation e;
   e.today = today;
@@ -41,20 +41,20 @@ Explanation explain(const control::HandOffRecord& record, std::string_view today
 
   // The keys: the chapters run as in a report, on a device that shows
   // nothing, with every lookup, exchange and rewrite noted.
-  control::HandOffRecord run_record = e.record;
+  HandOffRecord run_record = e.record;
   run_record.output_device = "F";
   if (text_base_dir && run_record.word_dictionary.empty()) {
     run_record.word_dictionary = textbase::load_dictionary(*text_base_dir / textbase::kDictionaryFileName);
   }
   NextPageBackend backend;
-  output::Console console(backend);
+  console::Console console(backend);
   textbase::TextBase text_base(text_base_dir.value_or(std::filesystem::path()));
-  control::ReportRun run(run_record, console, text_base, nullptr);
+  report::ReportRun run(run_record, console, text_base, nullptr);
   run.profile = e.profile;
   console.console_init();
-  output::start_output(run);
+  report::start_output(run);
   run.keep_rules_on = 1;
-  std::vector<control::KeyStep> steps;
+  std::vector<report::KeyStep> steps;
   run.key_steps = &steps;
   std::size_t i = 0;
   for (const Chapter& entry : chapter_table()) {
@@ -66,4 +66,4 @@ Explanation explain(const control::HandOffRecord& record, std::string_view today
   return e;
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "control/key_step.h"
-#include "control/record.h"
+#include "report/key_step.h"
+#include "affinity/record.h"
 #include "profile/profile.h"
 
 // Why each person got each chapter letter, and which passages the report
@@ -16,7 +16,7 @@
 // and runs the chapters while it does so: the rule tables note which rows
 // held, the letter steps note how they adjusted the values, the key steps
 // note each exchange and rewrite, and emit_passage notes each lookup.
-namespace chapters {
+namespace affinity::chapters {
 
 // A value a letter rule reads, by its name: {"first level", "B"}.
 struct NamedValue {
@@ -50,22 +50,22 @@ struct PersonTrace {
 
 // A chapter's classification of both persons.
 struct ClassifyTrace {
-  std::array<PersonTrace, control::kPersons> persons;
+  std::array<PersonTrace, kPersons> persons;
   std::vector<std::string> steps;  // on both letters together, such as two "V" becoming "U"
 };
 
 struct ChapterExplanation {
   std::string code;            // "2P2"
   std::string text_base_name;  // "2P2"
-  std::array<std::string, control::kPersons> letters;  // as classified, before any exchange
+  std::array<std::string, kPersons> letters;  // as classified, before any exchange
   ClassifyTrace classification;
-  std::vector<control::KeyStep> keys;  // in order; lookups found only with a text base
+  std::vector<report::KeyStep> keys;  // in order; lookups found only with a text base
 };
 
 struct Explanation {
   std::string today;  // MM-DD-YYYY the ages are computed from
   bool with_text_base = false;
-  control::HandOffRecord record;  // as the profile left it (names trimmed, main numbers rewritten)
+  HandOffRecord record;  // as the profile left it (names trimmed, main numbers rewritten)
   profile::Profile profile;
   std::vector<ChapterExplanation> chapters;  // in report order
 };
@@ -75,8 +75,8 @@ struct Explanation {
 // (MM-DD-YYYY). With `text_base_dir`, each lookup says whether the folder's
 // base holds the key and how many lines its passage has; without it no file
 // is read. A record without a word dictionary takes the folder's WORDS.TXT
-// (throws control::InputError when it cannot be read).
-Explanation explain(const control::HandOffRecord& record, std::string_view today,
+// (throws InputError when it cannot be read).
+Explanation explain(const HandOffRecord& record, std::string_view today,
                     const std::optional<std::filesystem::path>& text_base_dir = std::nullopt);
 
-}  // namespace chapters
+}  // namespace affinity::chapters

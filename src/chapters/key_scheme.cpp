@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "control/run.h"
-#include "output/layout.h"
-#include "textbase/passage.h"
+#include "report/run.h"
+#include "report/layout.h"
+#include "report/passage.h"
 
-namespace chapters {
+namespace affinity::chapters {
 
 void note(RuleTableTrace* trace, std::string step) {
   if (trace) trace->steps.push_back(std::move(step));
@@ -44,13 +44,13 @@ RuleTableTrace* variant_table(PersonTrace* trace, int v) {
   return &trace->tables[static_cast<std::size_t>(v)];
 }
 
-Letters classify_each(const profile::Profile& profile, const control::HandOffRecord& record, ClassifyTrace* trace,
+Letters classify_each(const profile::Profile& profile, const HandOffRecord& record, ClassifyTrace* trace,
                       PersonLetter letter) {
   return {letter(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
           letter(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
 }
 
-std::string letter_by_rank(std::string_view rank, const control::HandOffRecord& record,
+std::string letter_by_rank(std::string_view rank, const HandOffRecord& record,
                            const profile::PersonProfile& person, int p, PersonTrace* trace, VariantLetter letter) {
   const std::string birth = letter(record, person, p, profile::kBirth, variant_table(trace, profile::kBirth));
   const std::string current = letter(record, person, p, profile::kCurrent, variant_table(trace, profile::kCurrent));
@@ -68,18 +68,18 @@ bool any_sign(std::string_view mark, std::initializer_list<Sign> signs, RuleTabl
   return !held.empty();
 }
 
-void note_rewrite(std::vector<control::KeyStep>* steps, const std::string& before, const std::string& after,
+void note_rewrite(std::vector<report::KeyStep>* steps, const std::string& before, const std::string& after,
                   int row) {
   if (!steps || before == after) return;
-  control::KeyStep step;
-  step.kind = control::KeyStep::Kind::kRewrite;
+  report::KeyStep step;
+  step.kind = report::KeyStep::Kind::kRewrite;
   step.before = before;
   step.key = after;
   step.row = row;
   steps->push_back(std::move(step));
 }
 
-std::string remap_key(std::string key, std::span<const KeyRemap> table, std::vector<control::KeyStep>* steps) {
+std::string remap_key(std::string key, std::span<const KeyRemap> table, std::vector<report::KeyStep>* steps) {
   int row_number = 0;
   for (const KeyRemap& row : table) {
     ++row_number;
@@ -106,37 +106,37 @@ std::string pair_key(std::string_view body_key, std::string_view first, std::str
   return key;
 }
 
-void emit_chapter_heading(control::ReportRun& run, const ChapterHeading& heading) {
-  textbase::PassageSettings& passage = run.passage;
+void emit_chapter_heading(report::ReportRun& run, const ChapterHeading& heading) {
+  report::PassageSettings& passage = run.passage;
   passage.text_base_name = heading.text_base_name;
   passage.passage_key = heading.heading_key;
   if (heading.spacing_before != 0) passage.spacing_before = heading.spacing_before;
   passage.section_level = heading.section_level;
   passage.highlight_mode = 1;
-  output::begin_highlight(run);
-  textbase::emit_passage(run);
-  output::end_highlight(run);
+  report::begin_highlight(run);
+  report::emit_passage(run);
+  report::end_highlight(run);
   passage.section_level = 0;
 }
 
-void emit_key(control::ReportRun& run, std::string_view key) {
+void emit_key(report::ReportRun& run, std::string_view key) {
   run.passage.passage_key = key;
-  textbase::emit_passage(run);
+  report::emit_passage(run);
 }
 
-void letter_passage_sequence(control::ReportRun& run, std::string_view body_key) {
+void letter_passage_sequence(report::ReportRun& run, std::string_view body_key) {
   Letters& letters = run.chapter_letters;
   if (letters[0] == letters[1]) {
-    output::person_heading(run, 2);
+    report::person_heading(run, 2);
   } else {
-    output::person_heading(run, 0);
+    report::person_heading(run, 0);
     run.passage.fill_names = 0;
     emit_key(run, person_key(body_key, letters[0], 0));
-    output::person_heading(run, 1);
+    report::person_heading(run, 1);
     run.passage.fill_names = 0;
     emit_key(run, person_key(body_key, letters[1], 1));
     // May exchange the letters and select the exchanged names.
-    output::pair_heading(run);
+    report::pair_heading(run);
   }
   run.passage.passage_key = pair_key(body_key, letters[0], letters[1]);
   run.passage.fill_names = 1;
@@ -146,4 +146,4 @@ bool digit_is_one_of(std::string_view main_digit, std::string_view digits) {
   return main_digit.size() == 1 && digits.find(main_digit[0]) != std::string_view::npos;
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -9,14 +9,14 @@
 
 #include "chapters/chapters.h"
 #include "chapters/explanation.h"
-#include "control/key_step.h"
+#include "report/key_step.h"
 
-namespace control { struct ReportRun; }
+namespace affinity::report { struct ReportRun; }
 
 // The steps every chapter shares: its heading, the letter rule tables, the
 // merge of two name variants' letters, the letter passage sequence and the
 // rewriting of pair keys.
-namespace chapters {
+namespace affinity::chapters {
 
 // The letter of a person no rule has classified. A pair key built from it is
 // longer than six characters and is never found.
@@ -77,20 +77,20 @@ std::string merge_by_rank(std::string_view rank, std::string_view birth_letter,
                           std::string_view current_letter, PersonTrace* trace = nullptr);
 
 // A person's letter, noted in `trace` when there is one.
-using PersonLetter = std::string (*)(const control::HandOffRecord& record, const profile::PersonProfile& person,
+using PersonLetter = std::string (*)(const HandOffRecord& record, const profile::PersonProfile& person,
                                      int p, PersonTrace* trace);
 // The letter of name variant v (birth or current) of a person.
-using VariantLetter = std::string (*)(const control::HandOffRecord& record, const profile::PersonProfile& person,
+using VariantLetter = std::string (*)(const HandOffRecord& record, const profile::PersonProfile& person,
                                       int p, int v, RuleTableTrace* trace);
 
 // Both persons' letters, the first person's first, each noted in its part of
 // the trace.
-Letters classify_each(const profile::Profile& profile, const control::HandOffRecord& record, ClassifyTrace* trace,
+Letters classify_each(const profile::Profile& profile, const HandOffRecord& record, ClassifyTrace* trace,
                       PersonLetter letter);
 
 // A person's letter from the letters of the birth and the current name,
 // merged by rank; each name's table noted in the trace.
-std::string letter_by_rank(std::string_view rank, const control::HandOffRecord& record,
+std::string letter_by_rank(std::string_view rank, const HandOffRecord& record,
                            const profile::PersonProfile& person, int p, PersonTrace* trace, VariantLetter letter);
 
 // A person's letter from one table: the trace's single table.
@@ -120,11 +120,11 @@ struct KeyRemap {
 // Each row is tested once, in order, against the key as the rows before it
 // left it. With `steps`, each rewrite is noted with its row (from 1).
 std::string remap_key(std::string key, std::span<const KeyRemap> table,
-                      std::vector<control::KeyStep>* steps = nullptr);
+                      std::vector<report::KeyStep>* steps = nullptr);
 
 // Notes a rewrite of `before` into `after` by row `row` of a key table, when
 // steps are noted and the key changed.
-void note_rewrite(std::vector<control::KeyStep>* steps, const std::string& before, const std::string& after,
+void note_rewrite(std::vector<report::KeyStep>* steps, const std::string& before, const std::string& after,
                   int row);
 
 // body key + letter, and + "X" for the second person.
@@ -134,16 +134,16 @@ std::string pair_key(std::string_view body_key, std::string_view first, std::str
 
 // Selects the chapter's text base and emits its heading passage highlighted;
 // section_level is back at 0 afterwards.
-void emit_chapter_heading(control::ReportRun& run, const ChapterHeading& heading);
+void emit_chapter_heading(report::ReportRun& run, const ChapterHeading& heading);
 
 // With the two chapter letters of the run: equal letters give one person
 // heading for both; different letters give each person's heading and person
 // passage, then the pair heading, which may exchange the letters. Leaves the
 // pair key (lower letter first) as passage_key with fill_names on.
-void letter_passage_sequence(control::ReportRun& run, std::string_view body_key);
+void letter_passage_sequence(report::ReportRun& run, std::string_view body_key);
 
 // Sets passage_key and emits it.
-void emit_key(control::ReportRun& run, std::string_view key);
+void emit_key(report::ReportRun& run, std::string_view key);
 
 // main_digit is exactly one of the characters of `digits`.
 bool digit_is_one_of(std::string_view main_digit, std::string_view digits);
@@ -153,4 +153,4 @@ inline bool weak(char level) { return level > 'B'; }
 // A level letter "A" or "B": it sorts before "C".
 inline bool strong(char level) { return level < 'C'; }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -7,7 +7,7 @@
 #include "chapters/chapters.h"
 #include "chapters/key_scheme.h"
 
-namespace chapters {
+namespace affinity::chapters {
 
 KeyCollector::KeyCollector(std::map<std::string, Uses>& keys, std::string_view chapter_code)
     : keys_(keys), chapter_("chapter " + std::string(chapter_code) + ", ") {}
@@ -93,4 +93,4 @@ std::vector<BaseKeys> reachable_keys() {
   return out;
 }
 
-}  // namespace chapters
+}  // namespace affinity::chapters

@@ -9,7 +9,7 @@
 // Every key the report can look up, per text base, enumerated by each
 // chapter from its own key building and key tables over every letter its
 // rule table can give.
-namespace chapters {
+namespace affinity::chapters {
 
 struct ReachableKey {
   std::string key;   // CP437, at most six characters (a longer key is never found)
@@ -62,4 +62,4 @@ class KeyCollector {
 // "letter T", or "no letter (\"ERR\")".
 std::string letter_use(const std::string& letter);
 
-}  // namespace chapters
+}  // namespace affinity::chapters

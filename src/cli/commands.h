@@ -9,7 +9,7 @@
 // (include/affinity). Each returns the exit status; bad input is thrown as
 // affinity::InputError (status 2), other failures as affinity::RunError
 // (status 1), and main prints the one line.
-namespace cli {
+namespace affinity::cli {
 
 struct ReportOptions {
   std::string record_path;
@@ -51,4 +51,4 @@ std::string readable_json(const nlohmann::ordered_json& value);
 // "standard output: cannot be written").
 void write_standard_output(const std::string& text);
 
-}  // namespace cli
+}  // namespace affinity::cli

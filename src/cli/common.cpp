@@ -4,7 +4,7 @@
 #include "affinity/errors.h"
 #include "cli/commands.h"
 
-namespace cli {
+namespace affinity::cli {
 namespace {
 
 bool all_scalars(const nlohmann::ordered_json& array) {
@@ -50,4 +50,4 @@ void write_standard_output(const std::string& text) {
     throw affinity::RunError("standard output: cannot be written");
 }
 
-}  // namespace cli
+}  // namespace affinity::cli

@@ -10,7 +10,7 @@
 #include "affinity/record.h"
 #include "cli/commands.h"
 
-namespace cli {
+namespace affinity::cli {
 
 // `affinity explain RECORD [--textbase DIR] [--today D] [--json]`: why each
 // person got each chapter letter and which keys each chapter looks up, as
@@ -32,4 +32,4 @@ int explain_command(const ExplainOptions& options) {
   return 0;
 }
 
-}  // namespace cli
+}  // namespace affinity::cli

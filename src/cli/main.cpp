@@ -9,10 +9,13 @@
 #include "cli/commands.h"
 #include "affinity/errors.h"
 #include "affinity/report.h"
-#include "cli/printing.h"
+#include "printing/printing.h"
 #include "cli/usage.h"
 
-int main(int argc, char** argv) {
+namespace affinity::cli {
+namespace {
+
+int run_program(int argc, char** argv) {
   CLI::App app{"affinity: the compatibility report of two persons", "affinity"};
   app.set_version_flag("--version", std::string("affinity ") + AFFINITY_VERSION_TEXT);
   app.require_subcommand(1);
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
 
   try {
     if (*report_cmd) {
-      cli::hand_over_printing(report.printer_path, report.printer_format, argv);
+      printing::hand_over_printing(report.printer_path, report.printer_format, argv);
       const char* warn_missing = std::getenv("AFFINITY_WARN_MISSING");
       if (warn_missing && std::string(warn_missing) == "1") report.warn_missing = true;
       return cli::report_command(report);
@@ -131,3 +134,8 @@ int main(int argc, char** argv) {
   }
   return 2;
 }
+
+}  // namespace
+}  // namespace affinity::cli
+
+int main(int argc, char** argv) { return affinity::cli::run_program(argc, argv); }

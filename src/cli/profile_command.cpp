@@ -8,7 +8,7 @@
 #include "affinity/record.h"
 #include "cli/commands.h"
 
-namespace cli {
+namespace affinity::cli {
 
 // `affinity profile RECORD [--today D]`: the profile of both persons and each
 // chapter's letters, as JSON on standard output. The record file is only read.
@@ -22,4 +22,4 @@ int profile_command(const std::string& record_path, const std::optional<std::str
   return 0;
 }
 
-}  // namespace cli
+}  // namespace affinity::cli

@@ -20,9 +20,9 @@
 #include "affinity/record.h"
 #include "affinity/report.h"
 #include "cli/commands.h"
-#include "cli/printing.h"
+#include "printing/printing.h"
 
-namespace cli {
+namespace affinity::cli {
 namespace {
 
 // Where the handed-back record goes: --out, or RECORD itself.
@@ -132,11 +132,11 @@ std::optional<long long> source_date_epoch() {
   return seconds;
 }
 
-PrintRequest print_request(const ReportOptions& options, const affinity::HandOffRecord& record,
+printing::PrintRequest print_request(const ReportOptions& options, const affinity::HandOffRecord& record,
                            const std::string& today) {
-  PrintRequest request;
-  request.target = parse_printer_target(*options.printer_path, options.printer_format);
-  if (options.paper && request.target.format != PrintFormat::kPdf) {
+  printing::PrintRequest request;
+  request.target = printing::parse_printer_target(*options.printer_path, options.printer_format);
+  if (options.paper && request.target.format != printing::PrintFormat::kPdf) {
     throw affinity::InputError("--paper " + *options.paper + ": only PDF pages have a paper size");
   }
   request.paper = options.paper;
@@ -196,10 +196,10 @@ int report_command(const ReportOptions& options) {
     };
   }
   std::string today;  // once the checks have read it
-  std::optional<PrintRequest> print;
-  std::unique_ptr<PrintJob> print_job;
+  std::optional<printing::PrintRequest> print;
+  std::unique_ptr<printing::PrintJob> print_job;
   run.open_printer = [&]() -> affinity::Printer& {
-    if (!print_job) print_job = open_print_job(*print);
+    if (!print_job) print_job = printing::open_print_job(*print);
     return print_job->printer();
   };
   run.on_printed = [&] {
@@ -220,23 +220,23 @@ int report_command(const ReportOptions& options) {
                                  ": output_device is \"P\": --printer names where the printout goes");
     }
     print = print_request(options, record, today);
-    const PrinterTarget& target = print->target;
-    if (target.kind == PrinterTarget::Kind::kPath && target.path == "-") {
-      if (target.format == PrintFormat::kPdf)
+    const printing::PrinterTarget& target = print->target;
+    if (target.kind == printing::PrinterTarget::Kind::kPath && target.path == "-") {
+      if (target.format == printing::PrintFormat::kPdf)
         throw affinity::InputError("--printer -: PDF pages go to a file; name one (--printer FILE.pdf)");
       if (!options.keys_script && ::isatty(STDOUT_FILENO)) {
         throw affinity::InputError("--printer -: standard output is the terminal that shows the report; "
                                    "send it to a file or a pipe");
       }
-    } else if (target.kind == PrinterTarget::Kind::kPath) {
+    } else if (target.kind == printing::PrinterTarget::Kind::kPath) {
       // A document written whole at the end replaces the file from its
       // folder; the raw byte stream is written into the file or device.
-      check_target(target.path, target.format == PrintFormat::kPdf ? Writing::kReplacedFromItsFolder
+      check_target(target.path, target.format == printing::PrintFormat::kPdf ? Writing::kReplacedFromItsFolder
                                                                    : Writing::kInPlace);
     }
   }
 
-  check_outputs_apart(options, print && print->target.kind == PrinterTarget::Kind::kPath
+  check_outputs_apart(options, print && print->target.kind == printing::PrinterTarget::Kind::kPath
                                     ? std::optional(print->target.path)
                                     : std::nullopt);
 
@@ -244,10 +244,10 @@ int report_command(const ReportOptions& options) {
     // A job that empties a file at its start opens only once every check has
     // passed, when the run opens the printer; the others open here, so that a
     // queue that cannot take the pages is refused before anything is shown.
-    const bool opening_empties_a_file = print && print->target.kind == PrinterTarget::Kind::kPath &&
-                                        print->target.format == PrintFormat::kRaw;
+    const bool opening_empties_a_file = print && print->target.kind == printing::PrinterTarget::Kind::kPath &&
+                                        print->target.format == printing::PrintFormat::kRaw;
     if (print && !opening_empties_a_file) {
-      print_job = open_print_job(*print);
+      print_job = printing::open_print_job(*print);
       if (const std::string warning = print_job->warning(); !warning.empty())
         std::fprintf(stderr, "affinity: %s\n", warning.c_str());
     }
@@ -263,4 +263,4 @@ int report_command(const ReportOptions& options) {
   return 0;
 }
 
-}  // namespace cli
+}  // namespace affinity::cli

@@ -4,7 +4,7 @@
 #include "affinity/textbase.h"
 #include "cli/commands.h"
 
-namespace cli {
+namespace affinity::cli {
 
 // The warnings on standard error, the summary on standard output.
 int textbase_build_command(const std::string& source_dir, const std::string& out_dir) {
@@ -43,4 +43,4 @@ int textbase_keys_command(const std::optional<std::string>& base_name) {
   return 0;
 }
 
-}  // namespace cli
+}  // namespace affinity::cli

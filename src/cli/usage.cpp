@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace cli {
+namespace affinity::cli {
 
 const char* const kReportHelpFooter = R"(
 Keys on the screen:
@@ -100,4 +100,4 @@ std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
   return what + " (see 'affinity" + path + " --help')";
 }
 
-}  // namespace cli
+}  // namespace affinity::cli

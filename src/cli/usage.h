@@ -10,7 +10,7 @@
 // What the command line tells a user beyond CLI11's own: the end of
 // `affinity report --help`, an unknown command named with the nearest one,
 // and the command whose help a usage error points to.
-namespace cli {
+namespace affinity::cli {
 
 // The keys on the screen, the key-script tokens and the exit statuses.
 extern const char* const kReportHelpFooter;
@@ -29,4 +29,4 @@ std::string nearest_name(std::string_view word, const std::vector<std::string>& 
 // help tells more; a missing command names those there are.
 std::string usage_message(const CLI::App& app, const CLI::ParseError& error);
 
-}  // namespace cli
+}  // namespace affinity::cli

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "control/number_text.h"
-#include "control/run.h"
-#include "output/layout.h"
-#include "output/pager.h"
+#include "base/number_text.h"
+#include "report/run.h"
+#include "report/layout.h"
+#include "report/pager.h"
 
-namespace control {
+namespace affinity::control {
 namespace {
 
 constexpr int kNameWidth = 60;
@@ -38,7 +38,7 @@ Centring centre_name(const std::string& current_name) {
   return c;
 }
 
-void print_banner(ReportRun& run) {
+void print_banner(report::ReportRun& run) {
   const Centring first = centre_name(run.record.person_names[0][1]);
   const Centring second = centre_name(run.record.person_names[1][1]);
   const bool screen = run.on_screen();
@@ -46,13 +46,13 @@ void print_banner(ReportRun& run) {
 
   int margin = 8;
   if (screen) {
-    output::blank_lines(run, 1);
+    report::blank_lines(run, 1);
   } else {
     margin = 6;
-    output::blank_lines(run, number_value(run.record.top_margin));
+    report::blank_lines(run, number_value(run.record.top_margin));
   }
 
-  auto line = [&](const std::string& text) { output::print_text_line(run, text, margin); };
+  auto line = [&](const std::string& text) { report::print_text_line(run, text, margin); };
   const std::string top = f.top_left + repeat(f.rule, kNameWidth) + f.top_right;
   const std::string empty = f.left_side + blanks(kNameWidth) + f.right_side;
   auto name_line = [&](const Centring& c) {
@@ -64,26 +64,26 @@ void print_banner(ReportRun& run) {
   run.passage.highlight_mode = 1;
   line(f.left_side + blanks(22) + "A F F I N I T Y" + blanks(23) + f.right_side);
   line(empty);
-  if (screen) output::blank_lines(run, 2);
+  if (screen) report::blank_lines(run, 2);
   line(f.left_side + blanks(18) + "The Compatibility Study" + blanks(19) + f.right_side);
   line(empty);
   line(empty);
-  if (screen) output::blank_lines(run, 1);
+  if (screen) report::blank_lines(run, 1);
   line(name_line(first));
   line(empty);
   line(name_line(second));
   line(empty);
   line(empty);
-  if (screen) output::blank_lines(run, 1);
+  if (screen) report::blank_lines(run, 1);
   line(empty);
   if (!screen) {
     line(top);
     line(repeat(f.corner_fill, 66));
-    output::blank_lines(run, 2);
-    output::blank_lines(run, 3);
+    report::blank_lines(run, 2);
+    report::blank_lines(run, 3);
     return;
   }
-  output::page_prompt_or_abandon(run);
+  report::page_prompt_or_abandon(run);
 }
 
-}  // namespace control
+}  // namespace affinity::control

@@ -2,14 +2,14 @@
 
 #include <string>
 
-namespace control {
+namespace affinity::report { struct ReportRun; }
 
-struct ReportRun;
+namespace affinity::control {
 
 // The title block at the start of the report: framed in asterisks, plus
 // signs, bars and dashes on paper (and device "F"), with blanks on the screen.
 // On the screen it ends with a page prompt; END there throws ReportAbandoned.
-void print_banner(ReportRun& run);
+void print_banner(report::ReportRun& run);
 
 // The blanks before and after a current name centred in 60 columns. A name
 // longer than 60 characters is shown by its first 60.
@@ -20,4 +20,4 @@ struct Centring {
 };
 Centring centre_name(const std::string& current_name);
 
-}  // namespace control
+}  // namespace affinity::control

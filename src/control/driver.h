@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "control/record.h"
+#include "affinity/record.h"
 
-namespace control {
+namespace affinity::report { struct ReportRun; }
 
-struct ReportRun;
+namespace affinity::control {
 
 // The longest printed page and top margin the report takes, in lines.
 constexpr int kMaxPrintedLines = 1000;
@@ -23,10 +23,10 @@ void check_report_settings(const HandOffRecord& record, std::string_view file_la
 // chapters, the personal data page, and end_of_run on every way out of the
 // report (normal end or abandoned). Exceptions other than an abandon (a spent
 // key script, a signal, a printer failure) pass through to the caller.
-void run_report(ReportRun& run, std::string_view today);
+void run_report(report::ReportRun& run, std::string_view today);
 
 // The end-of-run steps: printer end codes, caller_state, the divider removed,
 // `returned` set, text base files closed, console restored.
-void end_of_run(ReportRun& run);
+void end_of_run(report::ReportRun& run);
 
-}  // namespace control
+}  // namespace affinity::control

@@ -2,10 +2,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "control/number_text.h"
+#include "base/number_text.h"
 #include "profile/profile.h"
 
-namespace profile {
+namespace affinity::profile {
 namespace {
 
 // What a counted indicator asks of one core number: D is its digit, N its value.
@@ -65,16 +65,16 @@ char level_of(int score) {
 
 // Counts one name variant's core numbers and writes their markers; then the
 // reduction of indicator 0 when it is high and core number 0 or 1 ends in 2.
-void count_variant(control::HandOffRecord& record, int p, int v, std::array<int, kIndicators>& scores) {
+void count_variant(HandOffRecord& record, int p, int v, std::array<int, kIndicators>& scores) {
   auto& table = record.number_table[p][v];
-  std::array<CoreNumber, control::kCorePositions> core{};
-  for (int k = 0; k < control::kCorePositions; ++k) {
+  std::array<CoreNumber, kCorePositions> core{};
+  for (int k = 0; k < kCorePositions; ++k) {
     const std::string& text = record.core_number(p, v, k);
-    core[k] = {control::number_digit(text), control::number_value(text)};
+    core[k] = {base::number_digit(text), base::number_value(text)};
     for (const CountedIndicator& counted : kCounted)
       if (counted.holds(core[k])) scores[counted.indicator] += kCoreWeights[k];
-    table[control::kFamilyMarkerRow][k] = family_marker(core[k]);
-    table[control::kMasterMarkerRow][k] = master_marker(core[k]);
+    table[kFamilyMarkerRow][k] = family_marker(core[k]);
+    table[kMasterMarkerRow][k] = master_marker(core[k]);
   }
   scores[9] = scores[0];
   if (scores[0] >= 70 && (core[0].digit == 2 || core[1].digit == 2)) {
@@ -86,8 +86,8 @@ void count_variant(control::HandOffRecord& record, int p, int v, std::array<int,
 
 }  // namespace
 
-void compute_indicators(control::HandOffRecord& record, Profile& profile) {
-  for (int p = 0; p < control::kPersons; ++p) {
+void compute_indicators(HandOffRecord& record, Profile& profile) {
+  for (int p = 0; p < kPersons; ++p) {
     PersonProfile& person = profile.persons[p];
     auto& score = person.indicator_score;
     for (int v = kBirth; v <= kCurrent; ++v) {
@@ -125,4 +125,4 @@ void compute_indicators(control::HandOffRecord& record, Profile& profile) {
   }
 }
 
-}  // namespace profile
+}  // namespace affinity::profile

@@ -2,10 +2,10 @@
 #include <array>
 #include <string>
 
-#include "control/number_text.h"
+#include "base/number_text.h"
 #include "profile/profile.h"
 
-namespace profile {
+namespace affinity::profile {
 namespace {
 
 // The karmic numbers, each filed under the digit it reduces to.
@@ -21,17 +21,17 @@ constexpr KarmicNumber kKarmic[] = {
     {16, 7, "16"},
 };
 
-void mark_variant(const control::HandOffRecord& record, int p, int v, PersonProfile& person) {
+void mark_variant(const HandOffRecord& record, int p, int v, PersonProfile& person) {
   auto& repeat = person.repeat_mark[v];
   auto& karmic = person.karmic_mark[v];
   repeat.fill(0);
   karmic.fill("");
 
-  std::array<int, control::kCorePositions> digit{};
-  for (int k = 0; k < control::kCorePositions; ++k) {
+  std::array<int, kCorePositions> digit{};
+  for (int k = 0; k < kCorePositions; ++k) {
     const std::string& core = record.core_number(p, v, k);
-    digit[k] = control::number_digit(core);
-    const int value = control::number_value(core);
+    digit[k] = base::number_digit(core);
+    const int value = base::number_value(core);
     for (const KarmicNumber& karmic_number : kKarmic)
       if (value == karmic_number.value) karmic[karmic_number.digit] = karmic_number.mark;
   }
@@ -39,22 +39,22 @@ void mark_variant(const control::HandOffRecord& record, int p, int v, PersonProf
   // A core number whose digit comes back among its companion numbers (rows 0
   // to 3 at the same position); positions 1 and 2 may be left out.
   const bool exclude_middle = record.repeat_exclusion[p][v] == 1;
-  for (int k = 0; k < control::kCorePositions; ++k) {
+  for (int k = 0; k < kCorePositions; ++k) {
     if (digit[k] == 0 || (exclude_middle && (k == 1 || k == 2))) continue;
-    for (int r = 0; r < control::kCoreRow; ++r)
-      if (control::number_digit(record.number_table[p][v][r][k]) == digit[k]) repeat[digit[k]] = 1;
+    for (int r = 0; r < kCoreRow; ++r)
+      if (base::number_digit(record.number_table[p][v][r][k]) == digit[k]) repeat[digit[k]] = 1;
   }
 
   // Two core numbers with the same digit.
-  for (int k = 0; k < control::kCorePositions; ++k)
-    for (int m = k + 1; m < control::kCorePositions; ++m)
+  for (int k = 0; k < kCorePositions; ++k)
+    for (int m = k + 1; m < kCorePositions; ++m)
       if (digit[k] != 0 && digit[k] == digit[m]) repeat[digit[k]] = 2;
 }
 
 }  // namespace
 
-void compute_marks(const control::HandOffRecord& record, Profile& profile) {
-  for (int p = 0; p < control::kPersons; ++p) {
+void compute_marks(const HandOffRecord& record, Profile& profile) {
+  for (int p = 0; p < kPersons; ++p) {
     PersonProfile& person = profile.persons[p];
     for (int v = kBirth; v <= kCurrent; ++v) mark_variant(record, p, v, person);
     for (int d = 1; d <= 9; ++d) {
@@ -65,4 +65,4 @@ void compute_marks(const control::HandOffRecord& record, Profile& profile) {
   }
 }
 
-}  // namespace profile
+}  // namespace affinity::profile

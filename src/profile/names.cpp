@@ -1,10 +1,10 @@
 #include <string>
 #include <string_view>
 
-#include "control/number_text.h"
+#include "base/number_text.h"
 #include "profile/profile.h"
 
-namespace profile {
+namespace affinity::profile {
 namespace {
 
 // A letter here is one of "A" to "Z" only.
@@ -38,22 +38,22 @@ std::string_view last_four(std::string_view text) {
 
 }  // namespace
 
-void derive_person_texts(control::HandOffRecord& record, Profile& profile, std::string_view today) {
+void derive_person_texts(HandOffRecord& record, Profile& profile, std::string_view today) {
   auto& persons = profile.persons;
-  for (int p = 0; p < control::kPersons; ++p) persons[p].heading_name = trim_to_first_letter(record.report_names[p]);
+  for (int p = 0; p < kPersons; ++p) persons[p].heading_name = trim_to_first_letter(record.report_names[p]);
   if (persons[0].heading_name == persons[1].heading_name) {
     persons[0].heading_name += 'A';
     persons[1].heading_name += 'B';
   }
   profile.pair_heading = persons[0].heading_name + " AND " + persons[1].heading_name;
 
-  for (int p = 0; p < control::kPersons; ++p) {
+  for (int p = 0; p < kPersons; ++p) {
     PersonProfile& person = persons[p];
     person.text_name = text_name_of(person.heading_name);
     std::string& main_number = record.main_number[p];
     if (main_number == "11") main_number = "11/2";
     if (main_number == "22") main_number = "22/4";
-    person.main_digit = std::string(control::last_character(main_number));
+    person.main_digit = std::string(base::last_character(main_number));
     std::string& current_name = record.person_names[p][kCurrent];
     current_name = trim_to_first_letter(current_name);
   }
@@ -64,9 +64,9 @@ void derive_person_texts(control::HandOffRecord& record, Profile& profile, std::
   profile.placeholder_values[4] = persons[1].text_name;
   profile.placeholder_values[5] = persons[0].text_name;
 
-  const int this_year = control::number_value(last_four(today));
-  for (int p = 0; p < control::kPersons; ++p)
-    persons[p].age = this_year - control::number_value(last_four(record.birth_dates[p]));
+  const int this_year = base::number_value(last_four(today));
+  for (int p = 0; p < kPersons; ++p)
+    persons[p].age = this_year - base::number_value(last_four(record.birth_dates[p]));
 }
 
-}  // namespace profile
+}  // namespace affinity::profile

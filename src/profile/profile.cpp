@@ -1,8 +1,8 @@
 #include "profile/profile.h"
 
-namespace profile {
+namespace affinity::profile {
 
-Profile compute_profile(control::HandOffRecord& record, std::string_view today) {
+Profile compute_profile(HandOffRecord& record, std::string_view today) {
   Profile profile;
   derive_person_texts(record, profile, today);
   compute_indicators(record, profile);
@@ -10,4 +10,4 @@ Profile compute_profile(control::HandOffRecord& record, std::string_view today) 
   return profile;
 }
 
-}  // namespace profile
+}  // namespace affinity::profile

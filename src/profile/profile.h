@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "control/record.h"
+#include "affinity/record.h"
 
 // The numerology profile of both persons, computed once before anything is
 // shown and read-only afterwards.
-namespace profile {
+namespace affinity::profile {
 
 enum Variant : int { kBirth = 0, kCurrent = 1, kCombined = 2 };
 constexpr int kVariants = 3;
@@ -49,7 +49,7 @@ struct PersonProfile {
 };
 
 struct Profile {
-  std::array<PersonProfile, control::kPersons> persons;
+  std::array<PersonProfile, kPersons> persons;
   std::string pair_heading;  // heading_name[2]: first + " AND " + second
   std::array<std::string, 8> placeholder_values;
 
@@ -62,15 +62,15 @@ struct Profile {
 // Part of the start-up: names, pair heading, text names, placeholder values,
 // main numbers rewritten and current names trimmed in the record, ages from
 // `today` (MM-DD-YYYY; only its last four characters are read).
-void derive_person_texts(control::HandOffRecord& record, Profile& profile, std::string_view today);
+void derive_person_texts(HandOffRecord& record, Profile& profile, std::string_view today);
 
 // Indicator scores, levels and weight caps; writes rows 5 and 6 of number_table.
-void compute_indicators(control::HandOffRecord& record, Profile& profile);
+void compute_indicators(HandOffRecord& record, Profile& profile);
 
 // Repeat and karmic marks.
-void compute_marks(const control::HandOffRecord& record, Profile& profile);
+void compute_marks(const HandOffRecord& record, Profile& profile);
 
 // The three steps above, in order.
-Profile compute_profile(control::HandOffRecord& record, std::string_view today);
+Profile compute_profile(HandOffRecord& record, std::string_view today);
 
-}  // namespace profile
+}  // namespace affinity::profile

@@ -4,7 +4,7 @@
 
 #include "base/cp437.h"
 
-namespace profile {
+namespace affinity::profile {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -25,7 +25,7 @@ Json variants(const std::array<Row, kVariants>& rows, std::size_t first, Convert
 }
 
 // Row `row` of number_table for the birth and current names of person p.
-Json marker_rows(const control::HandOffRecord& record, int p, int row) {
+Json marker_rows(const HandOffRecord& record, int p, int row) {
   Json out = Json::array();
   for (int v = kBirth; v <= kCurrent; ++v) {
     Json values = Json::array();
@@ -35,7 +35,7 @@ Json marker_rows(const control::HandOffRecord& record, int p, int row) {
   return out;
 }
 
-Json person_json(const PersonProfile& person, const control::HandOffRecord& record, int p) {
+Json person_json(const PersonProfile& person, const HandOffRecord& record, int p) {
   auto same = [](const auto& value) { return Json(value); };
   Json out = Json::object();
   out["heading_name"] = text(person.heading_name);
@@ -49,17 +49,17 @@ Json person_json(const PersonProfile& person, const control::HandOffRecord& reco
   out["weight_cap"] = person.weight_cap;
   out["repeat_mark"] = variants(person.repeat_mark, 1, same);
   out["karmic_mark"] = variants(person.karmic_mark, 1, [](const std::string& mark) { return text(mark); });
-  out["family_marker"] = marker_rows(record, p, control::kFamilyMarkerRow);
-  out["master_marker"] = marker_rows(record, p, control::kMasterMarkerRow);
+  out["family_marker"] = marker_rows(record, p, kFamilyMarkerRow);
+  out["master_marker"] = marker_rows(record, p, kMasterMarkerRow);
   return out;
 }
 
 }  // namespace
 
-Json profile_json(const Profile& profile, const control::HandOffRecord& record) {
+Json profile_json(const Profile& profile, const HandOffRecord& record) {
   Json out = Json::object();
   Json persons = Json::array();
-  for (int p = 0; p < control::kPersons; ++p) persons.push_back(person_json(profile.persons[p], record, p));
+  for (int p = 0; p < kPersons; ++p) persons.push_back(person_json(profile.persons[p], record, p));
   out["persons"] = std::move(persons);
   out["pair_heading"] = text(profile.pair_heading);
   Json placeholders = Json::array();
@@ -68,4 +68,4 @@ Json profile_json(const Profile& profile, const control::HandOffRecord& record) 
   return out;
 }
 
-}  // namespace profile
+}  // namespace affinity::profile

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "control/record.h"
+#include "affinity/record.h"
 #include "profile/profile.h"
 
-namespace profile {
+namespace affinity::profile {
 
 // The profile of both persons as `affinity profile` prints it, texts as UTF-8:
 // {"persons": [...], "pair_heading": ..., "placeholder_values": [...]}.
@@ -13,6 +13,6 @@ namespace profile {
 // master markers (rows 5 and 6 of number_table), so it must be the record the
 // profile was computed from. The chapters' letters ("chapter_letters") are not
 // part of the profile; the caller appends them after "placeholder_values".
-nlohmann::ordered_json profile_json(const Profile& profile, const control::HandOffRecord& record);
+nlohmann::ordered_json profile_json(const Profile& profile, const HandOffRecord& record);
 
-}  // namespace profile
+}  // namespace affinity::profile

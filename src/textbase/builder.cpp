@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "base/cp437.h"
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "textbase/coding.h"
 #include "textbase/dictionary.h"
 #include "base/file_bytes.h"
 #include "textbase/text_base.h"
 
-namespace textbase {
+namespace affinity::textbase {
 namespace {
 
 constexpr int kPieceRoom = kFirstWordEntry - kFirstPieceEntry;  // entries 8 to 31
@@ -274,7 +274,7 @@ std::vector<std::string> choose_words(const std::vector<SourceLine>& lines) {
   for (const auto& it : ranked) {
     if (needs_dictionary(it->first)) {
       if (++required_seen > kWordRoom) {
-        throw base::InputError(at(it->second.first) + "word \"" + base::cp437_to_utf8(it->first) +
+        throw InputError(at(it->second.first) + "word \"" + base::cp437_to_utf8(it->first) +
                                   "\" does not fit: the dictionary would need more than " +
                                   std::to_string(kDictionaryRoom) + " entries");
       }
@@ -361,7 +361,7 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
     for (const SourcePassage& passage : base->source.passages) {
       const auto key = padded_key(passage.key);
       if (!key) {
-        throw base::InputError(at(Place{&base->source.name, passage.header_line, 1}) + "key \"" +
+        throw InputError(at(Place{&base->source.name, passage.header_line, 1}) + "key \"" +
                                   base::cp437_to_utf8(passage.key) + "\" is longer than 6 characters");
       }
       sorted.push_back({*key, &passage});
@@ -390,7 +390,7 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
     const auto& sorted = passages[b];
     if (sorted.size() > static_cast<std::size_t>(kIndexRoom)) {
       const SourcePassage& over = *sorted[static_cast<std::size_t>(kIndexRoom)].passage;
-      throw base::InputError(at(Place{&file, over.header_line, 1}) + "base " + out.stem + " has " +
+      throw InputError(at(Place{&file, over.header_line, 1}) + "base " + out.stem + " has " +
                                 std::to_string(sorted.size()) + " passages, more than the index's room of " +
                                 std::to_string(kIndexRoom));
     }
@@ -402,14 +402,14 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
         const std::string& line = s.passage->lines[i];
         const Place place{&file, s.passage->line_numbers[i], 1};
         const auto codes = coder.code(line);
-        if (!codes) throw base::InputError(at(place) + "this line cannot be coded with the dictionary");
+        if (!codes) throw InputError(at(place) + "this line cannot be coded with the dictionary");
         if (decode_coded(*codes, built.dictionary) != line) {
-          throw base::RunError(at(place) + "the coded line does not decode back to its text");
+          throw RunError(at(place) + "the coded line does not decode back to its text");
         }
         out.text += *codes;
         out.text += '\0';
         if (out.text.size() > static_cast<std::size_t>(kMaxTextBytes)) {
-          throw base::InputError(at(place) + "base " + out.stem + " is over " +
+          throw InputError(at(place) + "base " + out.stem + " is over " +
                                     std::to_string(kMaxTextBytes) + " bytes of coded text");
         }
       }
@@ -424,20 +424,20 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
 std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir) {
   std::error_code error;
   if (!std::filesystem::is_directory(source_dir, error)) {
-    throw base::InputError(source_dir.string() + ": not a folder");
+    throw InputError(source_dir.string() + ": not a folder");
   }
   std::vector<std::filesystem::path> paths;
   for (const auto& item : std::filesystem::directory_iterator(source_dir, error)) {
     if (item.path().extension() == ".txt" && item.is_regular_file()) paths.push_back(item.path());
   }
-  if (error) throw base::InputError(source_dir.string() + ": cannot be read");
-  if (paths.empty()) throw base::InputError(source_dir.string() + ": no <base>.txt sources");
+  if (error) throw InputError(source_dir.string() + ": cannot be read");
+  if (paths.empty()) throw InputError(source_dir.string() + ": no <base>.txt sources");
   std::sort(paths.begin(), paths.end());
 
   std::vector<NamedSource> sources;
   for (const auto& path : paths) {
     std::string content;
-    if (!base::ReadOnlyFile(path.c_str()).read_rest(content)) throw base::InputError(path.string() + ": cannot be read");
+    if (!base::ReadOnlyFile(path.c_str()).read_rest(content)) throw InputError(path.string() + ": cannot be read");
     sources.push_back({path.stem().string(), parse_source(content, path.string())});
   }
   return sources;
@@ -475,7 +475,7 @@ std::optional<std::filesystem::path> unique_name(const std::filesystem::path& fo
 void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir) {
   std::error_code error;
   std::filesystem::create_directories(out_dir, error);
-  if (error) throw base::RunError(out_dir.string() + ": cannot be created: " + error.message());
+  if (error) throw RunError(out_dir.string() + ": cannot be created: " + error.message());
 
   // Every file is written to a fresh name of the folder first; only once all
   // are written do they take their places, each old file kept under a fresh
@@ -504,7 +504,7 @@ void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir)
   };
   auto fail = [&](const std::filesystem::path& path, const std::string& why) {
     put_back();
-    return base::RunError(path.string() + ": cannot be written: " + why);
+    return RunError(path.string() + ": cannot be written: " + why);
   };
 
   const mode_t mask = ::umask(0);
@@ -552,4 +552,4 @@ void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir)
   }
 }
 
-}  // namespace textbase
+}  // namespace affinity::textbase

@@ -8,7 +8,7 @@
 #include "textbase/source_format.h"
 
 // Compiles text base sources into the files the report reads.
-namespace textbase {
+namespace affinity::textbase {
 
 struct BuiltBase {
   std::string stem;
@@ -28,7 +28,7 @@ struct BuiltFolder {
 // pieces such as ", and " in 8 to 31; entries 0 to 7 are empty. Every line is
 // coded as compactly as it can be and is decoded again to check it. The
 // result depends only on the bases' passages, not on their order. Throws
-// base::InputError "file:line:column: ..." for a base over 32767 bytes or
+// InputError "file:line:column: ..." for a base over 32767 bytes or
 // 215 passages, or a dictionary that would need more than 2138 entries.
 struct NamedSource {
   std::string stem;
@@ -36,12 +36,12 @@ struct NamedSource {
 };
 BuiltFolder build_text_bases(const std::vector<NamedSource>& sources);
 
-// Reads every <stem>.txt of `source_dir` (throws base::InputError when
+// Reads every <stem>.txt of `source_dir` (throws InputError when
 // there is none or one cannot be read or parsed).
 std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir);
 
 // Writes <stem>.INX, <stem>.NTX and WORDS.TXT into `out_dir`, creating it.
-// Throws base::RunError when a file cannot be written.
+// Throws RunError when a file cannot be written.
 void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir);
 
-}  // namespace textbase
+}  // namespace affinity::textbase

@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "base/cp437.h"
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "base/file_bytes.h"
 #include "textbase/coding.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
 
-namespace textbase {
+namespace affinity::textbase {
 namespace {
 
 using std::to_string;
@@ -175,7 +175,7 @@ std::vector<std::string> check_folder(const std::filesystem::path& dir, std::spa
     try {
       loaded = load_dictionary(words);
       dictionary = &loaded;
-    } catch (const base::InputError& error) {
+    } catch (const InputError& error) {
       faults.push_back(error.what());
     }
   }
@@ -188,4 +188,4 @@ std::vector<std::string> check_folder(const std::filesystem::path& dir, std::spa
   return faults;
 }
 
-}  // namespace textbase
+}  // namespace affinity::textbase

@@ -10,7 +10,7 @@
 #include "textbase/decode.h"
 #include "textbase/text_base.h"
 
-namespace textbase {
+namespace affinity::textbase {
 
 // Checks one base of `dir`: both files there and readable, the index header
 // against the file's size, keys sorted and unique, every passage's byte
@@ -29,4 +29,4 @@ std::vector<std::string> check_base(const std::filesystem::path& dir, std::strin
 std::vector<std::string> check_folder(const std::filesystem::path& dir, std::span<const std::string_view> stems,
                                       const Dictionary* dictionary, TextBaseFiles* keep = nullptr);
 
-}  // namespace textbase
+}  // namespace affinity::textbase

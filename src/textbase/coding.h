@@ -10,7 +10,7 @@
 //   32 to 127 the character itself
 //   128 to 191  a word: entry 32 + (code - 128)
 //   192 to 255  a word in two bytes: entry 96 + (second % 64) * 64 + code % 64
-namespace textbase {
+namespace affinity::textbase {
 
 constexpr unsigned char kEndOfLine = 0;
 constexpr unsigned char kCapitalise = 1;
@@ -48,4 +48,4 @@ static_assert(two_byte_entry(two_byte_first(kFirstTwoByteEntry), two_byte_second
               kFirstTwoByteEntry);
 static_assert(two_byte_entry(two_byte_first(2137), two_byte_second(2137)) == 2137);
 
-}  // namespace textbase
+}  // namespace affinity::textbase

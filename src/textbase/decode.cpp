@@ -6,7 +6,7 @@
 #include "textbase/coding.h"
 #include "textbase/text_base.h"
 
-namespace textbase {
+namespace affinity::textbase {
 namespace {
 
 // The entry a code refers to; a code past the last entry gives an empty word.
@@ -170,4 +170,4 @@ std::string fill_placeholders(std::string_view line, const PlaceholderValues& va
   return filled;
 }
 
-}  // namespace textbase
+}  // namespace affinity::textbase

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace textbase {
+namespace affinity::textbase {
 
 class TextBase;
 
@@ -50,4 +50,4 @@ std::string apply_case_code(std::string word, int case_code);
 std::string fill_placeholders(std::string_view line, const PlaceholderValues& values,
                               int name_set_offset);
 
-}  // namespace textbase
+}  // namespace affinity::textbase

@@ -1,9 +1,9 @@
 #include "textbase/dictionary.h"
 
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "base/file_bytes.h"
 
-namespace textbase {
+namespace affinity::textbase {
 
 Dictionary parse_dictionary(std::string_view bytes, const std::string& name) {
   Dictionary dictionary;
@@ -17,7 +17,7 @@ Dictionary parse_dictionary(std::string_view bytes, const std::string& name) {
       --end;
     }
     if (dictionary.size() == static_cast<std::size_t>(kDictionaryRoom)) {
-      throw base::InputError(name + ": line " + std::to_string(dictionary.size() + 1) +
+      throw InputError(name + ": line " + std::to_string(dictionary.size() + 1) +
                                 ": more than " + std::to_string(kDictionaryRoom) + " entries");
     }
     dictionary.emplace_back(bytes.substr(start, end - start));
@@ -28,11 +28,11 @@ Dictionary parse_dictionary(std::string_view bytes, const std::string& name) {
 
 Dictionary load_dictionary(const std::filesystem::path& path) {
   const base::FileBytes file = base::read_regular_file(path, kMaxDictionaryBytes);
-  if (!file.fault.empty()) throw base::InputError(path.string() + ": " + file.fault);
+  if (!file.fault.empty()) throw InputError(path.string() + ": " + file.fault);
   // Cut at the bound: the entries read say whether there are too many.
   Dictionary dictionary = parse_dictionary(file.bytes, path.string());
   if (file.cut()) {
-    throw base::InputError(path.string() + ": " + std::to_string(file.size) + " bytes, more than " +
+    throw InputError(path.string() + ": " + std::to_string(file.size) + " bytes, more than " +
                            std::to_string(kMaxDictionaryBytes));
   }
   return dictionary;
@@ -47,4 +47,4 @@ std::string dictionary_file(const Dictionary& dictionary) {
   return out;
 }
 
-}  // namespace textbase
+}  // namespace affinity::textbase

@@ -7,7 +7,7 @@
 
 #include "textbase/decode.h"
 
-namespace textbase {
+namespace affinity::textbase {
 
 constexpr int kDictionaryRoom = 2138;  // entries 0 to 2137
 constexpr const char* kDictionaryFileName = "WORDS.TXT";
@@ -16,7 +16,7 @@ constexpr std::size_t kMaxDictionaryBytes = 16 << 20;
 
 // Reads a word dictionary: one entry per line, entry 0 first, CP437 bytes,
 // lines ended by LF or CR LF. An entry is the whole line, blanks included.
-// Throws base::InputError naming the file (and line) when it is missing, is
+// Throws InputError naming the file (and line) when it is missing, is
 // not a regular file, cannot be read, or holds more than 2138 entries or
 // more than kMaxDictionaryBytes.
 Dictionary load_dictionary(const std::filesystem::path& path);
@@ -27,4 +27,4 @@ Dictionary parse_dictionary(std::string_view bytes, const std::string& name);
 // The file form of a dictionary: every entry followed by LF.
 std::string dictionary_file(const Dictionary& dictionary);
 
-}  // namespace textbase
+}  // namespace affinity::textbase

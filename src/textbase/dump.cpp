@@ -4,20 +4,20 @@
 #include <fstream>
 
 #include "base/cp437.h"
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "textbase/decode.h"
 #include "textbase/dictionary.h"
 #include "textbase/source_format.h"
 #include "textbase/text_base.h"
 
-namespace textbase {
+namespace affinity::textbase {
 
 std::string dump_base(const std::filesystem::path& dir, std::string_view stem) {
   const std::string base_name(stem);
   const Dictionary dictionary = load_dictionary(dir / kDictionaryFileName);
   for (const char* extension : {".INX", ".NTX"}) {
     const std::filesystem::path path = dir / (base_name + extension);
-    if (!std::ifstream(path, std::ios::binary)) throw base::InputError(path.string() + ": cannot be read");
+    if (!std::ifstream(path, std::ios::binary)) throw InputError(path.string() + ": cannot be read");
   }
 
   TextBase base(dir);
@@ -35,7 +35,7 @@ std::string dump_base(const std::filesystem::path& dir, std::string_view stem) {
       return static_cast<unsigned char>(c) <= ' ';
     });
     if (!writable) {
-      throw base::InputError((dir / (base_name + ".INX")).string() + ": key \"" +
+      throw InputError((dir / (base_name + ".INX")).string() + ": key \"" +
                                 base::cp437_to_utf8(passage.key) + "\" cannot be written as a passage header");
     }
     passage.lines = passage_lines(base, entry, dictionary);
@@ -43,4 +43,4 @@ std::string dump_base(const std::filesystem::path& dir, std::string_view stem) {
   return format_source(passages);
 }
 
-}  // namespace textbase
+}  // namespace affinity::textbase

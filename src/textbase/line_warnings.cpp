@@ -3,7 +3,7 @@
 #include "base/cp437.h"
 #include "textbase/text_base.h"
 
-namespace textbase {
+namespace affinity::textbase {
 namespace {
 
 constexpr char kStandIn = '\x01';  // a character no placeholder and no "/" is
@@ -96,4 +96,4 @@ std::vector<std::string> base_warnings(const std::filesystem::path& dir, std::st
   return out;
 }
 
-}  // namespace textbase
+}  // namespace affinity::textbase

@@ -11,7 +11,7 @@
 
 // What a passage line does on the screen that its author may not expect.
 // Nothing here is a fault: the report shows such lines as described.
-namespace textbase {
+namespace affinity::textbase {
 
 // Passage lines start at screen column 7, so a line holds 73 characters up to
 // column 79, the last one inside the frame; the rest is cut there.
@@ -42,4 +42,4 @@ std::vector<std::string> source_warnings(const SourceFile& source);
 std::vector<std::string> base_warnings(const std::filesystem::path& dir, std::string_view stem,
                                        const Dictionary& dictionary);
 
-}  // namespace textbase
+}  // namespace affinity::textbase

@@ -4,10 +4,10 @@
 #include <map>
 
 #include "base/cp437.h"
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "textbase/text_base.h"
 
-namespace textbase {
+namespace affinity::textbase {
 namespace {
 
 constexpr char kHeader = '@';
@@ -34,8 +34,8 @@ std::string to_cp437(std::string_view utf8, const std::string& name, int line) {
   for (std::size_t i = 0; i < bad && pos < utf8.size(); ++i) base::next_utf8(utf8, pos);
   std::size_t at = pos;
   const auto code_point = base::next_utf8(utf8, at);
-  if (!code_point) throw base::InputError(place(name, line, bad + 1) + "not valid UTF-8");
-  throw base::InputError(place(name, line, bad + 1) + "character " + describe(*code_point) +
+  if (!code_point) throw InputError(place(name, line, bad + 1) + "not valid UTF-8");
+  throw InputError(place(name, line, bad + 1) + "character " + describe(*code_point) +
                             " is not in code page 437");
 }
 
@@ -45,7 +45,7 @@ void require_codable(std::string_view text, const std::string& name, int line, s
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 32) continue;
     const std::string what = byte == '\t' ? "a tab" : "control character " + describe(base::cp437_to_unicode(byte));
-    throw base::InputError(place(name, line, first_column + i) + what +
+    throw InputError(place(name, line, first_column + i) + what +
                               " cannot be coded in a text base");
   }
 }
@@ -90,19 +90,19 @@ SourceFile parse_source(std::string_view utf8, const std::string& name) {
       while (key_end < line.size() && line[key_end] != ' ') ++key_end;
       const std::string key = line.substr(key_start, key_end - key_start);
       const std::size_t column = key_start + 1;
-      if (key.empty()) throw base::InputError(place(name, line_number, column) + "passage header without a key");
+      if (key.empty()) throw InputError(place(name, line_number, column) + "passage header without a key");
       if (line.find_first_not_of(' ', key_end) != std::string::npos) {
-        throw base::InputError(place(name, line_number, key_end + 1) + "a key holds no blanks");
+        throw InputError(place(name, line_number, key_end + 1) + "a key holds no blanks");
       }
       require_codable(key, name, line_number, column);
       const std::string shown = "key \"" + base::cp437_to_utf8(key) + "\"";
       if (key.size() > static_cast<std::size_t>(kKeyWidth)) {
-        throw base::InputError(place(name, line_number, column) + shown + " is longer than " +
+        throw InputError(place(name, line_number, column) + shown + " is longer than " +
                                   std::to_string(kKeyWidth) + " characters");
       }
       const auto [it, fresh] = key_lines.emplace(key, line_number);
       if (!fresh) {
-        throw base::InputError(place(name, line_number, column) + shown +
+        throw InputError(place(name, line_number, column) + shown +
                                   " already opens the passage at line " + std::to_string(it->second));
       }
       source.passages.push_back(SourcePassage{key, line_number, {}, {}});
@@ -113,7 +113,7 @@ SourceFile parse_source(std::string_view utf8, const std::string& name) {
     const std::string text = escaped ? line.substr(1) : line;
     if (source.passages.empty()) {
       if (text.empty() && !escaped) continue;
-      throw base::InputError(place(name, line_number, 1) +
+      throw InputError(place(name, line_number, 1) +
                                 "text before the first passage header (a header is \"@KEY\")");
     }
     require_codable(text, name, line_number, escaped ? 2 : 1);
@@ -150,4 +150,4 @@ std::string format_source(const std::vector<PassageText>& passages) {
   return out;
 }
 
-}  // namespace textbase
+}  // namespace affinity::textbase

@@ -17,7 +17,7 @@
 // A line "@KEY" opens a passage; the lines after it are its lines exactly as
 // they will read, blanks at start and end kept. Empty lines at the end of a
 // passage only separate it from the next; an empty last line is written "\".
-namespace textbase {
+namespace affinity::textbase {
 
 struct SourcePassage {
   std::string key;                 // CP437
@@ -31,7 +31,7 @@ struct SourceFile {
   std::vector<SourcePassage> passages;  // in the order of the file
 };
 
-// Parses a source. Throws base::InputError "name:line:column: ..." for a
+// Parses a source. Throws InputError "name:line:column: ..." for a
 // header without a key or with a key longer than 6 characters or used twice,
 // text before the first header, invalid UTF-8, a character CP437 lacks or one
 // the coding cannot carry (a control character such as a tab).
@@ -45,4 +45,4 @@ struct PassageText {
 };
 std::string format_source(const std::vector<PassageText>& passages);
 
-}  // namespace textbase
+}  // namespace affinity::textbase

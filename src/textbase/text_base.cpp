@@ -8,7 +8,7 @@
 
 #include "base/file_bytes.h"
 
-namespace textbase {
+namespace affinity::textbase {
 namespace {
 
 int le16(std::string_view bytes, std::size_t at) {
@@ -159,4 +159,4 @@ std::string_view TextBase::text() const {
   return files_->text;
 }
 
-}  // namespace textbase
+}  // namespace affinity::textbase

@@ -12,7 +12,7 @@
 
 // Text bases: <base>.INX, an index of passage keys, and <base>.NTX, the
 // dictionary-coded passage text.
-namespace textbase {
+namespace affinity::textbase {
 
 struct IndexEntry {
   std::array<char, 6> key{};  // space padded
@@ -123,4 +123,4 @@ class TextBase {
   int index_loads_ = 0;
 };
 
-}  // namespace textbase
+}  // namespace affinity::textbase

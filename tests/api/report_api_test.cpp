@@ -11,6 +11,8 @@
 #include "affinity/affinity.h"
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::read_file;
@@ -251,3 +253,5 @@ TEST(RecordDocument, BadInputNamesTheLabelAndTheMember) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -4,6 +4,8 @@
 #include "chapters/chapter_run.h"
 #include "chapters/report_chapters.h"
 
+namespace affinity {
+
 namespace {
 
 using namespace chapter_testing;
@@ -89,3 +91,5 @@ TEST(Chapter2P1, Passages) {
 }
 
 }  // namespace
+
+}  // namespace affinity

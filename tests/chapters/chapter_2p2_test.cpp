@@ -4,6 +4,8 @@
 #include "chapters/chapter_run.h"
 #include "chapters/report_chapters.h"
 
+namespace affinity {
+
 namespace {
 
 using namespace chapter_testing;
@@ -87,3 +89,5 @@ TEST(Chapter2P2, UnclassifiedPersonKeysAreLookedUp) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -4,6 +4,8 @@
 #include "chapters/chapter_run.h"
 #include "chapters/report_chapters.h"
 
+namespace affinity {
+
 namespace {
 
 using namespace chapter_testing;
@@ -88,3 +90,5 @@ TEST(Chapter2P4, Passages) {
 }
 
 }  // namespace
+
+}  // namespace affinity

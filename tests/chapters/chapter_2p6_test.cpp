@@ -4,6 +4,8 @@
 #include "chapters/chapter_run.h"
 #include "chapters/report_chapters.h"
 
+namespace affinity {
+
 namespace {
 
 using namespace chapter_testing;
@@ -116,3 +118,5 @@ TEST(Chapter2P6, Passages) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -4,6 +4,8 @@
 #include "chapters/chapter_run.h"
 #include "chapters/report_chapters.h"
 
+namespace affinity {
+
 namespace {
 
 using namespace chapter_testing;
@@ -110,3 +112,5 @@ TEST(Chapter3P2, Passages) {
 }
 
 }  // namespace
+
+}  // namespace affinity

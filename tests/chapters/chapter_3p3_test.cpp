@@ -5,6 +5,8 @@
 #include "chapters/key_scheme.h"
 #include "chapters/report_chapters.h"
 
+namespace affinity {
+
 namespace {
 
 using namespace chapter_testing;
@@ -98,3 +100,5 @@ TEST(Chapter3P3, OnlyThePairPassage) {
 }
 
 }  // namespace
+
+}  // namespace affinity

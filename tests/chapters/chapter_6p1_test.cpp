@@ -6,6 +6,8 @@
 #include "chapters/chapter_run.h"
 #include "chapters/report_chapters.h"
 
+namespace affinity {
+
 namespace {
 
 using namespace chapter_testing;
@@ -70,3 +72,5 @@ TEST(Chapter6P1, ClosingPassageAfterC1) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -12,9 +12,11 @@
 #include <array>
 #include <string>
 
-#include "control/number_text.h"
-#include "control/record.h"
+#include "base/number_text.h"
+#include "affinity/record.h"
 #include "profile/profile.h"
+
+namespace affinity {
 
 namespace chapter_testing {
 
@@ -31,7 +33,7 @@ struct Persons {
     // Noise in the first person.
     record.letter_counts[0].fill(9);
     record.extra_number[0] = 2;
-    for (auto& variant : record.number_table[0]) variant[control::kCoreRow].fill("7");
+    for (auto& variant : record.number_table[0]) variant[kCoreRow].fill("7");
     profile.persons[0].main_digit = "9";
     record.main_number[0] = "9";
   }
@@ -40,7 +42,7 @@ struct Persons {
   Persons& without_noise() {
     record.letter_counts[0].fill(0);
     record.extra_number[0] = 0;
-    for (auto& variant : record.number_table[0]) variant[control::kCoreRow].fill("");
+    for (auto& variant : record.number_table[0]) variant[kCoreRow].fill("");
     profile.persons[0].main_digit.clear();
     record.main_number[0].clear();
     return *this;
@@ -75,11 +77,11 @@ struct Persons {
     return *this;
   }
   Persons& cores(int v, std::array<std::string, 4> numbers) {
-    record.number_table[current][v][control::kCoreRow] = std::move(numbers);
+    record.number_table[current][v][kCoreRow] = std::move(numbers);
     return *this;
   }
   Persons& main(std::string number) {
-    person().main_digit = std::string(control::last_character(number));
+    person().main_digit = std::string(base::last_character(number));
     record.main_number[current] = std::move(number);
     return *this;
   }
@@ -96,7 +98,7 @@ struct Persons {
     return *this;
   }
 
-  control::HandOffRecord record;
+  HandOffRecord record;
   profile::Profile profile;
   int current = 1;
 };
@@ -125,3 +127,5 @@ struct KeyCase {
 };
 
 }  // namespace chapter_testing
+
+}  // namespace affinity

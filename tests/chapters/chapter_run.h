@@ -11,13 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "chapters/chapter_fixture.h"
-#include "control/run.h"
-#include "output/console.h"
-#include "output/pager.h"
-#include "output/printer_device.h"
-#include "output/run_fixture.h"
+#include "report/run.h"
+#include "console/console.h"
+#include "report/pager.h"
+#include "console/printer_device.h"
+#include "report/run_fixture.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
+
+namespace affinity {
 
 namespace chapter_testing {
 
@@ -36,10 +38,10 @@ struct ChapterRun : output_testing::RunFixture {
     run.profile.persons = persons.profile.persons;
     run.profile.persons[0].heading_name = "JOHN";
     run.profile.persons[1].heading_name = "MARY";
-    output::start_output(run);
+    report::start_output(run);
     run.lookup_trace = &trace;
     // Page prompts on the "F" device go on to the next page.
-    backend.keys.assign(100, output::key::kPgDn);
+    backend.keys.assign(100, key::kPgDn);
   }
 
   // Runs the chapter and gives the keys it looked up, in order.
@@ -76,3 +78,5 @@ void expect_passage_keys(const RunCase (&cases)[N], Chapter chapter) {
 }
 
 }  // namespace chapter_testing
+
+}  // namespace affinity

@@ -10,6 +10,8 @@
 #include "chapters/chapter_run.h"
 #include "chapters/report_chapters.h"
 
+namespace affinity {
+
 namespace {
 
 using namespace chapter_testing;
@@ -91,7 +93,7 @@ TEST(Chapters, NamesAreFilledWhereverAPassageHasPlaceholders) {
 TEST(Chapters, HeadingsOpenTheirSectionsAtTheirLevel) {
   struct Case {
     const char* name;
-    void (*chapter)(control::ReportRun&);
+    void (*chapter)(report::ReportRun&);
     const char* heading;
     int last_count_that_fits;  // the limit less the spacing and the heading line
   };
@@ -122,7 +124,7 @@ TEST(Chapters, HeadingsOpenTheirSectionsAtTheirLevel) {
 TEST(Chapters, PairPassagesNameThePersonsInLetterOrder) {
   struct Case {
     const char* name;
-    void (*chapter)(control::ReportRun&);
+    void (*chapter)(report::ReportRun&);
     void (*first)(Persons&);
     void (*second)(Persons&);
     const char* line;
@@ -161,7 +163,7 @@ TEST(Chapters, PairPassagesNameThePersonsInLetterOrder) {
 // every letter, classifying both persons gives each the letter of their own
 // profile and their own part of the record.
 TEST(Chapters, EachPersonIsClassifiedFromTheirOwnValues) {
-  using LetterOf = std::string (*)(const control::HandOffRecord&, const profile::PersonProfile&, int,
+  using LetterOf = std::string (*)(const HandOffRecord&, const profile::PersonProfile&, int,
                                    chapters::PersonTrace*);
   struct Case {
     const char* code;
@@ -187,3 +189,5 @@ TEST(Chapters, EachPersonIsClassifiedFromTheirOwnValues) {
 }
 
 }  // namespace
+
+}  // namespace affinity

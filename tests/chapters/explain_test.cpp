@@ -15,13 +15,15 @@
 #include "chapters/explanation.h"
 #include "chapters/reachable_keys.h"
 #include "control/driver.h"
-#include "control/record_file.h"
-#include "output/console.h"
-#include "output/run_fixture.h"
+#include "record/record_file.h"
+#include "console/console.h"
+#include "report/run_fixture.h"
 #include "profile/profile.h"
 #include "support/program.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
+
+namespace affinity {
 
 namespace {
 
@@ -58,17 +60,17 @@ const char* const kMainNumbers[] = {"1",    "4",    "8",    "10/1", "13/4", "17/
 // A record of two persons whose numbers, counts, main numbers and ages come
 // from the generator; many of them are alike in most values, so that the
 // letter rules meet their edges.
-control::HandOffRecord generated_record(std::uint32_t seed) {
+HandOffRecord generated_record(std::uint32_t seed) {
   Numbers n(seed);
-  control::HandOffRecord record;
+  HandOffRecord record;
   record.output_device = "F";
   record.page_length = "66";
   record.top_margin = "0";
   record.report_names = {"JOHN", "MARY"};
-  for (int p = 0; p < control::kPersons; ++p) {
-    for (int v = 0; v < control::kNameVariants; ++v) {
+  for (int p = 0; p < kPersons; ++p) {
+    for (int v = 0; v < kNameVariants; ++v) {
       // Rows 0 to 3 companions, row 4 the core numbers.
-      for (int row = 0; row <= control::kCoreRow; ++row) {
+      for (int row = 0; row <= kCoreRow; ++row) {
         for (auto& number : record.number_table[p][v][row]) number = n.below(3) == 0 ? "" : n.pick(kNumberTexts);
       }
       record.repeat_exclusion[p][v] = n.below(4) == 0 ? 1 : 0;
@@ -86,21 +88,21 @@ control::HandOffRecord generated_record(std::uint32_t seed) {
 std::vector<std::string> lookups_of(const chapters::Explanation& e) {
   std::vector<std::string> keys;
   for (const chapters::ChapterExplanation& chapter : e.chapters) {
-    for (const control::KeyStep& step : chapter.keys) {
-      if (step.kind == control::KeyStep::Kind::kLookup) keys.push_back(step.key);
+    for (const report::KeyStep& step : chapter.keys) {
+      if (step.kind == report::KeyStep::Kind::kLookup) keys.push_back(step.key);
     }
   }
   return keys;
 }
 
 // The keys the whole report looks up for the record, on the "F" device.
-std::vector<std::string> report_lookups(const control::HandOffRecord& generated) {
+std::vector<std::string> report_lookups(const HandOffRecord& generated) {
   output_testing::RunFixture f("F", kSampleBase);
   f.record = generated;
   f.record.word_dictionary = textbase::load_dictionary(kSampleBase + "/WORDS.TXT");
   std::vector<std::string> trace;
   f.run.lookup_trace = &trace;
-  f.backend.keys.assign(10000, output::key::kPgDn);
+  f.backend.keys.assign(10000, key::kPgDn);
   control::run_report(f.run, kToday);
   return trace;
 }
@@ -114,10 +116,10 @@ TEST(Explain, LettersAndKeysAreThoseOfTheClassificationAndOfARealRun) {
   std::set<std::string> letters_seen;
 
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
-    const control::HandOffRecord record = generated_record(seed);
+    const HandOffRecord record = generated_record(seed);
     const chapters::Explanation e = chapters::explain(record, kToday, kSampleBase);
 
-    control::HandOffRecord profiled = record;
+    HandOffRecord profiled = record;
     const profile::Profile profile = profile::compute_profile(profiled, kToday);
     const auto classified = chapters::classify_all(profile, profiled);
     ASSERT_EQ(classified.size(), e.chapters.size());
@@ -125,7 +127,7 @@ TEST(Explain, LettersAndKeysAreThoseOfTheClassificationAndOfARealRun) {
       const chapters::ChapterExplanation& chapter = e.chapters[i];
       EXPECT_EQ(classified[i].first, chapter.code) << "seed " << seed;
       EXPECT_EQ(classified[i].second, chapter.letters) << "seed " << seed << " chapter " << chapter.code;
-      for (int p = 0; p < control::kPersons; ++p) {
+      for (int p = 0; p < kPersons; ++p) {
         const chapters::PersonTrace& person = chapter.classification.persons[p];
         letters_seen.insert(chapter.code + person.letter);
         const std::string where = "seed " + std::to_string(seed) + " chapter " + chapter.code + " person " +
@@ -152,8 +154,8 @@ TEST(Explain, LettersAndKeysAreThoseOfTheClassificationAndOfARealRun) {
     EXPECT_EQ(want, run_keys) << "seed " << seed;
 
     for (const chapters::ChapterExplanation& chapter : e.chapters) {
-      for (const control::KeyStep& step : chapter.keys) {
-        if (step.kind != control::KeyStep::Kind::kLookup) continue;
+      for (const report::KeyStep& step : chapter.keys) {
+        if (step.kind != report::KeyStep::Kind::kLookup) continue;
         const auto found = sample.find_passage(step.text_base_name, step.key);
         EXPECT_EQ(found.has_value(), step.found) << "seed " << seed << ": " << step.key;
         if (step.key.size() <= 6) {
@@ -179,7 +181,7 @@ TEST(Explain, WithoutATextBaseNothingIsFound) {
   ASSERT_EQ(7u, e.chapters.size());
   for (const chapters::ChapterExplanation& chapter : e.chapters) {
     ASSERT_FALSE(chapter.keys.empty()) << chapter.code;
-    for (const control::KeyStep& step : chapter.keys) {
+    for (const report::KeyStep& step : chapter.keys) {
       EXPECT_FALSE(step.found) << step.key;
       EXPECT_EQ(0, step.lines) << step.key;
     }
@@ -215,7 +217,7 @@ Shown shown(const chapters::Explanation& e, const std::string& code, int p, cons
 TEST(Explain, AChangedCountOrExtraNumberShowsInANamedValueAndTheRule) {
   struct Case {
     const char* name;
-    std::function<void(control::HandOffRecord&)> change;
+    std::function<void(HandOffRecord&)> change;
     const char* chapter;
     int person;
     const char* table;
@@ -223,16 +225,16 @@ TEST(Explain, AChangedCountOrExtraNumberShowsInANamedValueAndTheRule) {
     Shown before, after;
   };
   const Case kCases[] = {
-      {"the first person's extra number 2 becomes 0", [](control::HandOffRecord& r) { r.extra_number[0] = 0; },
+      {"the first person's extra number 2 becomes 0", [](HandOffRecord& r) { r.extra_number[0] = 0; },
        "2P4", 0, "birth name", "2 mark", {"1", 9}, {"0", 6}},
-      {"the second person's count of 9 becomes 5", [](control::HandOffRecord& r) { r.letter_counts[1][8] = 5; },
+      {"the second person's count of 9 becomes 5", [](HandOffRecord& r) { r.letter_counts[1][8] = 5; },
        "2P4", 1, "birth name", "6-9 mark", {"0", 5}, {"1", 6}},
-      {"the first person's count of 8 becomes 3", [](control::HandOffRecord& r) { r.letter_counts[0][7] = 3; },
+      {"the first person's count of 8 becomes 3", [](HandOffRecord& r) { r.letter_counts[0][7] = 3; },
        "2P2", 0, "", "mark C", {"0", 3}, {"1", 4}},
   };
-  const control::HandOffRecord sample = control::read_record_file(testing_support::sample_record()).record;
+  const HandOffRecord sample = record::read_record_file(testing_support::sample_record()).record;
   for (const Case& c : kCases) {
-    control::HandOffRecord changed = sample;
+    HandOffRecord changed = sample;
     c.change(changed);
     const Shown before = shown(chapters::explain(sample, kToday), c.chapter, c.person, c.table, c.value);
     const Shown after = shown(chapters::explain(changed, kToday), c.chapter, c.person, c.table, c.value);
@@ -244,3 +246,5 @@ TEST(Explain, AChangedCountOrExtraNumberShowsInANamedValueAndTheRule) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace affinity {
+
 namespace {
 
 TEST(KeyScheme, EachRowOfAPairKeyTableIsTestedOnceInOrder) {
@@ -30,3 +32,5 @@ TEST(KeyScheme, Keys) {
 }
 
 }  // namespace
+
+}  // namespace affinity

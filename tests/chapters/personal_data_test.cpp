@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "output/console.h"
-#include "output/run_fixture.h"
+#include "console/console.h"
+#include "report/run_fixture.h"
+
+namespace affinity {
 
 namespace {
 
@@ -17,7 +19,7 @@ std::string at_column(const std::string& text, int column) {
   return std::string(static_cast<std::size_t>(column - 1), ' ') + text;
 }
 
-void fill_persons(control::HandOffRecord& record) {
+void fill_persons(HandOffRecord& record) {
   record.birth_dates = {"01-19-1973", "03-10-1968"};
   record.person_names = {{{"MARGARET LINDQVIST", "MARGARET PEARCE"}, {"BENJAMIN BRANDT", "BEN BRANDT"}}};
 }
@@ -32,7 +34,7 @@ TEST(PersonalData, OnTheScreenTheClosingPromptFollowsTheSecondPersonsLines) {
   RunFixture fx("S");
   fill_persons(fx.record);
   // The title opens a page (its prompt takes PgDn); END leaves the closing prompt.
-  fx.press({output::key::kPgDn, output::key::kEnd});
+  fx.press({key::kPgDn, key::kEnd});
   chapters::personal_data_page(fx.run);
 
   Lines want = {"%", "@P E R S O N A L   D A T A", "", ""};
@@ -62,3 +64,5 @@ TEST(PersonalData, OnPaperTheSecondPersonsLastLineCanEndThePage) {
 }
 
 }  // namespace
+
+}  // namespace affinity

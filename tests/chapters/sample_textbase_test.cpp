@@ -12,6 +12,8 @@
 #include "chapters/reachable_keys.h"
 #include "textbase/text_base.h"
 
+namespace affinity {
+
 namespace {
 
 TEST(SampleTextBase, HoldsEveryKeyTheChaptersLookUp) {
@@ -33,3 +35,5 @@ TEST(SampleTextBase, HoldsEveryKeyTheChaptersLookUp) {
 }
 
 }  // namespace
+
+}  // namespace affinity

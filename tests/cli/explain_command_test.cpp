@@ -10,6 +10,8 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -167,3 +169,5 @@ TEST(TextbaseKeysCommand, ListsEachBaseOrOneWithWhenEachKeyIsAskedFor) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -11,6 +11,8 @@
 #include "base/cp437.h"
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::read_file;
@@ -341,3 +343,5 @@ TEST(ReportErrors, BadInputIsOneLineAndLeavesTheRecordUntouched) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -9,6 +9,8 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::read_file;
@@ -62,3 +64,5 @@ TEST(ReportWarnMissing, ListsEveryPassageLookedUpAndNotFound) {
 }
 
 }  // namespace
+
+}  // namespace affinity

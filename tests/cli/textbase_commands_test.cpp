@@ -10,8 +10,10 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "support/program.h"
+
+namespace affinity {
 
 namespace {
 
@@ -27,7 +29,7 @@ std::string failure_with_full_output(const std::function<int()>& command) {
   std::string message = "(no error)";
   try {
     command();
-  } catch (const base::RunError& e) {
+  } catch (const RunError& e) {
     message = e.what();
   }
   std::clearerr(stdout);
@@ -140,3 +142,5 @@ TEST(TextbaseCheckCommand, BuildAndCheckWarnAboutLinesTheScreenCuts) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -6,6 +6,8 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::run_affinity;
@@ -53,3 +55,5 @@ TEST(Usage, ReportHelpNamesTypesDefaultsKeysAndExitStatuses) {
 }
 
 }  // namespace
+
+}  // namespace affinity

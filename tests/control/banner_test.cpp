@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "output/run_fixture.h"
+#include "report/run_fixture.h"
+
+namespace affinity {
 
 namespace {
 
@@ -38,7 +40,7 @@ TEST(Banner, PrintedBlockStartsAfterTheTopMargin) {
   for (const Case& c : kCases) {
     RunFixture f("P");
     f.record.top_margin = c.top_margin;
-    output::start_output(f.run);
+    report::start_output(f.run);
     f.record.person_names = {{{"", "ABCDEFGHIJK"}, {"", ""}}};
     control::print_banner(f.run);
 
@@ -70,10 +72,10 @@ TEST(Banner, PrintedBlockStartsAfterTheTopMargin) {
 TEST(Banner, ScreenTitleInTheHeadingColourThenThePrompt) {
   RunFixture f("S");
   f.record.person_names = {{{"", "JOHN SMITH"}, {"", "MARY"}}};
-  f.press({output::key::kPgDn});
+  f.press({key::kPgDn});
   control::print_banner(f.run);
   ASSERT_EQ(1u, f.backend.screens.size());
-  const output::ScreenModel& screen = f.backend.screens[0];
+  const ScreenModel& screen = f.backend.screens[0];
   // Rows: 2 blank, 3 blanks for the corner fill, 4 the top rule, 5 the title.
   EXPECT_EQ(blanks(25) + "A F F I N I T Y", RunFixture::text_row(screen, 5));
   EXPECT_EQ(output_testing::kHeadingColour, screen.at(5, 32).attr);
@@ -83,3 +85,5 @@ TEST(Banner, ScreenTitleInTheHeadingColourThenThePrompt) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -15,6 +15,8 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::ProgramResult;
@@ -104,3 +106,5 @@ TEST(TextBaseBuildFaults, PlantedLinksAndFoldersPartlyTheUsers) {
 }
 
 }  // namespace
+
+}  // namespace affinity

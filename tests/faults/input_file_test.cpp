@@ -19,6 +19,8 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::ProgramResult;
@@ -174,3 +176,5 @@ TEST(RecordDictionary, ShorterThanTheTextBaseNeedsNamesTheMember) {
 }
 
 }  // namespace
+
+}  // namespace affinity

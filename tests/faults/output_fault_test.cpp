@@ -16,6 +16,8 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::ProgramResult;
@@ -132,3 +134,5 @@ TEST(RecordSettings, ThousandLinePagesAndMarginsArePrinted) {
 }
 
 }  // namespace
+
+}  // namespace affinity

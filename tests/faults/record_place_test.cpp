@@ -19,6 +19,8 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::ProgramResult;
@@ -272,3 +274,5 @@ TEST(RecordPlace, OutputsThatAreTheRecordOrEachOther) {
 }
 
 }  // namespace
+
+}  // namespace affinity

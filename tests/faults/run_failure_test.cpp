@@ -12,6 +12,8 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::read_file;
@@ -107,3 +109,5 @@ TEST(RecordNumbers, NumbersTheRecordCannotHoldAreInputErrorsNamingTheFile) {
 }
 
 }  // namespace
+
+}  // namespace affinity

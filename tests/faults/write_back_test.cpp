@@ -17,9 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "base/errors.h"
-#include "control/record_file.h"
+#include "affinity/errors.h"
+#include "record/record_file.h"
 #include "support/program.h"
+
+namespace affinity {
 
 namespace {
 
@@ -93,7 +95,7 @@ TEST(RecordWriteBack, KilledAtAnyPointLeavesTheOldOrTheNewRecordWhole) {
     const std::string text = read_file(record);
     EXPECT_TRUE(text == old_text || text == new_text) << "kill " << k << ": the record is neither, "
                                                       << text.size() << " bytes";
-    EXPECT_NO_THROW(control::read_record_file(record)) << "kill " << k;
+    EXPECT_NO_THROW(record::read_record_file(record)) << "kill " << k;
     if (text == new_text) ++handed_back;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
@@ -130,9 +132,11 @@ TEST(RecordWriteBack, AnOutputThatIsNotARegularFileIsWrittenToNotReplaced) {
   struct stat after {};
   ASSERT_EQ(0, ::stat(pipe.c_str(), &after));
   EXPECT_TRUE(S_ISFIFO(after.st_mode)) << "the pipe was replaced";
-  EXPECT_NO_THROW(control::parse_record(received, "received")) << received;
+  EXPECT_NO_THROW(record::parse_record(received, "received")) << received;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ("out.fifo", entry.path().filename().string()) << "left beside it";
 }
 
 }  // namespace
+
+}  // namespace affinity

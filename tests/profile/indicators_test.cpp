@@ -5,17 +5,18 @@
 
 #include "profile/profile.h"
 
+namespace affinity {
+
 namespace {
 
-using control::HandOffRecord;
 using Core = std::array<std::string, 4>;
 using Scores = std::array<int, profile::kIndicators>;
 
 // A record whose person p has these core numbers; the other person has none.
 HandOffRecord record_with(int p, const Core& birth, const Core& current) {
   HandOffRecord record;
-  record.number_table[p][0][control::kCoreRow] = birth;
-  record.number_table[p][1][control::kCoreRow] = current;
+  record.number_table[p][0][kCoreRow] = birth;
+  record.number_table[p][1][kCoreRow] = current;
   return record;
 }
 
@@ -109,7 +110,7 @@ TEST(Indicators, ScoresLevelsAndCaps) {
        "DDDCCDCCDDCDD", "DDDDDDDDDDDDD", "DDDCCDCCDDCDD", {100, 100, 100, 100}},
   };
   for (const auto& c : kCases) {
-    for (int p = 0; p < control::kPersons; ++p) {
+    for (int p = 0; p < kPersons; ++p) {
       HandOffRecord record = record_with(p, c.birth, c.current);
       profile::Profile prof;
       profile::compute_indicators(record, prof);
@@ -144,24 +145,24 @@ TEST(Indicators, MarkersWrittenIntoTheRecord) {
   };
   for (const auto& c : kCases) {
     // Each position of each person and name variant, with old markers in place.
-    for (int k = 0; k < control::kCorePositions; ++k) {
+    for (int k = 0; k < kCorePositions; ++k) {
       HandOffRecord record;
       for (auto& person : record.number_table)
         for (auto& variant : person) {
-          variant[control::kFamilyMarkerRow] = {"Z", "Z", "Z", "Z"};
-          variant[control::kMasterMarkerRow] = {"Z", "Z", "Z", "Z"};
-          variant[control::kCoreRow][k] = c.core;
+          variant[kFamilyMarkerRow] = {"Z", "Z", "Z", "Z"};
+          variant[kMasterMarkerRow] = {"Z", "Z", "Z", "Z"};
+          variant[kCoreRow][k] = c.core;
         }
       profile::Profile prof;
       profile::compute_indicators(record, prof);
-      for (int p = 0; p < control::kPersons; ++p)
-        for (int v = 0; v < control::kNameVariants; ++v) {
+      for (int p = 0; p < kPersons; ++p)
+        for (int v = 0; v < kNameVariants; ++v) {
           const auto& table = record.number_table[p][v];
           const std::string row = std::string("\"") + c.core + "\" at " + std::to_string(p) + "/" +
                                   std::to_string(v) + "/" + std::to_string(k);
-          for (int m = 0; m < control::kCorePositions; ++m) {
-            EXPECT_EQ(m == k ? c.family : "", table[control::kFamilyMarkerRow][m]) << row << " position " << m;
-            EXPECT_EQ(m == k ? c.master : "", table[control::kMasterMarkerRow][m]) << row << " position " << m;
+          for (int m = 0; m < kCorePositions; ++m) {
+            EXPECT_EQ(m == k ? c.family : "", table[kFamilyMarkerRow][m]) << row << " position " << m;
+            EXPECT_EQ(m == k ? c.master : "", table[kMasterMarkerRow][m]) << row << " position " << m;
           }
         }
     }
@@ -169,3 +170,5 @@ TEST(Indicators, MarkersWrittenIntoTheRecord) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -7,9 +7,10 @@
 
 #include "profile/profile.h"
 
+namespace affinity {
+
 namespace {
 
-using control::HandOffRecord;
 using Core = std::array<std::string, 4>;
 using Karmic = std::vector<std::pair<int, std::string>>;  // digit, mark; the others empty
 
@@ -22,7 +23,7 @@ struct Variant {
 
 void fill(HandOffRecord& record, int p, int v, const Variant& given) {
   for (int r = 0; r < 4; ++r) record.number_table[p][v][r] = given.companions[r];
-  record.number_table[p][v][control::kCoreRow] = given.core;
+  record.number_table[p][v][kCoreRow] = given.core;
   record.repeat_exclusion[p][v] = given.exclusion;
 }
 
@@ -81,8 +82,8 @@ TEST(Marks, RepeatAndKarmicMarksOfOneVariant) {
        {{1, "19"}, {4, "13"}, {7, "16"}}},
   };
   for (const auto& c : kCases) {
-    for (int p = 0; p < control::kPersons; ++p)
-      for (int v = 0; v < control::kNameVariants; ++v) {
+    for (int p = 0; p < kPersons; ++p)
+      for (int v = 0; v < kNameVariants; ++v) {
         HandOffRecord record;
         fill(record, p, v, c.variant);
         profile::Profile prof;
@@ -118,3 +119,5 @@ TEST(Marks, CombinedTakesTheLargerRepeatAndTheBirthKarmicFirst) {
 }
 
 }  // namespace
+
+}  // namespace affinity

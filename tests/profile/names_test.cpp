@@ -4,9 +4,10 @@
 
 #include "profile/profile.h"
 
+namespace affinity {
+
 namespace {
 
-using control::HandOffRecord;
 using profile::Profile;
 
 Profile derive(HandOffRecord& record, const char* today = "01-01-2000") {
@@ -121,3 +122,5 @@ TEST(PersonTexts, AgeIsTheDifferenceOfTheYears) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -7,9 +7,10 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 namespace {
 
-using control::HandOffRecord;
 using Json = nlohmann::ordered_json;
 
 std::vector<std::string> keys_of(const Json& object) {
@@ -24,8 +25,8 @@ TEST(ProfileJson, ShapeAndValues) {
   record.person_names = {{{"JOS\x90 LUNA", "  JOS\x90 MU\xA5OZ"}, {"MARY BELL", "MARY BELL"}}};
   record.main_number = {"22", "7"};
   record.birth_dates = {"12-31-1960", "05-05-1970"};
-  record.number_table[0][0][control::kCoreRow] = {"11/2", "22/4", "13/4", "7"};
-  record.number_table[1][1][control::kCoreRow] = {"1", "4", "", ""};
+  record.number_table[0][0][kCoreRow] = {"11/2", "22/4", "13/4", "7"};
+  record.number_table[1][1][kCoreRow] = {"1", "4", "", ""};
   const profile::Profile prof = profile::compute_profile(record, "01-01-2000");
   const Json out = profile::profile_json(prof, record);
 
@@ -114,3 +115,5 @@ TEST(ProfileCommand, BadInputExitsWithStatus2) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace affinity {
+
 namespace testing_support {
 namespace {
 
@@ -122,3 +124,5 @@ std::string CupsServer::lpstat(const std::vector<std::string>& args) const {
 }
 
 }  // namespace testing_support
+
+}  // namespace affinity

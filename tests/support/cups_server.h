@@ -8,6 +8,8 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 // A CUPS server of the test's own: cupsd started on a unix socket in a fresh
 // folder, its queues printing to a capture backend that keeps every job as
 // a file. The system's CUPS server is never used: the test process's
@@ -56,3 +58,5 @@ class CupsServer {
 };
 
 }  // namespace testing_support
+
+}  // namespace affinity

@@ -8,6 +8,8 @@
 #include "base/cp437.h"
 #include "support/program.h"
 
+namespace affinity {
+
 namespace testing_support {
 namespace {
 
@@ -121,3 +123,5 @@ std::vector<std::vector<std::string>> printout_pages(const std::string& printout
 }
 
 }  // namespace testing_support
+
+}  // namespace affinity

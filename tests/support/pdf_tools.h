@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace affinity {
+
 // Reading a PDF back with poppler-utils, as a user's tools see it.
 namespace testing_support {
 
@@ -39,3 +41,5 @@ std::vector<std::vector<std::string>> printout_pages(const std::string& printout
                                                      const std::string& end_codes);
 
 }  // namespace testing_support
+
+}  // namespace affinity

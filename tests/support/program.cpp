@@ -11,6 +11,8 @@
 
 #include "support/program.h"
 
+namespace affinity {
+
 namespace testing_support {
 
 std::string read_file(const std::filesystem::path& path) {
@@ -126,3 +128,5 @@ std::string sample_record_with(const TempDir& dir, const nlohmann::ordered_json&
 }
 
 }  // namespace testing_support
+
+}  // namespace affinity

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace affinity {
+
 // Runs the affinity program as a user would, for whole-program tests.
 namespace testing_support {
 
@@ -67,3 +69,5 @@ std::string sample_record_with(const TempDir& dir, const nlohmann::ordered_json&
                                const std::string& name = "record.json");
 
 }  // namespace testing_support
+
+}  // namespace affinity

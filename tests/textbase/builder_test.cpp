@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "base/errors.h"
+#include "affinity/errors.h"
 #include "support/program.h"
 #include "textbase/decode.h"
 #include "textbase/dictionary.h"
 #include "textbase/dump.h"
 #include "textbase/fixture.h"
 #include "textbase/text_base.h"
+
+namespace affinity {
 
 namespace {
 
@@ -118,7 +120,7 @@ TEST(TextBaseBuild, FailedWriteLeavesTheFolderAsItWas) {
     std::filesystem::remove(out / c.blocked);
     std::filesystem::create_directory(out / c.blocked);
     const std::string old_index = testing_support::read_file(out / "6P1A.INX");
-    EXPECT_THROW(write_folder(textbase::build_text_bases(tricky_sources()), out.path()), base::RunError)
+    EXPECT_THROW(write_folder(textbase::build_text_bases(tricky_sources()), out.path()), RunError)
         << c.blocked;
     EXPECT_EQ(old_index, testing_support::read_file(out / "6P1A.INX")) << c.blocked;
     EXPECT_FALSE(std::filesystem::exists(out / "2P2.INX")) << c.blocked;
@@ -188,7 +190,7 @@ TEST(TextBaseBuild, ErrorsNameTheSourcePlace) {
     try {
       textbase::build_text_bases(c.sources);
       ADD_FAILURE() << "no error: " << c.name;
-    } catch (const base::InputError& e) {
+    } catch (const InputError& e) {
       EXPECT_EQ(c.want, e.what()) << c.name;
     }
   }
@@ -211,3 +213,5 @@ TEST(TextBaseBuild, SpelledOutWordsMakeRoomInAFullDictionary) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -11,6 +11,8 @@
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::read_file;
@@ -207,3 +209,5 @@ TEST(TextBaseTools, MisnamedSourcesSummariesAndDamagedDumps) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -6,6 +6,8 @@
 #include "textbase/fixture.h"
 #include "textbase/text_base.h"
 
+namespace affinity {
+
 namespace {
 
 using textbase::Dictionary;
@@ -152,3 +154,5 @@ TEST(FillPlaceholders, NameHoldingASlashIsNotFilledAgain) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/errors.h"
+#include "affinity/errors.h"
+
+namespace affinity {
 
 namespace {
 
@@ -21,10 +23,12 @@ TEST(Dictionary, RoomForEntries0To2137) {
   try {
     textbase::parse_dictionary(full + "extra", "tb/WORDS.TXT");
     ADD_FAILURE() << "2139 entries accepted";
-  } catch (const base::InputError& e) {
+  } catch (const InputError& e) {
     EXPECT_STREQ("tb/WORDS.TXT: line 2139: more than 2138 entries", e.what());
   }
-  EXPECT_THROW(textbase::load_dictionary("/nonexistent/WORDS.TXT"), base::InputError);
+  EXPECT_THROW(textbase::load_dictionary("/nonexistent/WORDS.TXT"), InputError);
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace affinity {
+
 // Small text base files written byte by byte for the tests.
 namespace textbase_fixture {
 
@@ -43,3 +45,5 @@ inline std::string bytes(std::initializer_list<int> values) {
 }
 
 }  // namespace textbase_fixture
+
+}  // namespace affinity

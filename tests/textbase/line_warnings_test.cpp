@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace affinity {
+
 namespace {
 
 std::string text(std::size_t size, char c = 'a') { return std::string(size, c); }
@@ -62,3 +64,5 @@ TEST(LineWarnings, LinesTheScreenCutsAndPlaceholdersLeftAsWritten) {
 }
 
 }  // namespace
+
+}  // namespace affinity

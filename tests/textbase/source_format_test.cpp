@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/errors.h"
+#include "affinity/errors.h"
+
+namespace affinity {
 
 namespace {
 
@@ -68,7 +70,7 @@ TEST(SourceFormat, ErrorsNameLineAndColumn) {
     try {
       parse_source(c.text, "2P2.txt");
       ADD_FAILURE() << "no error for: " << c.want;
-    } catch (const base::InputError& e) {
+    } catch (const InputError& e) {
       EXPECT_EQ(c.want, e.what());
     }
   }
@@ -91,3 +93,5 @@ TEST(SourceFormat, FormatParsesBackToTheSamePassages) {
 }
 
 }  // namespace
+
+}  // namespace affinity

@@ -7,6 +7,8 @@
 #include "support/program.h"
 #include "textbase/fixture.h"
 
+namespace affinity {
+
 namespace {
 
 using testing_support::TempDir;
@@ -164,3 +166,5 @@ TEST(TextBaseLookup, TextBytesByRecord) {
 }
 
 }  // namespace
+
+}  // namespace affinity

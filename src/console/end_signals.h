@@ -1,0 +1,40 @@
+#pragma once
+
+#include <csignal>
+#include <stdexcept>
+
+#include "affinity/errors.h"
+
+// The signals that end a run: SIGINT (Ctrl+C), SIGTERM and SIGHUP. While a
+// guard is in place their handler only notes them; the run acts on a noted
+// signal at its next key wait, stop-key poll, blocked or interrupted write, or
+// line of page padding: it unwinds, so the terminal is restored and the record
+// left untouched, and the program exits with 128 + the signal's number.
+namespace affinity::console {
+
+// An end signal arrived while the report ran (affinity/errors.h).
+using Interrupted = affinity::Interrupted;
+
+// Installs the noting handler for the end signals, without SA_RESTART so that
+// a system call blocked in the kernel (a write to a pipe that nobody reads)
+// returns; the destructor puts back the handlers that were there. Guards nest:
+// an inner one (the terminal's) keeps what the outer one noted.
+class EndSignalGuard {
+ public:
+  EndSignalGuard();
+  ~EndSignalGuard();
+  EndSignalGuard(const EndSignalGuard&) = delete;
+  EndSignalGuard& operator=(const EndSignalGuard&) = delete;
+
+ private:
+  struct sigaction saved_[3];
+};
+
+// The end signal noted since the outermost guard went in, or 0.
+int pending_end_signal();
+
+// Throws Interrupted when an end signal has been noted. The signal stays
+// noted, so that a write on the way out that blocks gives up at once.
+void stop_on_end_signal();
+
+}  // namespace affinity::console

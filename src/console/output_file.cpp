@@ -1,0 +1,113 @@
+#include "console/output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "affinity/errors.h"
+#include "console/end_signals.h"
+
+namespace affinity::console {
+namespace {
+
+constexpr int kReaderPollMs = 20;   // how often a FIFO without reader is tried again
+constexpr auto kSayWaitingAfter = std::chrono::seconds(1);
+constexpr int kRoomWaitMs = 100;    // longest wait for room before noted signals are looked at
+
+}  // namespace
+
+OutputFile OutputFile::open(const std::string& path, int open_flags, const char* what) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | open_flags;
+  const auto started = std::chrono::steady_clock::now();
+  bool said_waiting = false;
+  for (;;) {
+    // Without O_NONBLOCK the open of a FIFO without reader would wait in the
+    // kernel, where no signal could be acted on.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      struct stat status {};
+      const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+      return OutputFile(fd, path, regular);
+    }
+    const int error = errno;
+    struct stat status {};
+    const bool fifo_without_reader = error == ENXIO && ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+    if (error != EINTR && !fifo_without_reader)
+      throw RunError(path + ": cannot open the " + what + ": " + std::strerror(error));
+    stop_on_end_signal();
+    if (!said_waiting && std::chrono::steady_clock::now() - started >= kSayWaitingAfter) {
+      std::fprintf(stderr, "affinity: waiting for a reader on %s\n", path.c_str());
+      said_waiting = true;
+    }
+    ::poll(nullptr, 0, kReaderPollMs);
+  }
+}
+
+OutputFile OutputFile::standard_output() {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw RunError(std::string("standard output: cannot be written: ") + std::strerror(errno));
+  struct stat status {};
+  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  return OutputFile(fd, "standard output", regular);
+}
+
+OutputFile::OutputFile(int fd, std::string path, bool regular) : fd_(fd), path_(std::move(path)), regular_(regular) {}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), regular_(other.regular_) {
+  other.fd_ = -1;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    regular_ = other.regular_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int OutputFile::write_all(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t chunk = bytes.size() - done;
+    if (!regular_) {
+      // Waits for room in steps; then writes no more than a pipe takes at
+      // once, so that the write itself does not wait.
+      struct pollfd ready {fd_, POLLOUT, 0};
+      const int got = ::poll(&ready, 1, kRoomWaitMs);
+      if (got < 0 && errno != EINTR) return errno;
+      if (got <= 0) {
+        stop_on_end_signal();
+        continue;
+      }
+      chunk = std::min<std::size_t>(chunk, PIPE_BUF);
+    }
+    const ssize_t put = ::write(fd_, bytes.data() + done, chunk);
+    if (put < 0) {
+      if (errno != EINTR && errno != EAGAIN) return errno;
+      stop_on_end_signal();
+      continue;
+    }
+    if (put == 0) return EIO;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+}  // namespace affinity::console

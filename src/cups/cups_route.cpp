@@ -1,0 +1,69 @@
+#include <memory>
+#include <string>
+
+#include "affinity/errors.h"
+#include "printing/pdf_job.h"
+#include "printing/printing.h"
+#include "console/printer_device.h"
+#include "cups/cups_queue.h"
+#include "pdf/pdf_device.h"
+
+// The CUPS route of the affinity-print program.
+namespace affinity::cups {
+namespace {
+
+// The pages collected in memory and sent to a CUPS queue as one job when the
+// report has ended (a report is a few KB): raw as the file target writes
+// them, or as PDF.
+class CupsJob : public printing::PrintJob {
+ public:
+  explicit CupsJob(const printing::PrintRequest& request)
+      : queue_(CupsQueue::find(request.target.queue, request.target.instance)), title_(request.title) {
+    if (request.target.format == printing::PrintFormat::kPdf) {
+      pdf_ = printing::open_pdf_device(request);
+    } else {
+      raw_ = std::make_unique<console::PrinterDevice>(raw_bytes_, request.line_end);
+      counter_ = std::make_unique<printing::CountingPrinter>(*raw_);
+    }
+  }
+  Printer& printer() override {
+    if (pdf_) return *pdf_;
+    return *counter_;
+  }
+  std::string warning() const override { return queue_->warning(); }
+  std::string finish() override {
+    const std::string pdf = pdf_ ? pdf_->finish() : std::string();
+    const int pages = pdf_ ? pdf_->page_count() : counter_->page_count();
+    const int job = queue_->submit(pdf_ ? std::string_view(pdf) : std::string_view(raw_bytes_),
+                                   pdf_ ? JobFormat::kPdf : JobFormat::kRaw, title_);
+    // The job as lp names it: the queue, a dash, the job's number.
+    const std::string queue = queue_->name().substr(0, queue_->name().find('/'));
+    return "sent " + printing::pages_text(pages) + " to cups:" + queue_->name() + " as job " + queue + "-" +
+           std::to_string(job);
+  }
+
+ private:
+  std::unique_ptr<CupsQueue> queue_;
+  std::string title_;
+  std::string raw_bytes_;
+  std::unique_ptr<console::PrinterDevice> raw_;
+  std::unique_ptr<printing::CountingPrinter> counter_;
+  std::unique_ptr<pdf::PdfDevice> pdf_;
+};
+
+std::unique_ptr<printing::PrintJob> open_cups_job(const printing::PrintRequest& request) {
+  try {
+    return std::make_unique<CupsJob>(request);
+  } catch (const RunError& e) {
+    throw InputError(e.what());
+  }
+}
+
+}  // namespace
+}  // namespace affinity::cups
+
+namespace affinity::printing {
+
+OpenPrintRoute cups_route() { return cups::open_cups_job; }
+
+}  // namespace affinity::printing

@@ -1,0 +1,71 @@
+#include "printing/pdf_job.h"
+
+#include <optional>
+#include <string>
+
+#include "affinity/errors.h"
+#include "record/record_file.h"
+#include "pdf/pdf_device.h"
+
+namespace affinity::printing {
+namespace {
+
+using pdf::find_paper;
+using pdf::paper_names;
+using pdf::PaperSize;
+using pdf::PdfDevice;
+using pdf::PdfSettings;
+using pdf::system_paper;
+
+// The sheet size --paper names, or the system's.
+PaperSize paper_for(const std::optional<std::string>& name) {
+  if (!name) return system_paper();
+  if (auto size = find_paper(*name)) return *size;
+  std::string known;
+  for (const std::string& each : paper_names()) known += (known.empty() ? "" : ", ") + each;
+  throw InputError("--paper " + *name + ": no such paper size; known sizes: " + known);
+}
+
+PdfSettings pdf_settings(const PrintRequest& request) {
+  PdfSettings settings;
+  settings.paper = paper_for(request.paper);
+  settings.page_length = request.page_length;
+  settings.title = request.title;
+  settings.creation_time = request.creation_time;
+  return settings;
+}
+
+// PDF pages written to a file once the report has ended: replaced as a
+// whole for a regular file, so that a failed run leaves no half document.
+class PdfFileJob : public PrintJob {
+ public:
+  explicit PdfFileJob(const PrintRequest& request)
+      : label_(request.target.label()), path_(request.target.path), device_(open_pdf_device(request)) {}
+  affinity::Printer& printer() override { return *device_; }
+  std::string finish() override {
+    const std::string pdf = device_->finish();
+    record::write_file_atomically(path_, pdf);
+    return "printed " + pages_text(device_->page_count()) + " to " + label_;
+  }
+
+ private:
+  std::string label_;
+  std::string path_;
+  std::unique_ptr<PdfDevice> device_;
+};
+
+}  // namespace
+
+std::unique_ptr<PdfDevice> open_pdf_device(const PrintRequest& request) {
+  return std::make_unique<PdfDevice>(pdf_settings(request));
+}
+
+std::unique_ptr<PrintJob> open_pdf_file_job(const PrintRequest& request) {
+  try {
+    return std::make_unique<PdfFileJob>(request);
+  } catch (const RunError& e) {
+    throw InputError(e.what());
+  }
+}
+
+}  // namespace affinity::printing

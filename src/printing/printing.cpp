@@ -1,0 +1,129 @@
+#include "printing/printing.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "affinity/errors.h"
+#include "printing/pdf_job.h"
+#include "console/printer_device.h"
+
+namespace affinity::printing {
+namespace {
+
+constexpr std::string_view kFilePrefix = "file:";
+constexpr std::string_view kCupsName = "cups";
+constexpr std::string_view kCupsPrefix = "cups:";
+const char kPrintProgram[] = "affinity-print";
+
+bool ends_with_pdf(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".pdf";
+}
+
+// The raw byte stream written to a file or device as the report prints.
+class FileJob : public PrintJob {
+ public:
+  FileJob(const PrinterTarget& target, console::LineEnd line_end)
+      : label_(target.label()), device_(console::PrinterDevice::open(target.path, line_end)), counter_(*device_) {}
+  Printer& printer() override { return counter_; }
+  std::string finish() override {
+    device_->flush();
+    return "printed " + pages_text(counter_.page_count()) + " to " + label_;
+  }
+
+ private:
+  std::string label_;
+  std::unique_ptr<console::PrinterDevice> device_;
+  CountingPrinter counter_;
+};
+
+}  // namespace
+
+std::string PrinterTarget::label() const {
+  if (kind == Kind::kPath) return path == "-" ? "standard output" : path;
+  std::string text = "cups";
+  if (!queue.empty()) text += ":" + queue;
+  if (!instance.empty()) text += "/" + instance;
+  return text;
+}
+
+PrinterTarget parse_printer_target(const std::string& text, const std::optional<std::string>& format) {
+  PrinterTarget target;
+  const std::string_view given = text;
+  if (given == kCupsName || given.starts_with(kCupsPrefix)) {
+    target.kind = PrinterTarget::Kind::kCups;
+    if (given != kCupsName) {
+      const std::string_view name = given.substr(kCupsPrefix.size());
+      const std::size_t slash = name.find('/');
+      target.queue = std::string(name.substr(0, slash));
+      if (slash != std::string_view::npos) target.instance = std::string(name.substr(slash + 1));
+      if (target.queue.empty() || (slash != std::string_view::npos && target.instance.empty())) {
+        throw InputError("--printer " + text + ": give a queue as cups:QUEUE or cups:QUEUE/INSTANCE");
+      }
+    }
+  } else {
+    target.path = given.starts_with(kFilePrefix) ? text.substr(kFilePrefix.size()) : text;
+    if (target.path.empty()) throw InputError("--printer " + text + ": no file named");
+  }
+
+  if (format) {
+    target.format = *format == "pdf" ? PrintFormat::kPdf : PrintFormat::kRaw;
+  } else {
+    const bool pdf = target.kind == PrinterTarget::Kind::kCups || ends_with_pdf(target.path);
+    target.format = pdf ? PrintFormat::kPdf : PrintFormat::kRaw;
+  }
+  return target;
+}
+
+std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {
+  const PrinterTarget& target = request.target;
+  if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kRaw) {
+    try {
+      return std::make_unique<FileJob>(target, request.line_end);
+    } catch (const RunError& e) {
+      throw InputError(e.what());
+    }
+  }
+  if (target.kind == PrinterTarget::Kind::kPath) return open_pdf_file_job(request);
+  const OpenPrintRoute route = cups_route();
+  if (route == nullptr) throw InputError("--printer " + target.label() + ": this program is built without CUPS");
+  return route(request);
+}
+
+void hand_over_printing(const std::optional<std::string>& printer_path,
+                        const std::optional<std::string>& printer_format, char** argv) {
+  if (cups_route() != nullptr || !printer_path) return;
+  const PrinterTarget target = parse_printer_target(*printer_path, printer_format);
+  if (target.kind != PrinterTarget::Kind::kCups) return;
+
+  // The print program lies beside this one; no search path decides which
+  // program runs.
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw InputError(std::string("cannot find ") + kPrintProgram + ": " + error.message());
+  const std::string program = (self.parent_path() / kPrintProgram).string();
+  ::execv(program.c_str(), argv);
+  throw InputError("--printer " + target.label() + ": cannot run " + program + ": " + std::strerror(errno));
+}
+
+void CountingPrinter::print_line(std::string_view text, int column) {
+  inner_.print_line(text, column);
+  lines_after_form_feed_ = true;
+}
+
+void CountingPrinter::form_feed() {
+  inner_.form_feed();
+  ++form_feeds_;
+  lines_after_form_feed_ = false;
+}
+
+std::string pages_text(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
+
+}  // namespace affinity::printing

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "affinity/printer.h"
+
+// Where a printed report goes (--printer, --printer-format, --paper) and what
+// happens to the pages when the report has ended.
+namespace affinity::printing {
+
+enum class PrintFormat { kRaw, kPdf };
+
+struct PrinterTarget {
+  enum class Kind { kPath, kCups };
+  Kind kind = Kind::kPath;
+  std::string path;      // kPath: a file or device
+  std::string queue;     // kCups: empty for the default destination
+  std::string instance;  // kCups: empty for the queue itself
+  PrintFormat format = PrintFormat::kRaw;
+
+  // The target as the closing line names it: the path ("standard output"
+  // for "-"), or cups:QUEUE[/INSTANCE].
+  std::string label() const;
+};
+
+// --printer TEXT: PATH, file:PATH, cups or cups:QUEUE[/INSTANCE]. `format`
+// is --printer-format ("raw" or "pdf"); without it CUPS targets and files
+// ending in ".pdf" get PDF, the others raw. Throws affinity::InputError.
+PrinterTarget parse_printer_target(const std::string& text, const std::optional<std::string>& format);
+
+// Everything a print route needs to know at start-up.
+struct PrintRequest {
+  PrinterTarget target;
+  std::optional<std::string> paper;         // --paper; none: the system's paper size
+  affinity::PrinterLineEnd line_end = affinity::PrinterLineEnd::kCrLf;
+  int page_length = 0;                      // the record's page length in lines
+  std::string title;                        // UTF-8, "Affinity: NAME and NAME"
+  std::optional<long long> creation_time;   // SOURCE_DATE_EPOCH
+};
+
+// A printout on its way: the device the report prints to, and what is done
+// with the pages once the report has ended.
+class PrintJob {
+ public:
+  virtual ~PrintJob() = default;
+  virtual affinity::Printer& printer() = 0;
+  // Said on standard error at start-up when the pages will not come out at
+  // once (a stopped printer); empty when they will.
+  virtual std::string warning() const { return {}; }
+  // Writes or sends the pages; gives the line for standard error ("printed 5
+  // pages to report.pdf"). Throws affinity::RunError. A job destroyed without
+  // finish() sends nothing.
+  virtual std::string finish() = 0;
+};
+
+// Opens the job at start-up, before anything is shown. Throws
+// affinity::InputError for a target that cannot take the pages.
+std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request);
+
+// The CUPS route. The affinity-print program has it; the affinity program
+// (static) links without it (nullptr here) and hands CUPS runs over to
+// affinity-print, so that a run that does not print to CUPS never loads
+// libcups.
+using OpenPrintRoute = std::unique_ptr<PrintJob> (*)(const PrintRequest&);
+OpenPrintRoute cups_route();
+
+// When --printer names a CUPS target and this program lacks the route, runs
+// affinity-print (beside this program) in its place with the same
+// arguments. Returns when there is nothing to hand over; throws
+// affinity::InputError when the hand-over fails.
+void hand_over_printing(const std::optional<std::string>& printer_path,
+                        const std::optional<std::string>& printer_format, char** argv);
+
+// A device that passes every call on and counts the pages: each form feed
+// ends one, and lines after the last form feed are one more.
+class CountingPrinter : public affinity::Printer {
+ public:
+  explicit CountingPrinter(affinity::Printer& inner) : inner_(inner) {}
+  void send_raw(std::string_view bytes) override { inner_.send_raw(bytes); }
+  void print_line(std::string_view text, int column) override;
+  void form_feed() override;
+  int page_count() const { return form_feeds_ + (lines_after_form_feed_ ? 1 : 0); }
+
+ private:
+  affinity::Printer& inner_;
+  int form_feeds_ = 0;
+  bool lines_after_form_feed_ = false;
+};
+
+// "5 pages", "1 page".
+std::string pages_text(int pages);
+
+}  // namespace affinity::printing

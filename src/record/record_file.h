@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/file_bytes.h"
+#include "affinity/record.h"
+
+// The hand-off record as a JSON file (UTF-8): reading, and writing it back.
+namespace affinity::record {
+
+// A record read from a file, with what is needed to write it back in the same
+// shape: the document as read (unknown members, member order) and which of the
+// record's members it held.
+struct LoadedRecord {
+  HandOffRecord record;
+  HandOffRecord as_read;             // the record as the file gave it
+  nlohmann::ordered_json document;   // the file's object, as read
+  bool dictionary_in_record = false; // word_dictionary was a member of the file
+  // Numbers of the calling program's members that the document holds as the
+  // file wrote them (see parse_json_document).
+  std::size_t numbers_as_written = 0;
+  base::FileIdentity read_from;      // the file as it was read (read_record_file)
+  // The file, locked, while a report holds it (shared by copies).
+  std::shared_ptr<const base::ReadOnlyFile> lock;
+};
+
+// Parses a record. `file_label` names the file in error messages. Throws
+// InputError naming the file and the member path, for example
+// "record.json: number_table[1][0][4]: expected 4 strings".
+LoadedRecord parse_record(std::string_view json_text, std::string_view file_label);
+
+// The largest record file read: the record itself needs some kilobytes.
+constexpr std::size_t kMaxRecordBytes = 16 << 20;
+
+// How a record file is read: to look at it, or for a report, which holds an
+// advisory lock (flock) on it until the LoadedRecord goes. The lock goes with
+// the process too, so no lock is ever left behind.
+enum class RecordUse { kLook, kReport };
+
+// Reads and parses a record file, which must be a regular file (links
+// followed) of at most kMaxRecordBytes. Throws InputError naming the file,
+// "PATH is in use by another report" when another report holds it.
+LoadedRecord read_record_file(const std::filesystem::path& path, RecordUse use = RecordUse::kLook);
+
+// The file at the end of a chain of symbolic links starting at `path` (the
+// path itself when it is no link); the folders on the way are not resolved.
+// Throws RunError naming `path` for a chain of more than 40 links.
+std::filesystem::path resolve_links(const std::filesystem::path& path);
+
+// Refuses, before anything is shown, a `path` that write_file_atomically
+// could not replace as it is (see RecordDocument::check_write_target).
+// Throws InputError naming the path.
+void check_write_target(const std::filesystem::path& path);
+
+// Whether writing to `target` writes to the file read from `read_path`: the
+// same path once links are followed, or the same device and inode.
+bool same_place(const std::filesystem::path& target, const std::filesystem::path& read_path,
+                const base::FileIdentity& read_from);
+
+// The handed-back record as JSON text: the document as read with the module's
+// values of the record's members in place, unknown members unchanged and in
+// place; members the file left out follow only when their value is not empty.
+// A dictionary that did not come from the file is not written.
+std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record);
+
+// Replaces the file atomically: a temporary file in the same folder, flushed to
+// disk, then renamed over `path`. Throws RunError when that fails; the old file
+// is then left as it was. A `path` reached through symbolic links is replaced
+// at the end of the chain, and every link stays a link; the replacement keeps
+// the old file's mode, owner and group.
+// A `path` that is not a regular file (a device such as /dev/null, a pipe) is
+// written to directly instead, and stays what it is.
+// With `unchanged_since`, the file is replaced only if it is still the one
+// read (device, inode, size, modification time); a file that someone else
+// changed meanwhile is left with their change, and RunError says so.
+void write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                           const base::FileIdentity* unchanged_since = nullptr);
+
+}  // namespace affinity::record

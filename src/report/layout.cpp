@@ -1,0 +1,149 @@
+#include "report/layout.h"
+
+#include <string>
+#include <utility>
+
+#include "report/run.h"
+#include "report/pager.h"
+#include "report/paper.h"
+#include "report/passage.h"
+
+namespace affinity::report {
+namespace {
+
+constexpr int kPassageColumn = 6;      // print column of the titled block
+constexpr int kStarScreenColumn = 35;
+constexpr int kStarPrintColumn = 34;
+constexpr int kHeadingMargin = 12;
+const char kStars[] = "**********";
+
+// One screen line at `column`, recorded, then the next row.
+void screen_line(report::ReportRun& run, std::string_view text, int column) {
+  ScreenState& screen = run.screen;
+  screen.current_column = column;
+  screen.no_advance = true;
+  write_at_cursor(run, text);
+  ++screen.current_row;
+  screen.current_column = kTextColumn;
+}
+
+}  // namespace
+
+void begin_highlight(report::ReportRun& run) {
+  if (run.on_screen()) run.screen.current_colour = run.screen.colours.heading;
+}
+
+void end_highlight(report::ReportRun& run) {
+  if (run.on_screen()) run.screen.current_colour = run.screen.colours.text;
+  run.passage.highlight_mode = 0;
+}
+
+void print_text_line(report::ReportRun& run, std::string_view text_line, int left_margin) {
+  count_line(run);
+  if (run.passage.highlight_mode == 1) begin_highlight(run);
+  if (run.on_screen()) {
+    const auto indent = static_cast<std::size_t>(left_margin > 6 ? left_margin - 6 : 0);
+    screen_line(run, std::string(indent, ' ') + std::string(text_line), kTextColumn);
+  } else {
+    print_at_column(run, text_line, left_margin);
+  }
+  end_highlight(run);
+}
+
+void blank_lines(report::ReportRun& run, int count) {
+  for (int i = 0; i < count; ++i) {
+    count_line(run);
+    // A keep rule ended the page: the spacing is not carried onto the new one.
+    if (run.paper.page_broken) return;
+    if (run.on_screen()) {
+      screen_line(run, "", kTextColumn);
+    } else {
+      print_at_column(run, "", 1);
+    }
+  }
+}
+
+void star_lines(report::ReportRun& run, int count) {
+  if (run.paper.page_broken) return;
+  for (int i = 0; i < count; ++i) {
+    count_line(run);
+    if (run.on_screen()) {
+      screen_line(run, kStars, kStarScreenColumn);
+    } else {
+      print_at_column(run, kStars, kStarPrintColumn);
+    }
+  }
+}
+
+void titled_block(report::ReportRun& run, std::string_view block_title) {
+  count_line(run);
+  run.passage.highlight_mode = 1;
+  begin_highlight(run);
+  if (run.on_screen()) {
+    screen_line(run, block_title, kTextColumn);
+  } else {
+    print_at_column(run, block_title, kPassageColumn);
+  }
+  end_highlight(run);
+  blank_lines(run, 2);
+}
+
+void spacing_before_passage(report::ReportRun& run, int spacing_before, std::string_view block_title) {
+  if (spacing_before >= 1 && spacing_before <= 3) {
+    blank_lines(run, spacing_before);
+  } else if (spacing_before == 4) {
+    titled_block(run, block_title);
+  }
+}
+
+void chapter_separator(report::ReportRun& run) {
+  if (run.on_screen()) return;
+  run.passage.line_kind = report::line_kind::kSeparator;
+  blank_lines(run, 2);
+  star_lines(run, 1);
+  if (!run.paper.page_broken) {
+    run.passage.line_kind = report::line_kind::kAfterSeparator;
+    blank_lines(run, 4);
+  }
+}
+
+void closing_separator(report::ReportRun& run) {
+  if (run.on_screen()) return;
+  blank_lines(run, 2);
+  star_lines(run, 2);
+}
+
+void person_heading(report::ReportRun& run, int who) {
+  blank_lines(run, 2);
+  run.passage.highlight_mode = 1;
+  begin_highlight(run);
+  const std::string text_line = run.profile.heading_name(who) + ":";
+  run.passage.line_kind = report::line_kind::kPersonHeading;
+  print_text_line(run, text_line, kHeadingMargin);
+  blank_lines(run, 1);
+  end_highlight(run);
+}
+
+void pair_heading(report::ReportRun& run) {
+  person_heading(run, 2);
+  run.passage.fill_names = 1;
+  pair_order_rule(run);
+}
+
+void pair_order_rule(report::ReportRun& run) {
+  auto& letters = run.chapter_letters;
+  if (letters[1] < letters[0]) {
+    if (run.key_steps) {
+      report::KeyStep step;
+      step.kind = report::KeyStep::Kind::kExchange;
+      step.letters_before = letters;
+      step.letters_after = {letters[1], letters[0]};
+      run.key_steps->push_back(std::move(step));
+    }
+    std::swap(letters[0], letters[1]);
+    run.passage.swapped_names = 1;
+    run.passage.name_set_offset = report::kSwappedNameSet;
+  }
+}
+
+}  // namespace affinity::report

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace affinity::report { struct ReportRun; }
+
+// The screen: 21 text lines a page inside the frame, the line buffer that
+// keeps every shown line, the page prompt with paging, the divider line.
+namespace affinity::report {
+
+// The screen's rows and columns: text on rows 2 to 22 from column 7, the
+// divider on row 23, the page prompt on row 24.
+constexpr int kFirstTextRow = 2;
+constexpr int kLastTextRow = 22;
+constexpr int kDividerRow = 23;
+constexpr int kPromptRow = 24;
+constexpr int kTextColumn = 7;
+constexpr int kLastTextColumn = 79;  // column 80 holds the frame
+
+// The first byte of a line buffer entry says how to show it again: a page
+// marker, a coded line (plain, highlighted, with swapped names) decoded again,
+// a highlighted text; any other entry is plain text.
+constexpr char kPageMarker = '%';
+constexpr char kCodedLine = '#';
+constexpr char kCodedHighlighted = '&';
+constexpr char kCodedSwapped = '~';
+constexpr char kHighlightedText = '@';
+
+struct ColourRoles {
+  int heading = 0;
+  int frame = 0;
+  int text = 0;
+  int prompt = 0;
+};
+
+struct ScreenState {
+  ColourRoles colours;
+  int current_row = kFirstTextRow;
+  int current_column = kTextColumn;
+  int current_colour = 0;
+  bool no_record = false;   // one-shot: the next write_at_cursor is not recorded
+  bool no_advance = false;  // one-shot: the next write_at_cursor keeps the column
+  bool showing_again = false;  // paging: nothing is recorded
+  // Entry 0 holds "%"; entries 1 .. entry_count are the recorded lines.
+  std::vector<std::string> line_buffer{"%"};
+  int entry_count = 0;
+  int screen_line_count = 0;
+  bool last_page = false;     // the closing prompt
+  bool printer_stop = false;  // the prompt was opened by Esc while printing
+  int divider_row = 0;
+};
+
+// Sets the start values of the output state (screen and paper) from the
+// record: colour roles, current and clear colour, empty line buffer, counts,
+// printer line count = value of top_margin, page number 1.
+void start_output(report::ReportRun& run);
+
+// Writes text at the current row and column in the current colour, and
+// records it in the line buffer (plain, or "@" + text when highlighted) unless
+// no-record is set or lines are shown again.
+void write_at_cursor(report::ReportRun& run, std::string_view text);
+
+// Line accounting before every output line: the printer side when the device
+// is "P", the screen side otherwise. May start a new page; throws
+// report::ReportAbandoned when the user ends the report there.
+void count_line(report::ReportRun& run);
+
+// The page prompt on row 24 with its keys and paging. Sets the record's
+// `abandoned` to 1 when the user chose END, else 0; never throws for END.
+void page_prompt(report::ReportRun& run);
+
+// page_prompt, then the end of the report when the user chose END: `on_end`
+// (when given) runs first, then report::ReportAbandoned is thrown.
+void page_prompt_or_abandon(report::ReportRun& run, void (*on_end)(report::ReportRun&) = nullptr);
+
+// Redraws the divider: row `current` becomes a plain frame row, the divider
+// goes to row `wanted` (0: none).
+void move_divider(report::ReportRun& run, int current, int wanted);
+
+// Appends an entry at entry_count + 1 of the line buffer, which grows as
+// needed (a report may hold more than 699 entries).
+void append_entry(ScreenState& screen, std::string entry);
+
+}  // namespace affinity::report

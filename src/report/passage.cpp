@@ -1,0 +1,124 @@
+#include "report/passage.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "report/run.h"
+#include "report/layout.h"
+#include "report/pager.h"
+#include "report/paper.h"
+#include "textbase/decode.h"
+#include "textbase/text_base.h"
+
+namespace affinity::report {
+namespace {
+
+constexpr std::size_t kJoinedLineWidth = 73;  // the screen's text area, columns 7 to 79
+constexpr int kPassageColumn = 6;             // print column of passage lines
+
+// The line kind of a passage's first line when it opens a section of level 1 to 4.
+int section_line_kind(int section_level) {
+  constexpr int kKinds[] = {line_kind::kSection1, line_kind::kSection2, line_kind::kSection3,
+                            line_kind::kSection4};
+  return section_level >= 1 && section_level <= 4 ? kKinds[section_level - 1] : line_kind::kOrdinary;
+}
+
+// How the screen pager is to show a stored line again.
+char raw_line_marker(const PassageSettings& passage) {
+  if (passage.swapped_names == 1) return report::kCodedSwapped;
+  if (passage.highlight_mode == 1) return report::kCodedHighlighted;
+  return report::kCodedLine;
+}
+
+void output_line(report::ReportRun& run, const std::string& text, const std::string& raw_line,
+                 bool heading_rule) {
+  PassageSettings& passage = run.passage;
+  report::count_line(run);
+  if (run.on_screen()) {
+    report::ScreenState& screen = run.screen;
+    if (passage.join_pending == 0) {
+      report::append_entry(screen, raw_line);
+      screen.no_record = true;
+    }
+    screen.current_column = 7;
+    screen.no_advance = true;
+    report::write_at_cursor(run, text);
+    ++screen.current_row;
+  } else if (run.on_printer()) {
+    report::print_at_column(run, text, kPassageColumn);
+    if (heading_rule) {
+      report::count_line(run);
+      report::print_at_column(run, "", 1);
+    }
+  }
+  passage.join_pending = 0;
+}
+
+}  // namespace
+
+void emit_passage(report::ReportRun& run) {
+  PassageSettings& passage = run.passage;
+
+  if (passage.spacing_before >= 1 && passage.spacing_before <= 3 && passage.line_kind == line_kind::kOrdinary) {
+    passage.line_kind = passage.spacing_before;  // kSpacing1 to kSpacing3
+  }
+  // On the screen a passage that opens a section starts a new page anyway.
+  if (run.on_printer() || passage.section_level == 0) {
+    report::spacing_before_passage(run, passage.spacing_before);
+  }
+
+  if (run.lookup_trace) run.lookup_trace->push_back(passage.passage_key);
+  const auto range = run.text_base.find_passage(passage.text_base_name, passage.passage_key);
+  // The noted lookup, by its place: the list may grow while lines are shown.
+  std::optional<std::size_t> noted;
+  if (run.key_steps) {
+    noted = run.key_steps->size();
+    report::KeyStep& step = run.key_steps->emplace_back();
+    step.key = passage.passage_key;
+    step.text_base_name = passage.text_base_name;
+    step.found = range.has_value();
+  }
+  if (range) {
+    const textbase::Dictionary& dictionary = run.record.word_dictionary;
+    const bool heading = !passage.passage_key.empty() && passage.passage_key[0] == 'H';
+    int record = range->first_record;
+    bool first_line = true;
+    while (record <= range->last_record) {
+      if (first_line && passage.section_level >= 1 && passage.section_level <= 4) {
+        passage.line_kind = section_line_kind(passage.section_level);
+      }
+      first_line = false;
+
+      textbase::DecodedLine line = decode_line(run.text_base, record, dictionary, raw_line_marker(passage));
+      // Nothing left to read: the index points past the end of the text file.
+      if (line.raw_line.size() <= 1) break;
+      if (noted) ++(*run.key_steps)[*noted].lines;
+      std::string text = passage.fill_names == 1
+                             ? textbase::fill_placeholders(line.text, run.profile.placeholder_values,
+                                                 passage.name_set_offset)
+                             : std::move(line.text);
+      if (passage.join_pending == 1) {
+        text = passage.join_text + text;
+        if (text.size() > kJoinedLineWidth) text.resize(kJoinedLineWidth);
+      }
+
+      if (!text.empty() && text[0] == 'X') {
+        passage.join_text = text.substr(1);
+        passage.join_pending = 1;
+      } else {
+        const bool heading_rule = heading && line.end_record != range->last_record;
+        output_line(run, text, line.raw_line, heading_rule);
+      }
+      record = std::max(record, line.end_record) + 1;
+    }
+  }
+
+  passage.spacing_before = 0;
+  passage.fill_names = 0;
+  passage.swapped_names = 0;
+  passage.name_set_offset = 0;
+}
+
+}  // namespace affinity::report

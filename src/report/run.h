@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "report/key_step.h"
+#include "affinity/record.h"
+#include "console/console.h"
+#include "report/pager.h"
+#include "report/paper.h"
+#include "affinity/printer.h"
+#include "profile/profile.h"
+#include "report/passage.h"
+#include "textbase/text_base.h"
+
+namespace affinity::report {
+
+// Thrown when the user ends the report (END at a page prompt, Esc then END
+// while printing); only run_report catches it, and runs end_of_run.
+struct ReportAbandoned {};
+
+// Everything one run owns, from start-up to end_of_run.
+struct ReportRun {
+  ReportRun(HandOffRecord& record_in, console::Console& console_in, textbase::TextBase& text_base_in,
+            Printer* printer_in)
+      : record(record_in), console(console_in), text_base(text_base_in), printer(printer_in) {}
+
+  HandOffRecord& record;
+  console::Console& console;
+  textbase::TextBase& text_base;
+  Printer* printer;  // set when output_device is "P"
+
+  profile::Profile profile;
+  report::PassageSettings passage;
+  report::ScreenState screen;
+  report::PaperState paper;
+  int keep_rules_on = 0;
+  // The current chapter's letters of the first and second person.
+  std::array<std::string, 2> chapter_letters{"ERR", "ERR"};
+  // When set, emit_passage appends every key it looks up (tests, tracing).
+  std::vector<std::string>* lookup_trace = nullptr;
+  // When set, every lookup (with what it found), every exchange of the letters
+  // and every rewrite of a pair key is noted here, in order (explain,
+  // --warn-missing).
+  std::vector<KeyStep>* key_steps = nullptr;
+
+  bool on_screen() const { return record.output_device == "S"; }
+  bool on_printer() const { return record.output_device == "P"; }
+  bool on_f_device() const { return record.output_device == "F"; }
+};
+
+}  // namespace affinity::report

@@ -1,0 +1,231 @@
+// The printed report sent to a CUPS queue: `affinity report RECORD --printer
+// cups:QUEUE`, against a CUPS server started for the test (never the
+// system's), whose queues keep each job as a file.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/print_fixture.h"
+#include "support/cups_server.h"
+#include "support/pdf_tools.h"
+#include "support/program.h"
+
+namespace affinity {
+
+namespace {
+
+using namespace print_testing;
+using testing_support::CupsServer;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::sample_record_with;
+using testing_support::TempDir;
+
+TEST(CupsReport, ARawJobIsTheBytesOfThePrinterFile) {
+  CupsServer server({{"office"}});
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const auto file = report(record, {"--printer", (dir / "report.prn").string()}, {server.environment()});
+  ASSERT_EQ(0, file.status) << file.err;
+
+  const auto sent = report(record, {"--printer", "cups:office", "--printer-format", "raw"}, {server.environment()});
+  ASSERT_EQ(0, sent.status) << sent.err;
+  EXPECT_EQ("sent 5 pages to cups:office as job office-1\n", sent.err);
+  const auto job = server.wait_for_job(1);
+  EXPECT_TRUE(read_file(dir / "report.prn") == job.document) << "the raw job differs from the printer file";
+  EXPECT_EQ("application/vnd.cups-raw", job.content_type);
+  EXPECT_EQ("Affinity: Margaret and Ben", job.title);
+}
+
+TEST(CupsReport, APdfJobReadsBackAsTheReport) {
+  CupsServer server({{"office"}});
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const auto file = report(record, {"--printer", (dir / "report.prn").string()}, {server.environment()});
+  ASSERT_EQ(0, file.status) << file.err;
+
+  const auto sent = report(record, {"--printer", "cups:office"}, {server.environment(), kEpoch});
+  ASSERT_EQ(0, sent.status) << sent.err;
+  EXPECT_EQ("sent 5 pages to cups:office as job office-1\n", sent.err);
+  const auto job = server.wait_for_job(1);
+  EXPECT_EQ("application/pdf", job.content_type);
+  testing_support::write_file(dir / "job.pdf", job.document);
+  const auto pages = raw_pages(read_file(dir / "report.prn"));
+  ASSERT_EQ("5", testing_support::pdf_info(dir / "job.pdf", "Pages"));
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    EXPECT_EQ(pages[page], testing_support::text_lines(
+                               testing_support::pdf_page_text(dir / "job.pdf", static_cast<int>(page) + 1)))
+        << "page " << page + 1;
+  }
+}
+
+// `cups` is the destination lp would print to: LPDEST, PRINTER, then the
+// server's default; an instance goes to its queue.
+TEST(CupsReport, TheDestinationIsFoundAsLpFindsIt) {
+  struct Case {
+    const char* name;
+    const char* target;
+    std::vector<std::string> environment;
+    const char* sent_to;
+  };
+  const Case kCases[] = {
+      {"the server's default", "cups", {"LPDEST", "PRINTER"}, "cups:office as job office-1"},
+      {"LPDEST", "cups", {"LPDEST=lab", "PRINTER=office"}, "cups:lab as job lab-1"},
+      {"PRINTER", "cups", {"LPDEST", "PRINTER=lab"}, "cups:lab as job lab-1"},
+      {"a queue named", "cups:lab", {"LPDEST=office"}, "cups:lab as job lab-1"},
+  };
+  for (const Case& c : kCases) {
+    CupsServer server({{"office", true, false, true}, {"lab"}});
+    TempDir dir;
+    const std::string record = sample_record_with(dir, kPrinted);
+    std::vector<std::string> environment = c.environment;
+    environment.push_back(server.environment());
+    environment.push_back("HOME=" + dir.path().string());  // no lpoptions of the user's
+    const auto r = report(record, {"--printer", c.target, "--printer-format", "raw"}, environment);
+    ASSERT_EQ(0, r.status) << c.name << ": " << r.err;
+    EXPECT_EQ(std::string("sent 5 pages to ") + c.sent_to + "\n", r.err) << c.name;
+    server.wait_for_job(1);
+  }
+}
+
+// Found at start-up, before anything is shown: one line, status 2, the record
+// untouched, no job.
+TEST(CupsReport, AQueueThatCannotTakeTheJobIsOneLineAtStartUp) {
+  struct Case {
+    const char* name;
+    const char* target;
+    bool no_server;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {"no such queue", "cups:nowhere", false, "cups:nowhere: no such queue on the CUPS server at "},
+      {"the queues are listed", "cups:nowhere", false, "its queues: closed, halted, office"},
+      {"no default destination", "cups", false, "cups: no default destination"},
+      {"a queue that rejects jobs", "cups:closed", false, "cups:closed: the queue is not accepting jobs"},
+      {"no server", "cups:office", true, "cannot reach the CUPS server at "},
+  };
+  for (const Case& c : kCases) {
+    CupsServer server({{"office"}, {"closed", false}, {"halted", true, true}});
+    TempDir dir;
+    const std::string record = sample_record_with(dir, kPrinted);
+    const std::string before = read_file(record);
+    const std::string environment =
+        c.no_server ? "CUPS_SERVER=" + (dir / "no-server.sock").string() : server.environment();
+    const auto r = report(record, {"--printer", c.target},
+                          {environment, "LPDEST", "PRINTER", "HOME=" + dir.path().string()});
+    EXPECT_EQ(2, r.status) << c.name << ": " << r.err;
+    EXPECT_EQ(1, count_lines(r.err)) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.says)) << c.name << ": " << r.err;
+    EXPECT_EQ(before, read_file(record)) << c.name;
+    EXPECT_EQ("", server.lpstat({"-W", "all", "-o"})) << c.name;
+  }
+}
+
+TEST(CupsReport, AStoppedPrinterTakesTheJobWithAWarning) {
+  CupsServer server({{"halted", true, true}});
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const auto r = report(record, {"--printer", "cups:halted"}, {server.environment()});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(
+      "affinity: cups:halted: the printer is stopped; the job will wait in its queue until it is started\n"
+      "sent 5 pages to cups:halted as job halted-1\n",
+      r.err);
+  EXPECT_NE(std::string::npos, server.lpstat({"-o", "halted"}).find("halted-1"));
+}
+
+// A server that asks for a password gets none (the run never waits for one
+// to be typed): one line, status 1, and no job left in the queue.
+TEST(CupsReport, AServerThatAsksForAPasswordIsAnErrorLine) {
+  struct Case {
+    const char* name;
+    const char* operations;
+  };
+  const Case kCases[] = {
+      {"to create the job", "Create-Job Print-Job"},
+      {"to take its document", "Send-Document"},
+  };
+  for (const Case& c : kCases) {
+    CupsServer server({{"office"}}, c.operations);
+    TempDir dir;
+    const std::string record = sample_record_with(dir, kPrinted);
+    const auto r = report(record, {"--printer", "cups:office"}, {server.environment()});
+    EXPECT_EQ(1, r.status) << c.name << ": " << r.err;
+    EXPECT_EQ(1, count_lines(r.err)) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("cups:office: ")) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(": authentication required")) << c.name << ": " << r.err;
+    EXPECT_EQ("", server.lpstat({"-o"})) << c.name;
+    EXPECT_TRUE(server.captured_jobs().empty()) << c.name;
+  }
+}
+
+TEST(CupsReport, EscThenEndSendsTheFinishedSheet) {
+  CupsServer server({{"office"}});
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const auto r = testing_support::run_program(
+      AFFINITY_EXE,
+      {"report", record, "--printer", "cups:office", "--printer-format", "raw", "--keys", "ESC@10 END", "--today",
+       kToday},
+      {server.environment()});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("sent 1 page to cups:office as job office-1\n", r.err);
+  const auto job = server.wait_for_job(1);
+  // The sheet is finished: its footer, its form feed, then the end codes.
+  EXPECT_TRUE(job.document.ends_with("- 1 -\r\n\f\f\x1b@")) << job.document;
+  EXPECT_EQ(1, Json::parse(read_file(record))["abandoned"]);
+}
+
+// A run ended by a signal while it waits (here at the prompt for the next
+// sheet, in a real terminal) sends nothing.
+TEST(CupsReport, ARunEndedBySigtermSendsNothing) {
+  CupsServer server({{"office"}});
+  TempDir dir;
+  const std::string record = sample_record_with(dir, Json{{"output_device", "P"}, {"paper_feed", "S"}});
+  const std::string before = read_file(record);
+  const std::string tmux_socket = "affinity-cups-" + std::to_string(::getpid());
+  testing_support::write_file(
+      dir / "run.sh", "export LC_ALL=C.UTF-8 " + server.environment() + "\nbash -c 'echo $$ > " +
+                          (dir / "pid").string() + "; exec " + AFFINITY_EXE + " report " + record +
+                          " --printer cups:office --today " + kToday + "'\necho \"exit=$?\" > " +
+                          (dir / "status").string() + "\nsleep 30\n");
+  auto tmux = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"-L", tmux_socket});
+    return run_program("tmux", args);
+  };
+  ASSERT_EQ(0, tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "bash " + (dir / "run.sh").string()})
+                   .status);
+  struct KillServer {
+    std::function<void()> kill;
+    ~KillServer() { kill(); }
+  } kill_server{[&] { tmux({"kill-server"}); }};
+
+  // Bounded looks, 10 ms apart, for the pane's text and for files.
+  auto wait_until = [](const std::function<bool()>& done) {
+    for (int look = 0; look < 1000; ++look) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  ASSERT_TRUE(wait_until([&] { return tmux({"capture-pane", "-p"}).out.find("Insert paper") != std::string::npos; }))
+      << tmux({"capture-pane", "-p"}).out;
+  ASSERT_TRUE(std::filesystem::exists(dir / "pid"));
+  ::kill(std::stoi(read_file(dir / "pid")), SIGTERM);
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir / "status") && !read_file(dir / "status").empty(); }));
+
+  EXPECT_EQ("exit=143\n", read_file(dir / "status"));
+  EXPECT_EQ(before, read_file(record));
+  EXPECT_EQ("", server.lpstat({"-W", "all", "-o"}));
+  EXPECT_TRUE(server.captured_jobs().empty());
+}
+
+}  // namespace
+
+}  // namespace affinity

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/pdf_tools.h"
+#include "support/program.h"
+
+namespace affinity {
+
+// Whole-program runs of the printed report, for the PDF and CUPS tests.
+namespace print_testing {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr const char* kToday = "06-15-2026";
+inline constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1700000000";
+
+// The sample record, printed, with printer codes at both ends.
+inline const Json kPrinted = {{"output_device", "P"},
+                              {"caller_state", "S"},
+                              {"printer_start_codes", "\u001b@\u001bl\u0005"},
+                              {"printer_end_codes", "\u000c\u001b@"}};
+
+inline int count_lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A headless run of the report on `record` with the arguments after it.
+inline testing_support::ProgramResult report(const std::string& record, const std::vector<std::string>& more,
+                                             const std::vector<std::string>& environment = {kEpoch}) {
+  std::vector<std::string> args = {"report", record, "--keys", "", "--today", kToday};
+  args.insert(args.end(), more.begin(), more.end());
+  return testing_support::run_program(AFFINITY_EXE, args, environment);
+}
+
+// The raw printout of a run with kPrinted's codes, page by page.
+inline std::vector<std::vector<std::string>> raw_pages(const std::string& printout) {
+  return testing_support::printout_pages(printout, kPrinted["printer_start_codes"], kPrinted["printer_end_codes"]);
+}
+
+// FOLDER/ in an argument stands for the test's folder.
+inline std::vector<std::string> in_folder(std::vector<std::string> args, const testing_support::TempDir& dir) {
+  for (std::string& arg : args) {
+    if (const auto at = arg.find("FOLDER/"); at != std::string::npos) arg.replace(at, 6, dir.path().string());
+  }
+  return args;
+}
+
+}  // namespace print_testing
+
+}  // namespace affinity
