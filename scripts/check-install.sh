@@ -24,6 +24,13 @@ if command -v man >/dev/null; then
   man -l "$prefix/share/man/man1/affinity.1" 2>&1 >/dev/null | grep . && fail "the manual page does not format cleanly"
 fi
 
+# The installed library defines names under affinity:: only, besides the
+# standard library's and nlohmann's template instances and the compiler's
+# references to them.
+strays="$(nm -C --defined-only -g "$prefix/lib/libaffinity.a" | awk 'NF >= 3 { $1 = ""; $2 = ""; print substr($0, 3) }' |
+  grep -Ev '^(affinity::|std::|nlohmann::|(void|bool|int|long|unsigned long|char) (std|nlohmann|__gnu_cxx)::|__gnu_cxx::|(typeinfo|typeinfo name|vtable|VTT|guard variable|construction vtable) for (affinity|std|nlohmann|__gnu_cxx)::|DW\.ref\.(_ZTI|__gxx_personality_v0))' || true)"
+[ -z "$strays" ] || fail "libaffinity.a defines names outside affinity::: $(echo "$strays" | head -5 | tr '\n' ' ')"
+
 # The moved program runs the sample report with its own text base.
 cp "$root/samples/record.json" "$work/record.json"
 "$prefix/bin/affinity" report "$work/record.json" --keys END --today 06-15-2026 \

@@ -10,7 +10,7 @@ namespace {
 // piece of static mutable state; the handler only sets it.
 volatile std::sig_atomic_t g_pending_signal = 0;
 
-extern "C" void note_end_signal(int signal_number) { g_pending_signal = signal_number; }
+void note_end_signal(int signal_number) { g_pending_signal = signal_number; }
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
