@@ -20,6 +20,29 @@ class PrinterSink {
   virtual void write(std::string_view bytes) = 0;
 };
 
+// What a printed line is. Every printer gets the same lines in the same
+// order; a printer that renders the pages its own way (a PDF, a web page) may
+// set each kind apart, where the byte stream only prints its text.
+enum class LineKind {
+  kBanner,          // a line of the title block at the start of the report
+  kChapterHeading,  // a line of a chapter's heading
+  kPersonHeading,   // the heading of one person's part of a chapter
+  kPairHeading,     // the heading of the pair's part of a chapter
+  kPersonalData,    // a line of the personal data page
+  kPassage,         // a line of a passage
+  kBlank,           // an empty line: spacing, a separator, the top margin
+  kFooter,          // the page's footer, with its number
+};
+
+// One printed line and what it is.
+struct PrintedLine {
+  LineKind kind = LineKind::kPassage;
+  std::string_view text;     // CP437, without the line end
+  int column = 1;            // the print column it starts at, from 1
+  bool highlighted = false;  // shown in the heading colour on the screen
+  int section_level = 0;     // 1-4: the first line of a passage that opens a section of that level
+};
+
 // Takes the printed pages line by line.
 class Printer {
  public:
@@ -30,6 +53,9 @@ class Printer {
   virtual void print_line(std::string_view text, int column) = 0;
   // Ends the page (byte 12 on a printer).
   virtual void form_feed() = 0;
+  // A printed line with what it is. The report hands every line here; a
+  // printer that only prints text need not override it.
+  virtual void print(const PrintedLine& line) { print_line(line.text, line.column); }
 };
 
 }  // namespace affinity

@@ -164,7 +164,7 @@ void check_stop_key(report::ReportRun& run) {
 }
 
 void print_at_column(report::ReportRun& run, std::string_view text, int column) {
-  if (run.on_printer() && run.printer) run.printer->print_line(text, column);
+  if (run.on_printer() && run.printer) run.printer->print(PrintedLine{LineKind::kPassage, text, column});
 }
 
 }  // namespace affinity::report
