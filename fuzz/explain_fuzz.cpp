@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "affinity/errors.h"
 #include "chapters/chapters.h"
@@ -52,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   for (std::size_t i = 0; i < classified.size(); ++i) {
     if (classified[i].second != e.chapters[i].letters) fail("letters differ from the profile's", classified[i].first);
-    for (const report::KeyStep& step : e.chapters[i].keys) {
-      if (step.kind != report::KeyStep::Kind::kLookup || step.key.size() > 6) continue;
+    for (const report::KeyStep& any_step : e.chapters[i].keys) {
+      const auto* lookup = std::get_if<report::KeyLookup>(&any_step);
+      if (!lookup || lookup->key.size() > 6) continue;
+      const report::KeyLookup& step = *lookup;
       // Main numbers outside the listed ones are looked up under their own value.
       const bool main_number_key = step.key.size() >= 4 && step.key.compare(0, 2, "32") == 0 &&
                                    std::string_view("MNP").find(step.key[2]) != std::string_view::npos &&

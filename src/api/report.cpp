@@ -177,8 +177,9 @@ void Report::run() {
   own_backend.reset();
   if (script_ran_out) throw KeyScriptExhausted("the key script ran out while the report waited for a key");
   for (const report::KeyStep& step : key_steps) {
-    if (step.kind != report::KeyStep::Kind::kLookup || step.found) continue;
-    options.on_missing_passage({step.text_base_name, base::cp437_to_utf8(step.key), step.key.size() > 6});
+    const auto* lookup = std::get_if<report::KeyLookup>(&step);
+    if (!lookup || lookup->found) continue;
+    options.on_missing_passage({lookup->text_base_name, base::cp437_to_utf8(lookup->key), lookup->key.size() > 6});
   }
   if (printer) printer->flush();
   // A signal noted at the very end still ends the run without a hand-back.

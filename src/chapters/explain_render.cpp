@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "base/cp437.h"
 #include "profile/profile_json.h"
@@ -245,23 +246,22 @@ void add_table(std::string& out, std::size_t indent, const RuleTableTrace& table
 }
 
 std::string key_step_text(const report::KeyStep& step, bool with_text_base) {
-  switch (step.kind) {
-    case report::KeyStep::Kind::kExchange:
-      return "pair order: " + in_quotes(step.letters_after[0]) + " before " + in_quotes(step.letters_after[1]) +
-             ", the letters and the names exchanged";
-    case report::KeyStep::Kind::kRewrite:
-      return "rewritten: " + utf8(step.before) + " is looked up as " + utf8(step.key) + " (row " +
-             std::to_string(step.row) + " of the chapter's key table)";
-    case report::KeyStep::Kind::kLookup:
-      break;
+  if (const auto* exchange = std::get_if<report::LetterExchange>(&step)) {
+    return "pair order: " + in_quotes(exchange->after[0]) + " before " + in_quotes(exchange->after[1]) +
+           ", the letters and the names exchanged";
   }
+  if (const auto* rewrite = std::get_if<report::KeyRewrite>(&step)) {
+    return "rewritten: " + utf8(rewrite->before) + " is looked up as " + utf8(rewrite->key) + " (row " +
+           std::to_string(rewrite->row) + " of the chapter's key table)";
+  }
+  const auto& lookup = std::get<report::KeyLookup>(step);
   // Keys of up to six characters line up; a longer one is shown whole.
-  const std::string key = utf8(step.key);
+  const std::string key = utf8(lookup.key);
   std::string text = key.size() < 8 ? column(key, 8) : key;
-  if (step.key.size() > 6) return text + "  never found: longer than six characters";
+  if (lookup.key.size() > 6) return text + "  never found: longer than six characters";
   if (!with_text_base) return text;
-  if (!step.found) return text + "  MISSING from " + utf8(step.text_base_name);
-  return text + "  found, " + std::to_string(step.lines) + (step.lines == 1 ? " line" : " lines");
+  if (!lookup.found) return text + "  MISSING from " + utf8(lookup.text_base_name);
+  return text + "  found, " + std::to_string(lookup.lines) + (lookup.lines == 1 ? " line" : " lines");
 }
 
 void add_chapter(std::string& out, const Explanation& e, const ChapterExplanation& chapter) {
@@ -290,7 +290,7 @@ void add_chapter(std::string& out, const Explanation& e, const ChapterExplanatio
   add_line(out, "");
   add_line(out, "  keys looked up, in order:");
   for (const report::KeyStep& step : chapter.keys) {
-    if (step.kind == report::KeyStep::Kind::kLookup) {
+    if (std::holds_alternative<report::KeyLookup>(step)) {
       add_line(out, "    " + key_step_text(step, e.with_text_base));
     } else {
       add_wrapped(out, 4, key_step_text(step, e.with_text_base));
@@ -325,27 +325,24 @@ Json table_json(const RuleTableTrace& table) {
 
 Json key_json(const report::KeyStep& step, bool with_text_base) {
   Json out = Json::object();
-  switch (step.kind) {
-    case report::KeyStep::Kind::kLookup:
-      out["kind"] = "lookup";
-      out["text_base_name"] = text(step.text_base_name);
-      out["key"] = text(step.key);
-      if (with_text_base) {
-        out["found"] = step.found;
-        out["lines"] = step.lines;
-      }
-      break;
-    case report::KeyStep::Kind::kExchange:
-      out["kind"] = "exchange";
-      out["before"] = {text(step.letters_before[0]), text(step.letters_before[1])};
-      out["after"] = {text(step.letters_after[0]), text(step.letters_after[1])};
-      break;
-    case report::KeyStep::Kind::kRewrite:
-      out["kind"] = "rewrite";
-      out["before"] = text(step.before);
-      out["key"] = text(step.key);
-      out["row"] = step.row;
-      break;
+  if (const auto* lookup = std::get_if<report::KeyLookup>(&step)) {
+    out["kind"] = "lookup";
+    out["text_base_name"] = text(lookup->text_base_name);
+    out["key"] = text(lookup->key);
+    if (with_text_base) {
+      out["found"] = lookup->found;
+      out["lines"] = lookup->lines;
+    }
+  } else if (const auto* exchange = std::get_if<report::LetterExchange>(&step)) {
+    out["kind"] = "exchange";
+    out["before"] = {text(exchange->before[0]), text(exchange->before[1])};
+    out["after"] = {text(exchange->after[0]), text(exchange->after[1])};
+  } else {
+    const auto& rewrite = std::get<report::KeyRewrite>(step);
+    out["kind"] = "rewrite";
+    out["before"] = text(rewrite.before);
+    out["key"] = text(rewrite.key);
+    out["row"] = rewrite.row;
   }
   return out;
 }

@@ -71,12 +71,7 @@ bool any_sign(std::string_view mark, std::initializer_list<Sign> signs, RuleTabl
 void note_rewrite(std::vector<report::KeyStep>* steps, const std::string& before, const std::string& after,
                   int row) {
   if (!steps || before == after) return;
-  report::KeyStep step;
-  step.kind = report::KeyStep::Kind::kRewrite;
-  step.before = before;
-  step.key = after;
-  step.row = row;
-  steps->push_back(std::move(step));
+  steps->push_back(report::KeyRewrite{before, after, row});
 }
 
 std::string remap_key(std::string key, std::span<const KeyRemap> table, std::vector<report::KeyStep>* steps) {

@@ -133,13 +133,7 @@ void pair_heading(report::ReportRun& run) {
 void pair_order_rule(report::ReportRun& run) {
   auto& letters = run.chapter_letters;
   if (letters[1] < letters[0]) {
-    if (run.key_steps) {
-      report::KeyStep step;
-      step.kind = report::KeyStep::Kind::kExchange;
-      step.letters_before = letters;
-      step.letters_after = {letters[1], letters[0]};
-      run.key_steps->push_back(std::move(step));
-    }
+    if (run.key_steps) run.key_steps->push_back(report::LetterExchange{letters, {letters[1], letters[0]}});
     std::swap(letters[0], letters[1]);
     run.passage.swapped_names = 1;
     run.passage.name_set_offset = report::kSwappedNameSet;

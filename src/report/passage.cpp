@@ -75,10 +75,7 @@ void emit_passage(report::ReportRun& run) {
   std::optional<std::size_t> noted;
   if (run.key_steps) {
     noted = run.key_steps->size();
-    report::KeyStep& step = run.key_steps->emplace_back();
-    step.key = passage.passage_key;
-    step.text_base_name = passage.text_base_name;
-    step.found = range.has_value();
+    run.key_steps->push_back(report::KeyLookup{passage.passage_key, passage.text_base_name, range.has_value()});
   }
   if (range) {
     const textbase::Dictionary& dictionary = run.record.word_dictionary;
@@ -94,7 +91,7 @@ void emit_passage(report::ReportRun& run) {
       textbase::DecodedLine line = decode_line(run.text_base, record, dictionary, raw_line_marker(passage));
       // Nothing left to read: the index points past the end of the text file.
       if (line.raw_line.size() <= 1) break;
-      if (noted) ++(*run.key_steps)[*noted].lines;
+      if (noted) ++std::get<report::KeyLookup>((*run.key_steps)[*noted]).lines;
       std::string text = passage.fill_names == 1
                              ? textbase::fill_placeholders(line.text, run.profile.placeholder_values,
                                                  passage.name_set_offset)

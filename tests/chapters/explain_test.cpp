@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "chapters/chapters.h"
@@ -89,7 +90,7 @@ std::vector<std::string> lookups_of(const chapters::Explanation& e) {
   std::vector<std::string> keys;
   for (const chapters::ChapterExplanation& chapter : e.chapters) {
     for (const report::KeyStep& step : chapter.keys) {
-      if (step.kind == report::KeyStep::Kind::kLookup) keys.push_back(step.key);
+      if (const auto* lookup = std::get_if<report::KeyLookup>(&step)) keys.push_back(lookup->key);
     }
   }
   return keys;
@@ -154,8 +155,10 @@ TEST(Explain, LettersAndKeysAreThoseOfTheClassificationAndOfARealRun) {
     EXPECT_EQ(want, run_keys) << "seed " << seed;
 
     for (const chapters::ChapterExplanation& chapter : e.chapters) {
-      for (const report::KeyStep& step : chapter.keys) {
-        if (step.kind != report::KeyStep::Kind::kLookup) continue;
+      for (const report::KeyStep& any_step : chapter.keys) {
+        const auto* lookup = std::get_if<report::KeyLookup>(&any_step);
+        if (!lookup) continue;
+        const report::KeyLookup& step = *lookup;
         const auto found = sample.find_passage(step.text_base_name, step.key);
         EXPECT_EQ(found.has_value(), step.found) << "seed " << seed << ": " << step.key;
         if (step.key.size() <= 6) {
@@ -182,8 +185,10 @@ TEST(Explain, WithoutATextBaseNothingIsFound) {
   for (const chapters::ChapterExplanation& chapter : e.chapters) {
     ASSERT_FALSE(chapter.keys.empty()) << chapter.code;
     for (const report::KeyStep& step : chapter.keys) {
-      EXPECT_FALSE(step.found) << step.key;
-      EXPECT_EQ(0, step.lines) << step.key;
+      const auto* lookup = std::get_if<report::KeyLookup>(&step);
+      if (!lookup) continue;
+      EXPECT_FALSE(lookup->found) << lookup->key;
+      EXPECT_EQ(0, lookup->lines) << lookup->key;
     }
   }
 }
