@@ -32,6 +32,7 @@ enum class LineKind {
   kPassage,         // a line of a passage
   kBlank,           // an empty line: spacing, a separator, the top margin
   kFooter,          // the page's footer, with its number
+  kSeparator,       // a line of stars between chapters, or one of the two at the report's end
 };
 
 // One printed line and what it is.

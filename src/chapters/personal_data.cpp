@@ -27,9 +27,9 @@ void personal_data_page(report::ReportRun& run) {
 
   for (int p = 0; p < kPersons; ++p) {
     const HandOffRecord& r = run.record;
-    report::print_text_line(run, "BIRTH DATE:   " + r.birth_dates[p], kDataMargin);
-    report::print_text_line(run, "BIRTH NAME:   " + r.person_names[p][0], kDataMargin);
-    report::print_text_line(run, "CURRENT NAME: " + r.person_names[p][1], kDataMargin);
+    report::print_text_line(run, LineKind::kPersonalData, "BIRTH DATE:   " + r.birth_dates[p], kDataMargin);
+    report::print_text_line(run, LineKind::kPersonalData, "BIRTH NAME:   " + r.person_names[p][0], kDataMargin);
+    report::print_text_line(run, LineKind::kPersonalData, "CURRENT NAME: " + r.person_names[p][1], kDataMargin);
     // Two blank lines part the persons; the page ends right after the second.
     if (p == 0) report::blank_lines(run, 2);
   }

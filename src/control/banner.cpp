@@ -52,7 +52,7 @@ void print_banner(report::ReportRun& run) {
     report::blank_lines(run, number_value(run.record.top_margin));
   }
 
-  auto line = [&](const std::string& text) { report::print_text_line(run, text, margin); };
+  auto line = [&](const std::string& text) { report::print_text_line(run, LineKind::kBanner, text, margin); };
   const std::string top = f.top_left + repeat(f.rule, kNameWidth) + f.top_right;
   const std::string empty = f.left_side + blanks(kNameWidth) + f.right_side;
   auto name_line = [&](const Centring& c) {

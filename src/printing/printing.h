@@ -80,6 +80,7 @@ class CountingPrinter : public affinity::Printer {
   explicit CountingPrinter(affinity::Printer& inner) : inner_(inner) {}
   void send_raw(std::string_view bytes) override { inner_.send_raw(bytes); }
   void print_line(std::string_view text, int column) override;
+  void print(const affinity::PrintedLine& line) override { inner_.print(line); lines_after_form_feed_ = true; }
   void form_feed() override;
   int page_count() const { return form_feeds_ + (lines_after_form_feed_ ? 1 : 0); }
 

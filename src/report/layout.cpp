@@ -38,14 +38,14 @@ void end_highlight(report::ReportRun& run) {
   run.passage.highlight_mode = 0;
 }
 
-void print_text_line(report::ReportRun& run, std::string_view text_line, int left_margin) {
+void print_text_line(report::ReportRun& run, LineKind kind, std::string_view text_line, int left_margin) {
   count_line(run);
   if (run.passage.highlight_mode == 1) begin_highlight(run);
   if (run.on_screen()) {
     const auto indent = static_cast<std::size_t>(left_margin > 6 ? left_margin - 6 : 0);
     screen_line(run, std::string(indent, ' ') + std::string(text_line), kTextColumn);
   } else {
-    print_at_column(run, text_line, left_margin);
+    print_at_column(run, kind, text_line, left_margin);
   }
   end_highlight(run);
 }
@@ -58,7 +58,7 @@ void blank_lines(report::ReportRun& run, int count) {
     if (run.on_screen()) {
       screen_line(run, "", kTextColumn);
     } else {
-      print_at_column(run, "", 1);
+      print_at_column(run, LineKind::kBlank, "", 1);
     }
   }
 }
@@ -70,7 +70,7 @@ void star_lines(report::ReportRun& run, int count) {
     if (run.on_screen()) {
       screen_line(run, kStars, kStarScreenColumn);
     } else {
-      print_at_column(run, kStars, kStarPrintColumn);
+      print_at_column(run, LineKind::kSeparator, kStars, kStarPrintColumn);
     }
   }
 }
@@ -82,7 +82,7 @@ void titled_block(report::ReportRun& run, std::string_view block_title) {
   if (run.on_screen()) {
     screen_line(run, block_title, kTextColumn);
   } else {
-    print_at_column(run, block_title, kPassageColumn);
+    print_at_column(run, LineKind::kPersonalData, block_title, kPassageColumn);
   }
   end_highlight(run);
   blank_lines(run, 2);
@@ -119,7 +119,7 @@ void person_heading(report::ReportRun& run, int who) {
   begin_highlight(run);
   const std::string text_line = run.profile.heading_name(who) + ":";
   run.passage.line_kind = report::line_kind::kPersonHeading;
-  print_text_line(run, text_line, kHeadingMargin);
+  print_text_line(run, who == 2 ? LineKind::kPairHeading : LineKind::kPersonHeading, text_line, kHeadingMargin);
   blank_lines(run, 1);
   end_highlight(run);
 }

@@ -54,7 +54,7 @@ const KeepRule* keep_rule_for(int line_kind) {
 void empty_lines(report::ReportRun& run, int count) {
   for (int i = 0; i < count; ++i) {
     console::stop_on_end_signal();
-    print_at_column(run, "", 1);
+    print_at_column(run, LineKind::kBlank, "", 1);
   }
 }
 
@@ -99,7 +99,7 @@ void count_printed_line(report::ReportRun& run) {
   if (paper.line_count >= kPageEndCount) {
     const int page_length = base::number_value(run.record.page_length);
     empty_lines(run, page_length - kLinesAfterPage);
-    print_at_column(run, footer(paper.page_number), kFooterColumn);
+    print_at_column(run, LineKind::kFooter, footer(paper.page_number), kFooterColumn);
     form_feed(run);
     if (run.record.paper_feed == "S") paper_prompt(run);
     // The line about to be printed is the first of the new page.
@@ -114,7 +114,7 @@ void end_printed_page(report::ReportRun& run) {
   const long long page_length = base::number_value(run.record.page_length);
   // Never negative past what an int holds, however large the count.
   empty_lines(run, static_cast<int>(std::max(0LL, page_length - kLinesBelowText - paper.line_count)));
-  print_at_column(run, footer(paper.page_number), kFooterColumn);
+  print_at_column(run, LineKind::kFooter, footer(paper.page_number), kFooterColumn);
   form_feed(run);
   if (!paper.final_page && run.record.paper_feed == "S") paper_prompt(run);
 }
@@ -163,8 +163,12 @@ void check_stop_key(report::ReportRun& run) {
   show_stop_message(run, StopMessage::kGoingOn);
 }
 
-void print_at_column(report::ReportRun& run, std::string_view text, int column) {
-  if (run.on_printer() && run.printer) run.printer->print(PrintedLine{LineKind::kPassage, text, column});
+void print_at_column(report::ReportRun& run, LineKind kind, std::string_view text, int column, int section_level) {
+  if (!run.on_printer() || !run.printer) return;
+  // A page may end inside a highlighted passage: its padding and footer are not.
+  const bool highlighted =
+      kind != LineKind::kBlank && kind != LineKind::kFooter && run.passage.highlight_mode == 1;
+  run.printer->print(PrintedLine{kind, text, column, highlighted, section_level});
 }
 
 }  // namespace affinity::report

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "affinity/printer.h"
+
 namespace affinity::report { struct ReportRun; }
 
 // The printed pages: line count with keep rules, footer, form feed, the
@@ -38,8 +40,11 @@ void show_stop_message(report::ReportRun& run, StopMessage when);
 // and throws report::ReportAbandoned.
 void check_stop_key(report::ReportRun& run);
 
-// A printed line: text at print column `column`. Does nothing unless the
+// A printed line of kind `kind`: text at print column `column`, highlighted
+// while the run's highlight mode is on (a blank line or footer never is), opening a
+// section of `section_level` (1-4) or none (0). Does nothing unless the
 // device is "P".
-void print_at_column(report::ReportRun& run, std::string_view text, int column);
+void print_at_column(report::ReportRun& run, LineKind kind, std::string_view text, int column,
+                     int section_level = 0);
 
 }  // namespace affinity::report

@@ -32,8 +32,11 @@ char raw_line_marker(const PassageSettings& passage) {
   return report::kCodedLine;
 }
 
-void output_line(report::ReportRun& run, const std::string& text, const std::string& raw_line,
-                 bool heading_rule) {
+// A heading passage's lines are the chapter's heading, each but the last
+// followed by a blank line (the heading rule); section_level is the level of
+// the section the line opens, or 0.
+void output_line(report::ReportRun& run, const std::string& text, const std::string& raw_line, bool heading,
+                 bool heading_rule, int section_level) {
   PassageSettings& passage = run.passage;
   report::count_line(run);
   if (run.on_screen()) {
@@ -47,10 +50,11 @@ void output_line(report::ReportRun& run, const std::string& text, const std::str
     report::write_at_cursor(run, text);
     ++screen.current_row;
   } else if (run.on_printer()) {
-    report::print_at_column(run, text, kPassageColumn);
+    report::print_at_column(run, heading ? LineKind::kChapterHeading : LineKind::kPassage, text, kPassageColumn,
+                            section_level);
     if (heading_rule) {
       report::count_line(run);
-      report::print_at_column(run, "", 1);
+      report::print_at_column(run, LineKind::kBlank, "", 1);
     }
   }
   passage.join_pending = 0;
@@ -80,8 +84,10 @@ void emit_passage(report::ReportRun& run) {
   if (range) {
     const textbase::Dictionary& dictionary = run.record.word_dictionary;
     const bool heading = !passage.passage_key.empty() && passage.passage_key[0] == 'H';
+    const int opens_section = passage.section_level >= 1 && passage.section_level <= 4 ? passage.section_level : 0;
     int record = range->first_record;
     bool first_line = true;
+    bool first_output = true;
     while (record <= range->last_record) {
       if (first_line && passage.section_level >= 1 && passage.section_level <= 4) {
         passage.line_kind = section_line_kind(passage.section_level);
@@ -106,7 +112,8 @@ void emit_passage(report::ReportRun& run) {
         passage.join_pending = 1;
       } else {
         const bool heading_rule = heading && line.end_record != range->last_record;
-        output_line(run, text, line.raw_line, heading_rule);
+        output_line(run, text, line.raw_line, heading, heading_rule, first_output ? opens_section : 0);
+        first_output = false;
       }
       record = std::max(record, line.end_record) + 1;
     }

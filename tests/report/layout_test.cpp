@@ -28,7 +28,7 @@ const std::string kPageEnd = "\f";
 std::string footer(int page) { return at_column("- " + std::to_string(page) + " -", 36); }
 
 void text_lines(RunFixture& fx, int count) {
-  for (int i = 1; i <= count; ++i) report::print_text_line(fx.run, "line " + std::to_string(i), 6);
+  for (int i = 1; i <= count; ++i) report::print_text_line(fx.run, LineKind::kPassage, "line " + std::to_string(i), 6);
 }
 
 TEST(Layout, PersonHeadingOnTheScreen) {
@@ -150,7 +150,7 @@ TEST(Layout, TextLinesByDevice) {
   for (const Case& c : kCases) {
     RunFixture fx(c.device);
     fx.run.passage.highlight_mode = c.highlight_mode;
-    report::print_text_line(fx.run, "text", c.left_margin);
+    report::print_text_line(fx.run, LineKind::kPassage, "text", c.left_margin);
     const std::string name = std::string(c.device) + " margin " + std::to_string(c.left_margin);
     EXPECT_EQ(c.screen_row, fx.text_row(2)) << name;
     EXPECT_EQ(c.entries, fx.entries()) << name;

@@ -22,7 +22,7 @@ const std::string kBack = " Press END to exit, PGUP for previous screen or PGDN 
 const std::string kLastPage = " Press END to exit or PGUP for previous screen ";
 
 void text_lines(RunFixture& fx, int count, const std::string& prefix) {
-  for (int i = 1; i <= count; ++i) report::print_text_line(fx.run, prefix + std::to_string(i), 6);
+  for (int i = 1; i <= count; ++i) report::print_text_line(fx.run, LineKind::kPassage, prefix + std::to_string(i), 6);
 }
 
 // A passage line as the passage output puts it on the screen: counted, its
@@ -86,7 +86,7 @@ TEST(Pager, EndKeysAbandonTheReport) {
     RunFixture fx("S");
     fx.press({'x', end_key});
     text_lines(fx, 21, "line ");
-    EXPECT_THROW(report::print_text_line(fx.run, "line 22", 6), report::ReportAbandoned) << end_key;
+    EXPECT_THROW(report::print_text_line(fx.run, LineKind::kPassage, "line 22", 6), report::ReportAbandoned) << end_key;
     EXPECT_EQ(1, fx.record.abandoned) << end_key;
     for (int r : {2, 22, 23, 24}) EXPECT_EQ("", fx.text_row(r)) << "key " << end_key << " row " << r;
     EXPECT_EQ(2u, fx.backend.screens.size()) << end_key;
@@ -151,10 +151,10 @@ TEST(Pager, PagingBackAndForthShowsTheStoredPagesAgain) {
     int attr;
   };
   std::vector<Row> page1;
-  report::print_text_line(fx.run, "plain", 8);
+  report::print_text_line(fx.run, LineKind::kPassage, "plain", 8);
   page1.push_back({"  plain", kText});
   fx.run.passage.highlight_mode = 1;
-  report::print_text_line(fx.run, "HEADING", 6);
+  report::print_text_line(fx.run, LineKind::kPassage, "HEADING", 6);
   page1.push_back({"HEADING", kHeading});
   report::blank_lines(fx.run, 1);
   page1.push_back({"", kText});
@@ -168,14 +168,14 @@ TEST(Pager, PagingBackAndForthShowsTheStoredPagesAgain) {
   passage_line(fx, coded('~', dear_first), "Dear Mary");
   page1.push_back({"Dear Mary", kText});
   for (int i = static_cast<int>(page1.size()) + 1; i <= 21; ++i) {
-    report::print_text_line(fx.run, "a" + std::to_string(i), 6);
+    report::print_text_line(fx.run, LineKind::kPassage, "a" + std::to_string(i), 6);
     page1.push_back({"a" + std::to_string(i), kText});
   }
   text_lines(fx, 21, "b");
   text_lines(fx, 3, "c");
   fx.run.passage.name_set_offset = 4;  // the interrupted passage's names
   fx.run.passage.line_kind = 8;        // a section: always a new page
-  report::print_text_line(fx.run, "d1", 6);
+  report::print_text_line(fx.run, LineKind::kPassage, "d1", 6);
 
   const auto& screens = fx.backend.screens;
   ASSERT_EQ(8u, screens.size());
@@ -222,7 +222,7 @@ TEST(Pager, APlainLineBeginningWithPercentIsNoPageMarker) {
   auto page_lines = [&](const std::string& prefix, int percent_line) {
     for (int i = 1; i <= 21; ++i) {
       const std::string text = (i == percent_line ? "%" : "") + prefix + std::to_string(i);
-      report::print_text_line(fx.run, text, 6);
+      report::print_text_line(fx.run, LineKind::kPassage, text, 6);
     }
   };
   fx.press({key::kPgDn});
@@ -265,7 +265,7 @@ TEST(Pager, EndWhilePagingAbandonsTheReport) {
   RunFixture fx("S");
   fx.press({key::kPgDn, key::kPgUp, 'E'});
   text_lines(fx, 42, "line ");
-  EXPECT_THROW(report::print_text_line(fx.run, "line 43", 6), report::ReportAbandoned);
+  EXPECT_THROW(report::print_text_line(fx.run, LineKind::kPassage, "line 43", 6), report::ReportAbandoned);
   EXPECT_EQ(1, fx.record.abandoned);
   EXPECT_EQ("line 1", RunFixture::text_row(fx.backend.screens[2], 2));
   EXPECT_EQ("", fx.text_row(2));
@@ -314,7 +314,7 @@ TEST(Pager, PagingOverAnEmptyPageAndPastTheFirstEntry) {
     report::page_prompt(fx.run);  // "%" at 44
     fx.press({key::kPgUp, key::kPgDn, key::kPgDn});
     fx.run.passage.line_kind = 8;
-    report::print_text_line(fx.run, "next", 6);  // "%" at 45, then "next"
+    report::print_text_line(fx.run, LineKind::kPassage, "next", 6);  // "%" at 45, then "next"
 
     const auto& screens = fx.backend.screens;
     ASSERT_EQ(5u, screens.size());
@@ -353,7 +353,7 @@ TEST(Pager, KeepRulesOnTheScreen) {
     fx.press({key::kPgDn});
     text_lines(fx, c.lines_before, "line ");
     fx.run.passage.line_kind = c.line_kind;
-    report::print_text_line(fx.run, "this", 6);
+    report::print_text_line(fx.run, LineKind::kPassage, "this", 6);
     const std::string name = "kind " + std::to_string(c.line_kind) + " after " +
                              std::to_string(c.lines_before) + " lines, keep rules " +
                              std::to_string(c.keep_rules_on);
@@ -460,14 +460,14 @@ TEST(Pager, TextRowsShowWritesUpToColumn79) {
   console::draw_frame(fx.console, output_testing::kFrameColour, output_testing::kTextColour);
   const std::string long_line(100, 'y');
   fx.press({key::kPgDn, key::kPgUp, key::kPgDn, key::kPgDn});
-  report::print_text_line(fx.run, long_line, 6);
+  report::print_text_line(fx.run, LineKind::kPassage, long_line, 6);
   text_lines(fx, 41, "line ");
   report::page_prompt(fx.run);
   ASSERT_EQ(4u, fx.backend.screens.size());
   EXPECT_EQ(std::string(73, 'y') + "\xBA", fx.backend.screens[2].row_text(2).substr(6));
 
   RunFixture paper("P");
-  report::print_text_line(paper.run, long_line, 6);
+  report::print_text_line(paper.run, LineKind::kPassage, long_line, 6);
   EXPECT_EQ(std::vector<std::string>{"     " + long_line}, paper.printed_lines());
 }
 

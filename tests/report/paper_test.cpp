@@ -47,7 +47,7 @@ std::vector<Lines> pages(const RunFixture& fx) {
 }
 
 void text_lines(RunFixture& fx, int first, int last) {
-  for (int i = first; i <= last; ++i) report::print_text_line(fx.run, "L" + std::to_string(i), 6);
+  for (int i = first; i <= last; ++i) report::print_text_line(fx.run, LineKind::kPassage, "L" + std::to_string(i), 6);
 }
 Lines printed_text(int first, int last) {
   Lines out;
@@ -146,7 +146,7 @@ TEST(Paper, KeepRulesEndThePageEarly) {
       report::blank_lines(fx.run, lines);
       own = empties(lines);
     } else {
-      report::print_text_line(fx.run, "LINE", 6);
+      report::print_text_line(fx.run, LineKind::kPassage, "LINE", 6);
       own = {at_column("LINE", 6)};
     }
 
@@ -272,7 +272,7 @@ TEST(Paper, EscWhilePrinting) {
 TEST(Paper, PrintAtColumnOnlyOnThePrinter) {
   for (const char* device : {"S", "F", "P"}) {
     RunFixture fx(device);
-    report::print_at_column(fx.run, "x", 3);
+    report::print_at_column(fx.run, LineKind::kPassage, "x", 3);
     EXPECT_EQ(std::string(device) == "P" ? "  x\n" : "", fx.printed) << device;
   }
 }
