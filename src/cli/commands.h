@@ -1,54 +1,51 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <CLI/CLI.hpp>
 
 // The commands of the affinity program, each on the module's public API
-// (include/affinity). Each returns the exit status; bad input is thrown as
-// affinity::InputError (status 2), other failures as affinity::RunError
-// (status 1), and main prints the one line.
+// (include/affinity). A command's file holds its arguments, its options and
+// its function; main() walks the table of them. A command returns the exit
+// status; bad input is thrown as affinity::InputError (status 2), other
+// failures as affinity::RunError (status 1), and main prints the one line.
 namespace affinity::cli {
 
-struct ReportOptions {
-  std::string record_path;
-  std::string textbase_dir;                 // empty: the sample text base built with the program
-  std::optional<std::string> out_path;      // "-" for standard output
-  std::optional<std::string> printer_path;
-  std::string printer_line_end = "crlf";    // "crlf" or "lf"
-  std::optional<std::string> printer_format;  // "raw" or "pdf"; none: by the target
-  std::optional<std::string> paper;          // sheet size of PDF pages
-  std::optional<std::string> keys_script;   // headless run
-  std::optional<std::string> screen_log_path;
-  bool screen_log_attributes = false;
-  std::optional<std::string> today;         // MM-DD-YYYY
-  bool warn_missing = false;                // list the passages not found on standard error
+// What the program was called with, for a command that hands the whole run
+// to another program.
+struct ProgramCall {
+  int argc = 0;
+  char** argv = nullptr;
 };
 
-int report_command(const ReportOptions& options);
-int profile_command(const std::string& record_path, const std::optional<std::string>& today);
+// Runs a command with the values the parse gave its options.
+using CommandRun = std::function<int(const ProgramCall& call)>;
+
+// Adds a command's arguments and options to `command`, bound to values that
+// the function it gives back runs with.
+using DefineCommand = CommandRun (*)(CLI::App& command);
+
+struct Command {
+  std::string_view path;         // "report"; a word before it names its group: "textbase build"
+  std::string_view description;  // the line of the help that lists it
+  DefineCommand define;          // nothing for a group ("textbase")
+};
+
+CommandRun define_report(CLI::App& command);
+CommandRun define_profile(CLI::App& command);
+CommandRun define_explain(CLI::App& command);
+CommandRun define_textbase_build(CLI::App& command);
+CommandRun define_textbase_dump(CLI::App& command);
+CommandRun define_textbase_check(CLI::App& command);
+CommandRun define_textbase_keys(CLI::App& command);
+
+// The text base commands themselves, with their arguments.
 int textbase_build_command(const std::string& source_dir, const std::string& out_dir);
 int textbase_dump_command(const std::string& dir, const std::string& base);
 int textbase_check_command(const std::string& dir, bool strict = false);
-// Every key the report can look up in each base (or in BASE), one line each:
-// "KEY<tab>when it is asked for".
 int textbase_keys_command(const std::optional<std::string>& base);
-
-struct ExplainOptions {
-  std::string record_path;
-  std::optional<std::string> textbase_dir;  // none: no lookups are checked
-  std::optional<std::string> today;         // MM-DD-YYYY
-  bool json = false;
-};
-int explain_command(const ExplainOptions& options);
-
-// Indented JSON with every array of plain values on one line, so that a
-// person's thirteen scores or nine marks read as one row.
-std::string readable_json(const nlohmann::ordered_json& value);
-
-// Writes all of `text` to standard output (throws affinity::RunError
-// "standard output: cannot be written").
-void write_standard_output(const std::string& text);
 
 }  // namespace affinity::cli

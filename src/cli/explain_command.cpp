@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,27 +10,52 @@
 #include "affinity/profile.h"
 #include "affinity/record.h"
 #include "cli/commands.h"
+#include "cli/program_output.h"
 
 namespace affinity::cli {
+namespace {
+
+struct ExplainArguments {
+  std::string record_path;
+  std::optional<std::string> textbase_dir;  // none: no lookups are checked
+  std::optional<std::string> today;         // MM-DD-YYYY
+  bool json = false;
+};
 
 // `affinity explain RECORD [--textbase DIR] [--today D] [--json]`: why each
 // person got each chapter letter and which keys each chapter looks up, as
 // text (80 columns) or JSON on standard output. The record file is only read.
-int explain_command(const ExplainOptions& options) {
-  const std::string today = affinity::date_text(options.today, "--today");
+int explain_command(const ExplainArguments& arguments) {
+  const std::string today = affinity::date_text(arguments.today, "--today");
   std::optional<std::filesystem::path> dir;
-  if (options.textbase_dir) {
+  if (arguments.textbase_dir) {
     std::error_code error;
-    if (!std::filesystem::is_directory(*options.textbase_dir, error)) {
-      throw affinity::InputError(*options.textbase_dir + ": not a folder");
+    if (!std::filesystem::is_directory(*arguments.textbase_dir, error)) {
+      throw affinity::InputError(*arguments.textbase_dir + ": not a folder");
     }
-    dir = *options.textbase_dir;
+    dir = *arguments.textbase_dir;
   }
-  const affinity::RecordDocument document = affinity::RecordDocument::read_file(options.record_path);
+  const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
   write_standard_output(
-      options.json ? readable_json(nlohmann::ordered_json::parse(affinity::explanation_json(document.record(), today, dir))) + "\n"
-                   : affinity::explanation_text(document.record(), today, dir));
+      arguments.json
+          ? readable_json(nlohmann::ordered_json::parse(affinity::explanation_json(document.record(), today, dir))) +
+                "\n"
+          : affinity::explanation_text(document.record(), today, dir));
   return 0;
+}
+
+}  // namespace
+
+CommandRun define_explain(CLI::App& command) {
+  auto arguments = std::make_shared<ExplainArguments>();
+  command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON)")->required()->type_name("FILE");
+  command.add_option("--textbase", arguments->textbase_dir,
+                     "folder of text bases: say whether each key is found and its lines")
+      ->type_name("DIR");
+  command.add_option("--today", arguments->today, "the date ages are computed from, MM-DD-YYYY (default: today)")
+      ->type_name("DATE");
+  command.add_flag("--json", arguments->json, "JSON instead of text (members in docs/explain.md)");
+  return [arguments](const ProgramCall&) { return explain_command(*arguments); };
 }
 
 }  // namespace affinity::cli

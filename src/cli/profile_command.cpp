@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -7,19 +9,36 @@
 #include "affinity/profile.h"
 #include "affinity/record.h"
 #include "cli/commands.h"
+#include "cli/program_output.h"
 
 namespace affinity::cli {
+namespace {
+
+struct ProfileArguments {
+  std::string record_path;
+  std::optional<std::string> today;  // MM-DD-YYYY
+};
 
 // `affinity profile RECORD [--today D]`: the profile of both persons and each
 // chapter's letters, as JSON on standard output. The record file is only read.
-int profile_command(const std::string& record_path, const std::optional<std::string>& today) {
-  const std::string today_date = affinity::date_text(today, "--today");
-  const affinity::RecordDocument document = affinity::RecordDocument::read_file(record_path);
-  const auto out = nlohmann::ordered_json::parse(affinity::profile_json(document.record(), today_date));
+int profile_command(const ProfileArguments& arguments) {
+  const std::string today = affinity::date_text(arguments.today, "--today");
+  const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
+  const auto out = nlohmann::ordered_json::parse(affinity::profile_json(document.record(), today));
   const std::string text = readable_json(out) + "\n";
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     throw affinity::RunError("standard output: cannot write");
   return 0;
+}
+
+}  // namespace
+
+CommandRun define_profile(CLI::App& command) {
+  auto arguments = std::make_shared<ProfileArguments>();
+  command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON)")->required()->type_name("FILE");
+  command.add_option("--today", arguments->today, "the date ages are computed from, MM-DD-YYYY (default: today)")
+      ->type_name("DATE");
+  return [arguments](const ProgramCall&) { return profile_command(*arguments); };
 }
 
 }  // namespace affinity::cli

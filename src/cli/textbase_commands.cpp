@@ -1,8 +1,12 @@
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "affinity/errors.h"
 #include "affinity/textbase.h"
 #include "cli/commands.h"
+#include "cli/program_output.h"
 
 namespace affinity::cli {
 
@@ -38,9 +42,49 @@ int textbase_check_command(const std::string& dir, bool strict) {
   return check.faults.empty() ? 0 : 1;
 }
 
+// Every key the report can look up in each base (or in BASE), one line each.
 int textbase_keys_command(const std::optional<std::string>& base_name) {
   write_standard_output(affinity::text_base_keys(base_name));
   return 0;
+}
+
+CommandRun define_textbase_build(CLI::App& command) {
+  struct Arguments {
+    std::string source_dir, out_dir;
+  };
+  auto arguments = std::make_shared<Arguments>();
+  command.add_option("SRC_DIR", arguments->source_dir, "folder of <base>.txt sources")->required()->type_name("DIR");
+  command.add_option("OUT_DIR", arguments->out_dir, "folder to write the text bases to")
+      ->required()
+      ->type_name("DIR");
+  return [arguments](const ProgramCall&) { return textbase_build_command(arguments->source_dir, arguments->out_dir); };
+}
+
+CommandRun define_textbase_dump(CLI::App& command) {
+  struct Arguments {
+    std::string dir, base;
+  };
+  auto arguments = std::make_shared<Arguments>();
+  command.add_option("DIR", arguments->dir, "text base folder")->required()->type_name("DIR");
+  command.add_option("BASE", arguments->base, "base stem, such as 2P4A")->required()->type_name("BASE");
+  return [arguments](const ProgramCall&) { return textbase_dump_command(arguments->dir, arguments->base); };
+}
+
+CommandRun define_textbase_check(CLI::App& command) {
+  struct Arguments {
+    std::string dir;
+    bool strict = false;
+  };
+  auto arguments = std::make_shared<Arguments>();
+  command.add_option("DIR", arguments->dir, "text base folder")->required()->type_name("DIR");
+  command.add_flag("--strict", arguments->strict, "a key the report can look up that a base lacks is a fault");
+  return [arguments](const ProgramCall&) { return textbase_check_command(arguments->dir, arguments->strict); };
+}
+
+CommandRun define_textbase_keys(CLI::App& command) {
+  auto base = std::make_shared<std::optional<std::string>>();
+  command.add_option("BASE", *base, "only this base, such as 2P4A")->type_name("BASE");
+  return [base](const ProgramCall&) { return textbase_keys_command(*base); };
 }
 
 }  // namespace affinity::cli

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "affinity/errors.h"
-#include "cli/commands.h"
+#include "cli/program_output.h"
 
 namespace affinity::cli {
 namespace {
