@@ -72,8 +72,10 @@ Report::Report(RecordDocument& document, ReportOptions options)
   }
   // The run reads the very bytes that were checked: a base replaced while the
   // report runs changes nothing on the screen.
-  const auto faults =
-      textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary, &state_->base_files);
+  const auto faults = textbase::check_folder(
+      dir, chapters::report_bases(), &record.word_dictionary, &state_->base_files,
+      document.dictionary_in_document() ? document.label() + ": word_dictionary"
+                                        : (dir / textbase::kDictionaryFileName).string());
   if (!faults.empty()) {
     // A base that is sound with a full dictionary only lacks entries of the
     // record's own: the fault is the record's word_dictionary.

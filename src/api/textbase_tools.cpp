@@ -81,6 +81,7 @@ bool is_report_base(std::string_view stem) {
 TextBaseBuild build_text_bases(const std::filesystem::path& source_dir, const std::filesystem::path& out_dir) {
   const auto sources = textbase::read_sources(source_dir);
   const textbase::BuiltFolder built = textbase::build_text_bases(sources);
+  textbase::refuse_stale_bases(built, out_dir);
   textbase::write_built(built, out_dir);
   TextBaseBuild result;
   std::set<std::string> stems;
@@ -111,7 +112,8 @@ TextBaseDump dump_text_base(const std::filesystem::path& dir, std::string_view s
   TextBaseDump dump;
   dump.source = textbase::dump_base(dir, stem);
   const textbase::Dictionary dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
-  dump.faults = textbase::check_base(dir, stem, &dictionary);
+  dump.faults = textbase::check_base(dir, stem, &dictionary, nullptr,
+                                     (dir / textbase::kDictionaryFileName).string());
   return dump;
 }
 
@@ -140,7 +142,8 @@ TextBaseCheck check_text_bases(const std::filesystem::path& dir, bool strict) {
     have_dictionary = false;  // already a fault of the folder
   }
   for (const std::string& stem : others) {
-    const auto base_faults = textbase::check_base(dir, stem, have_dictionary ? &dictionary : nullptr);
+    const auto base_faults = textbase::check_base(dir, stem, have_dictionary ? &dictionary : nullptr, nullptr,
+                                                  (dir / textbase::kDictionaryFileName).string());
     faults.insert(faults.end(), base_faults.begin(), base_faults.end());
   }
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -383,6 +384,7 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
   while (!built.dictionary.empty() && built.dictionary.back().empty()) built.dictionary.pop_back();
 
   const LineCoder coder(built.dictionary);
+  const std::uint64_t fingerprint = dictionary_fingerprint(built.dictionary);
   for (std::size_t b = 0; b < bases.size(); ++b) {
     const std::string& file = bases[b]->source.name;
     BuiltBase& out = built.bases.emplace_back();
@@ -396,6 +398,7 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
     }
     out.index.assign(8, '\0');
     append_le16(out.index, static_cast<int>(sorted.size()) + 1);
+    mark_fingerprint(out.index, fingerprint);
     for (const SortedPassage& s : sorted) {
       const int first = static_cast<int>(out.text.size()) + 1;
       for (std::size_t i = 0; i < s.passage->lines.size(); ++i) {
@@ -421,6 +424,32 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
   return built;
 }
 
+void refuse_stale_bases(const BuiltFolder& built, const std::filesystem::path& out_dir) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(out_dir, error)) return;
+  std::set<std::string> rebuilt;
+  for (const BuiltBase& base : built.bases) rebuilt.insert(base.stem);
+  const std::uint64_t fingerprint = dictionary_fingerprint(built.dictionary);
+  std::vector<std::filesystem::path> stale;
+  for (const auto& item : std::filesystem::directory_iterator(out_dir, error)) {
+    const std::filesystem::path& path = item.path();
+    if (path.extension() != ".INX" && path.extension() != ".NTX") continue;
+    if (rebuilt.count(path.stem().string()) != 0) continue;
+    stale.push_back(path);
+  }
+  std::sort(stale.begin(), stale.end());
+  for (const std::filesystem::path& path : stale) {
+    const std::filesystem::path index = out_dir / (path.stem().string() + ".INX");
+    const base::FileBytes file = base::read_regular_file(index, static_cast<std::size_t>(kIndexRecordSize));
+    const auto marked = file.fault.empty() ? index_fingerprint(file.bytes) : std::nullopt;
+    if (marked && *marked == fingerprint) continue;
+    throw InputError(path.string() + ": no source builds the base " + path.stem().string() +
+                     ", and it would be left coded against another word dictionary than the new " +
+                     kDictionaryFileName + ": remove its .INX and .NTX from " + out_dir.string() +
+                     ", or add its source");
+  }
+}
+
 std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir) {
   std::error_code error;
   if (!std::filesystem::is_directory(source_dir, error)) {
@@ -428,7 +457,10 @@ std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir) {
   }
   std::vector<std::filesystem::path> paths;
   for (const auto& item : std::filesystem::directory_iterator(source_dir, error)) {
-    if (item.path().extension() == ".txt" && item.is_regular_file()) paths.push_back(item.path());
+    if (item.path().extension() != ".txt") continue;
+    // A source that is a folder, a FIFO or a device is a mistake, not a file to pass over.
+    if (!item.is_regular_file()) throw InputError(item.path().string() + ": not a regular file");
+    paths.push_back(item.path());
   }
   if (error) throw InputError(source_dir.string() + ": cannot be read");
   if (paths.empty()) throw InputError(source_dir.string() + ": no <base>.txt sources");

@@ -40,6 +40,12 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources);
 // there is none or one cannot be read or parsed).
 std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir);
 
+// A base of `out_dir` that `built` has no source for stays as it is, coded
+// against the dictionary it was built with: throws InputError naming it when
+// that is not the new dictionary (or cannot be told), so that a build never
+// leaves a base its WORDS.TXT does not decode.
+void refuse_stale_bases(const BuiltFolder& built, const std::filesystem::path& out_dir);
+
 // Writes <stem>.INX, <stem>.NTX and WORDS.TXT into `out_dir`, creating it.
 // Throws RunError when a file cannot be written.
 void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir);

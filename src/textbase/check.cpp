@@ -106,7 +106,9 @@ void check_passage(const std::function<std::string()>& where, const IndexEntry& 
   const int entries = dictionary ? static_cast<int>(dictionary->size()) : 0;
   auto past_entries = [&](int record, int code_entry) {
     faults.push_back(where() + "byte record " + to_string(record) + ": code for dictionary entry " +
-                     to_string(code_entry) + ", past the last entry " + to_string(entries - 1));
+                     to_string(code_entry) +
+                     (entries == 0 ? std::string(", but the dictionary is empty")
+                                   : ", past the last entry " + to_string(entries - 1)));
   };
   int line_start = first;
   int record = first;
@@ -148,7 +150,8 @@ void check_passage(const std::function<std::string()>& where, const IndexEntry& 
 }  // namespace
 
 std::vector<std::string> check_base(const std::filesystem::path& dir, std::string_view stem,
-                                    const Dictionary* dictionary, BaseFileBytes* keep) {
+                                    const Dictionary* dictionary, BaseFileBytes* keep,
+                                    std::string_view dictionary_name) {
   std::vector<std::string> faults;
   BaseFileBytes read;
   BaseFileBytes& files = keep ? *keep : read;
@@ -157,6 +160,12 @@ std::vector<std::string> check_base(const std::filesystem::path& dir, std::strin
   const std::string text_path = (dir / (std::string(stem) + ".NTX")).string();
   const std::vector<IndexEntry> entries = parse_index(files.index);
   if (!files.index.empty() || usable) check_index(index_path, files.index, entries, faults);
+  // Coded against another dictionary, the passages would read as other words.
+  const auto fingerprint = index_fingerprint(files.index);
+  if (dictionary && !dictionary_name.empty() && fingerprint && *fingerprint != dictionary_fingerprint(*dictionary)) {
+    faults.push_back(index_path + ": coded against another word dictionary than " + std::string(dictionary_name) +
+                     ": build the folder again from its sources");
+  }
   if (!usable) return faults;
   const ByteClasses classes = byte_classes(dictionary);
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -167,21 +176,25 @@ std::vector<std::string> check_base(const std::filesystem::path& dir, std::strin
 }
 
 std::vector<std::string> check_folder(const std::filesystem::path& dir, std::span<const std::string_view> stems,
-                                      const Dictionary* dictionary, TextBaseFiles* keep) {
+                                      const Dictionary* dictionary, TextBaseFiles* keep,
+                                      std::string_view given_name) {
   std::vector<std::string> faults;
   Dictionary loaded;
+  std::string dictionary_name(given_name);
   if (!dictionary) {
     const std::filesystem::path words = dir / kDictionaryFileName;
     try {
       loaded = load_dictionary(words);
       dictionary = &loaded;
+      dictionary_name = words.string();
     } catch (const InputError& error) {
       faults.push_back(error.what());
     }
   }
   for (std::string_view stem : stems) {
     BaseFileBytes files;
-    std::vector<std::string> base_faults = check_base(dir, stem, dictionary, keep ? &files : nullptr);
+    std::vector<std::string> base_faults =
+        check_base(dir, stem, dictionary, keep ? &files : nullptr, dictionary_name);
     faults.insert(faults.end(), base_faults.begin(), base_faults.end());
     if (keep) keep->insert_or_assign(std::string(stem), std::move(files));
   }

@@ -38,6 +38,22 @@ Dictionary load_dictionary(const std::filesystem::path& path) {
   return dictionary;
 }
 
+std::uint64_t dictionary_fingerprint(const Dictionary& dictionary) {
+  std::size_t count = dictionary.size();
+  while (count > 0 && dictionary[count - 1].empty()) --count;
+  // FNV-1a over every entry and its line end.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  const auto mix = [&hash](unsigned char byte) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const char c : dictionary[i]) mix(static_cast<unsigned char>(c));
+    mix('\n');
+  }
+  return (hash ^ (hash >> 48)) & 0xFFFFFFFFFFFFULL;
+}
+
 std::string dictionary_file(const Dictionary& dictionary) {
   std::string out;
   for (const std::string& entry : dictionary) {

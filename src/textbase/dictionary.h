@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ Dictionary load_dictionary(const std::filesystem::path& path);
 
 // The same from the file's bytes; `name` is used in the error.
 Dictionary parse_dictionary(std::string_view bytes, const std::string& name);
+
+// A 48-bit fingerprint of the entries (trailing empty entries left out, so a
+// dictionary padded with empty entries has the fingerprint of its words): what
+// a base's index header holds of the dictionary it was coded against.
+std::uint64_t dictionary_fingerprint(const Dictionary& dictionary);
 
 // The file form of a dictionary: every entry followed by LF.
 std::string dictionary_file(const Dictionary& dictionary);

@@ -40,13 +40,31 @@ std::string to_cp437(std::string_view utf8, const std::string& name, int line) {
 }
 
 // Control characters cannot stand in coded text: their codes mean other things.
-void require_codable(std::string_view text, const std::string& name, int line, std::size_t first_column) {
+// `written` is the source line as the author wrote it (UTF-8), `text` its
+// CP437 form from `first_column` on: a character such as a heart (U+2665), whose code page
+// 437 code is a control code, is named as it was typed.
+void require_codable(std::string_view text, std::string_view written, const std::string& name, int line,
+                     std::size_t first_column) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 32) continue;
-    const std::string what = byte == '\t' ? "a tab" : "control character " + describe(base::cp437_to_unicode(byte));
-    throw InputError(place(name, line, first_column + i) + what +
-                              " cannot be coded in a text base");
+    const std::size_t column = first_column + i;
+    std::size_t pos = 0;
+    for (std::size_t c = 1; c < column && pos < written.size(); ++c) base::next_utf8(written, pos);
+    const std::size_t typed_at = pos;
+    const auto typed = base::next_utf8(written, pos);
+    std::string what;
+    if (byte == '\t') {
+      what = "a tab cannot be coded in a text base";
+    } else if (typed && *typed >= 32) {
+      what = "character " + std::string(written.substr(typed_at, pos - typed_at)) + " (" + describe(*typed) +
+             ") cannot be stored: its code page 437 code, " + std::to_string(byte) +
+             ", is a control code of the text base coding";
+    } else {
+      what = "control character " + describe(typed ? *typed : base::cp437_to_unicode(byte)) +
+             " cannot be coded in a text base";
+    }
+    throw InputError(place(name, line, column) + what);
   }
 }
 
@@ -78,7 +96,8 @@ SourceFile parse_source(std::string_view utf8, const std::string& name) {
     if (end == std::string_view::npos) end = utf8.size();
     if (end > start && utf8[end - 1] == '\r') --end;
     ++line_number;
-    const std::string line = to_cp437(utf8.substr(start, end - start), name, line_number);
+    const std::string_view written = utf8.substr(start, end - start);
+    const std::string line = to_cp437(written, name, line_number);
     start = next;
 
     if (!line.empty() && line[0] == kComment) continue;
@@ -94,7 +113,7 @@ SourceFile parse_source(std::string_view utf8, const std::string& name) {
       if (line.find_first_not_of(' ', key_end) != std::string::npos) {
         throw InputError(place(name, line_number, key_end + 1) + "a key holds no blanks");
       }
-      require_codable(key, name, line_number, column);
+      require_codable(key, written, name, line_number, column);
       const std::string shown = "key \"" + base::cp437_to_utf8(key) + "\"";
       if (key.size() > static_cast<std::size_t>(kKeyWidth)) {
         throw InputError(place(name, line_number, column) + shown + " is longer than " +
@@ -116,7 +135,7 @@ SourceFile parse_source(std::string_view utf8, const std::string& name) {
       throw InputError(place(name, line_number, 1) +
                                 "text before the first passage header (a header is \"@KEY\")");
     }
-    require_codable(text, name, line_number, escaped ? 2 : 1);
+    require_codable(text, written, name, line_number, escaped ? 2 : 1);
     SourcePassage& passage = source.passages.back();
     passage.lines.push_back(text);
     passage.line_numbers.push_back(line_number);

@@ -24,6 +24,29 @@ std::optional<int> index_header_count(std::string_view bytes) {
   return le16(bytes, 8);
 }
 
+namespace {
+constexpr std::string_view kFingerprintMark = "WF";
+constexpr int kFingerprintBytes = 6;
+}  // namespace
+
+std::optional<std::uint64_t> index_fingerprint(std::string_view bytes) {
+  if (bytes.size() < static_cast<std::size_t>(kIndexRecordSize) || bytes.substr(0, 2) != kFingerprintMark) {
+    return std::nullopt;
+  }
+  std::uint64_t fingerprint = 0;
+  for (int i = kFingerprintBytes - 1; i >= 0; --i) {
+    fingerprint = (fingerprint << 8) | static_cast<unsigned char>(bytes[2 + static_cast<std::size_t>(i)]);
+  }
+  return fingerprint;
+}
+
+void mark_fingerprint(std::string& index, std::uint64_t fingerprint) {
+  index.replace(0, kFingerprintMark.size(), kFingerprintMark);
+  for (int i = 0; i < kFingerprintBytes; ++i) {
+    index[2 + static_cast<std::size_t>(i)] = static_cast<char>((fingerprint >> (8 * i)) & 0xFF);
+  }
+}
+
 std::vector<IndexEntry> parse_index(std::string_view bytes) {
   std::vector<IndexEntry> entries;
   const auto header = index_header_count(bytes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -50,7 +51,7 @@ using TextBaseFiles = std::map<std::string, BaseFileBytes, std::less<>>;
 bool read_base_files(const std::filesystem::path& dir, std::string_view stem, BaseFileBytes& out,
                      std::vector<std::string>& faults);
 
-// Index file, 10-byte records. Header: bytes 1-8 not read, 9-10 N, the number
+// Index file, 10-byte records. Header: bytes 1-8 the dictionary mark (below), 9-10 N, the number
 // of the last record (LE16 signed). Entry record: bytes 1-6 key (space
 // padded), 7-8 first byte record, 9-10 last byte record (LE16 signed).
 // Gives the entries the header promises, as far as the file holds them
@@ -59,6 +60,16 @@ std::vector<IndexEntry> parse_index(std::string_view bytes);
 
 // The header's N, or nothing when the file is shorter than one record.
 std::optional<int> index_header_count(std::string_view bytes);
+
+// The word dictionary a base was coded against, as `build` marks it in the
+// header's first 8 bytes: "WF" and a 48-bit fingerprint of the dictionary
+// (dictionary_fingerprint). Nothing when the header holds no such mark: a
+// base built before the mark was written, whose bytes 1-8 are not read.
+std::optional<std::uint64_t> index_fingerprint(std::string_view bytes);
+
+// Marks `index` (a whole index file, header first) as coded against the
+// dictionary with `fingerprint`.
+void mark_fingerprint(std::string& index, std::uint64_t fingerprint);
 
 // The key as it stands in the index: padded with spaces to 6, or nothing when
 // it is longer than 6 (such a key is never found).

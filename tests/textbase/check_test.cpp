@@ -136,6 +136,37 @@ TEST(TextBaseCheck, MissingAndOversizedFiles) {
   const auto faults = textbase::check_folder(dir.path(), chapters::report_bases(), &too_small);
   ASSERT_FALSE(faults.empty());
   EXPECT_NE(std::string::npos, faults[0].find("past the last entry 32")) << faults[0];
+  const textbase::Dictionary empty;
+  const auto empty_faults = textbase::check_folder(dir.path(), chapters::report_bases(), &empty);
+  ASSERT_FALSE(empty_faults.empty());
+  EXPECT_NE(std::string::npos, empty_faults[0].find(", but the dictionary is empty")) << empty_faults[0];
+}
+
+// Each index is marked with the dictionary it was coded against: a base coded
+// against another one is a fault, whatever its codes look like; an index
+// without the mark (bytes 1-8 zero, as older builds wrote them) is taken as it is.
+TEST(TextBaseCheck, BaseCodedAgainstAnotherDictionary) {
+  TempDir dir;
+  build_small_folder(dir.path());
+  const std::string words = (dir / "WORDS.TXT").string();
+  EXPECT_EQ(std::vector<std::string>{}, textbase::check_folder(dir.path(), chapters::report_bases(), nullptr));
+
+  const std::string index = read_file(dir / "2P6.INX");
+  ASSERT_EQ("WF", index.substr(0, 2));
+  std::string other = index;
+  other[4] = static_cast<char>(other[4] ^ 0x10);
+  write_file(dir / "2P6.INX", other);
+  EXPECT_EQ(std::vector<std::string>{(dir / "2P6.INX").string() + ": coded against another word dictionary than " +
+                                     words + ": build the folder again from its sources"},
+            textbase::check_folder(dir.path(), chapters::report_bases(), nullptr));
+  // A dictionary given without a name is not held to the mark.
+  const textbase::Dictionary dictionary = textbase::load_dictionary(dir / "WORDS.TXT");
+  EXPECT_EQ(std::vector<std::string>{}, textbase::check_folder(dir.path(), chapters::report_bases(), &dictionary));
+
+  std::string unmarked = index;
+  unmarked.replace(0, 8, 8, '\0');
+  write_file(dir / "2P6.INX", unmarked);
+  EXPECT_EQ(std::vector<std::string>{}, textbase::check_folder(dir.path(), chapters::report_bases(), nullptr));
 }
 
 TEST(TextBaseTools, CommandLine) {

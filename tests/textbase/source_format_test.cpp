@@ -61,6 +61,13 @@ TEST(SourceFormat, ErrorsNameLineAndColumn) {
       {"# intro\nstray text\n@A\n", "2P2.txt:2:1: text before the first passage header (a header is \"@KEY\")"},
       {"@A\nok\nto\tbe\n", "2P2.txt:3:3: a tab cannot be coded in a text base"},
       {"@A\n\\\x01\n", "2P2.txt:2:2: control character U+0001 cannot be coded in a text base"},
+      // A character whose code page 437 code is one of the coding's control codes.
+      {"@A\nI \xE2\x99\xA5 you\n",
+       "2P2.txt:2:3: character \xE2\x99\xA5 (U+2665) cannot be stored: its code page 437 code, 3, is a control "
+       "code of the text base coding"},
+      {"@\xE2\x99\xA5\n",
+       "2P2.txt:1:2: character \xE2\x99\xA5 (U+2665) cannot be stored: its code page 437 code, 3, is a control "
+       "code of the text base coding"},
       {"@A\nprice 5\xE2\x82\xAC\n", "2P2.txt:2:8: character U+20AC is not in code page 437"},
       {"@A\nab\xC3\n", "2P2.txt:2:3: not valid UTF-8"},
       {"@A\n@  \n", "2P2.txt:2:4: passage header without a key"},
