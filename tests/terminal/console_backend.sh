@@ -5,15 +5,10 @@
 # as it was each time.
 # Usage: console_backend.sh AFFINITY_EXE SOURCE_DIR BINARY_DIR
 set -euo pipefail
-probe="$3/tests/terminal_probe"
-[ -x "$probe" ] || { echo "no probe at $probe" >&2; exit 1; }
+source "$(dirname "$0")/tmux.bash"
+probe="$bin/tests/terminal_probe"
+[ -x "$probe" ] || fail "no probe at $probe"
 export LC_ALL=C.UTF-8
-work="$(mktemp -d)"
-socket="affinity-console-$$"
-# The server goes, and its socket with it: tmux leaves the socket file behind.
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "console_backend: $*" >&2; tmux -L "$socket" capture-pane -p >&2 || true; exit 1; }
 
 # Without a terminal, and with a TERM that names none: one clear message each.
 set +e
@@ -49,18 +44,7 @@ echo "\$?" > "$work/status3"
 echo READY
 sleep 60
 SCRIPT
-tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "bash $work/run.sh"
-
-# Waits (bounded) until the command succeeds.
-wait_until() {
-  for _ in $(seq 1 100); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for: $1"
-}
-pane() { tmux -L "$socket" capture-pane -p; }
-shows() { pane | grep -qF -- "$1"; }
+start 80 25 "$work/run.sh"
 
 wait_until '[ -s "$work/status.dumb" ]'
 [ "$(cat "$work/status.unset")" = 2 ] && grep -qxF "terminal_probe: TERM is not set" "$work/err.unset" \

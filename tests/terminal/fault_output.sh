@@ -7,25 +7,7 @@
 # exit status is the expected one and the record is untouched.
 # Usage: fault_output.sh AFFINITY_EXE SOURCE_DIR BINARY_DIR
 set -euo pipefail
-exe="$1"; src="$2"
-work="$(mktemp -d)"
-socket="affinity-output-$$"
-readers=()
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  for pid in "${readers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "fault_output: $case: $*" >&2; exit 1; }
-pane() { tmux -L "$socket" capture-pane -p; }
-# Waits until the condition holds (a bounded number of tries).
-wait_until() {
-  for _ in $(seq 1 100); do eval "$1" && return 0; sleep 0.1; done
-  fail "never came true: $1"$'\n'"$(pane)"
-}
-shows() { pane | grep -qF -- "$1"; }
+source "$(dirname "$0")/tmux.bash"
 
 codes="\"$(head -c 100000 /dev/zero | tr '\0' x)\""
 
@@ -46,6 +28,7 @@ cases=(
 number=0
 for entry in "${cases[@]}"; do
   IFS='|' read -r case members options reader actions want_status want_err <<< "$entry"
+  fail_context="$case"
   number=$((number + 1))
   run="$work/$number"
   mkdir "$run"
@@ -61,7 +44,7 @@ for entry in "${cases[@]}"; do
   mkfifo "$run/prn" "$run/log.fifo"
   if [ "$reader" != - ]; then
     (cd "$run" && eval "$reader") >/dev/null 2>&1 &
-    readers+=($!)
+    background+=($!)
   fi
   [ "$options" = - ] && options=""
   cat > "$run/run.sh" <<SCRIPT
@@ -74,7 +57,7 @@ stty -a > stty.after
 echo "SHELL IS BACK"
 sleep 30
 SCRIPT
-  LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "bash $run/run.sh"
+  start 80 25 "$run/run.sh"
   wait_until '[ -s "$run/pid" ]'
   if [ "$actions" != - ]; then
     for action in $actions; do
@@ -101,8 +84,7 @@ SCRIPT
   fi
   diff "$run/stty.before" "$run/stty.after" >&2 || fail "terminal modes not restored"
   [ "$(tmux -L "$socket" display-message -p '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
-  shows "Press" && fail "the report is still on the screen"$'\n'"$(pane)"
+  if shows "Press"; then fail "the report is still on the screen"; fi
   cmp -s "$run/record.before" "$run/record.json" || fail "the record was changed"
-  tmux -L "$socket" kill-server 2>/dev/null || true
 done
 echo "fault_output: ok"

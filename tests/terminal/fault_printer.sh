@@ -4,15 +4,10 @@
 # given back as it was and the record untouched.
 # Usage: fault_printer.sh AFFINITY_EXE SOURCE_DIR BINARY_DIR
 set -euo pipefail
-exe="$1"; src="$2"
-work="$(mktemp -d)"
-socket="affinity-printer-$$"
-# The server goes, and its socket with it: tmux leaves the socket file behind.
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"; }
-trap cleanup EXIT
+source "$(dirname "$0")/tmux.bash"
 
 sed 's/"output_device": "S"/"output_device": "P"/' "$src/samples/record.json" > "$work/record.json"
-grep -q '"output_device": "P"' "$work/record.json"
+grep -q '"output_device": "P"' "$work/record.json" || fail "the record has no output_device"
 cp "$work/record.json" "$work/record.before"
 cat > "$work/run.sh" <<SCRIPT
 export LC_ALL=C.UTF-8
@@ -23,16 +18,13 @@ stty -g > "$work/stty.after"
 echo "SHELL IS BACK"
 sleep 30
 SCRIPT
+start 80 25 "$work/run.sh"
+wait_until '[ -s "$work/stty.after" ]'
+wait_until 'shows "SHELL IS BACK"'
 
-LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "bash $work/run.sh"
-for _ in $(seq 1 100); do [ -s "$work/stty.after" ] && break; sleep 0.1; done
-[ -s "$work/stty.after" ] || { echo "the run did not end" >&2; tmux -L "$socket" capture-pane -p >&2; exit 1; }
-for _ in $(seq 1 50); do tmux -L "$socket" capture-pane -p | grep -qF "SHELL IS BACK" && break; sleep 0.1; done
-
-grep -qx "exit=1" "$work/status" || { echo "status: $(cat "$work/status"), not exit=1" >&2; exit 1; }
-[ "$(wc -l < "$work/err")" = 1 ] || { echo "not one error line:" >&2; cat "$work/err" >&2; exit 1; }
-grep -q "/dev/full" "$work/err" || { echo "the error does not name the printer: $(cat "$work/err")" >&2; exit 1; }
-cmp -s "$work/stty.before" "$work/stty.after" || { echo "terminal modes not restored" >&2; exit 1; }
-cmp -s "$work/record.before" "$work/record.json" || { echo "the record was changed" >&2; exit 1; }
-tmux -L "$socket" capture-pane -p | grep -qF "SHELL IS BACK" || { echo "the shell is not shown" >&2; exit 1; }
+grep -qx "exit=1" "$work/status" || fail "status: $(cat "$work/status"), not exit=1"
+[ "$(wc -l < "$work/err")" = 1 ] || fail "not one error line: $(cat "$work/err")"
+grep -q "/dev/full" "$work/err" || fail "the error does not name the printer: $(cat "$work/err")"
+cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal modes not restored"
+cmp -s "$work/record.before" "$work/record.json" || fail "the record was changed"
 echo "fault_printer: ok"

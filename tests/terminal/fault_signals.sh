@@ -5,27 +5,11 @@
 # the signal.
 # Usage: fault_signals.sh AFFINITY_EXE SOURCE_DIR BINARY_DIR
 set -euo pipefail
-exe="$1"; src="$2"
-work="$(mktemp -d)"
-socket="affinity-signals-$$"
-# The server goes, and its socket with it: tmux leaves the socket file behind.
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"; rm -rf "$work"; }
-trap cleanup EXIT
-
-pane() { tmux -L "$socket" capture-pane -p; }
-
-# Waits until the file exists or the pane shows the text (a bounded number of tries).
-wait_for_file() {
-  for _ in $(seq 1 100); do [ -s "$1" ] && return 0; sleep 0.1; done
-  echo "never written: $1" >&2; return 1
-}
-wait_for_text() {
-  for _ in $(seq 1 100); do pane | grep -qF -- "$1" && return 0; sleep 0.1; done
-  echo "never shown: $1" >&2; pane >&2; return 1
-}
+source "$(dirname "$0")/tmux.bash"
 
 for case in kill:INT kill:TERM kill:HUP key:INT; do
   how="${case%%:*}" signal="${case#*:}"
+  fail_context="$how SIG$signal"
   number="$(kill -l "$signal")"
   run="$work/$how-$signal"
   mkdir "$run"
@@ -42,24 +26,21 @@ stty -g > "$run/stty.after"
 echo "SHELL IS BACK"
 sleep 30
 SCRIPT
-  LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "bash $run/run.sh"
-  wait_for_file "$run/pid"
-  wait_for_text "Press END to exit or PGDN for more..."
+  start 80 25 "$run/run.sh"
+  wait_until '[ -s "$run/pid" ]'
+  wait_until 'shows "Press END to exit or PGDN for more..."'
   if [ "$how" = kill ]; then
     kill -s "$signal" "$(cat "$run/pid")"
   else
     tmux -L "$socket" send-keys C-c
   fi
-  wait_for_text "SHELL IS BACK"
-  wait_for_file "$run/stty.after"
+  wait_until 'shows "SHELL IS BACK"'
+  wait_until '[ -s "$run/stty.after" ]'
 
   status="$(cat "$run/status")"
-  [ "$status" = "exit=$((128 + number))" ] || { echo "$how SIG$signal: $status, not exit=$((128 + number))" >&2; exit 1; }
-  cmp -s "$run/stty.before" "$run/stty.after" || { echo "$how SIG$signal: terminal modes not restored" >&2; exit 1; }
-  cmp -s "$run/record.before" "$run/record.json" || { echo "$how SIG$signal: the record was changed" >&2; exit 1; }
-  if pane | grep -qF "Press END to exit"; then
-    echo "$how SIG$signal: the report is still on the screen" >&2; pane >&2; exit 1
-  fi
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  [ "$status" = "exit=$((128 + number))" ] || fail "$status, not exit=$((128 + number))"
+  cmp -s "$run/stty.before" "$run/stty.after" || fail "terminal modes not restored"
+  cmp -s "$run/record.before" "$run/record.json" || fail "the record was changed"
+  if shows "Press END to exit"; then fail "the report is still on the screen"; fi
 done
 echo "fault_signals: ok"

@@ -5,19 +5,7 @@
 # page prompt; the terminal backend gives Home's code.
 # Usage: keys_find_select.sh AFFINITY_EXE SOURCE_DIR BINARY_DIR
 set -euo pipefail
-exe="$1"; src="$2"; bin="$3"
-work="$(mktemp -d)"
-socket="affinity-keys-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() { echo "keys_find_select: $*" >&2; exit 1; }
-pane() { tmux -L "$socket" capture-pane -p; }
-wait_until() {
-  for _ in $(seq 1 100); do eval "$1" && return 0; sleep 0.1; done
-  fail "never came true: $1"$'\n'"$(pane)"
-}
-shows() { pane | grep -qF -- "$1"; }
+source "$(dirname "$0")/tmux.bash"
 
 infocmp -1 xterm-mono | grep -qxF $'\tkslt=\\E[4~,' || fail "xterm-mono does not name End as Select here"
 
@@ -32,7 +20,7 @@ echo "probe=\$?" > probe.status
 echo "SHELL IS BACK"
 sleep 30
 SCRIPT
-LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "bash $work/run.sh"
+start 80 25 "$work/run.sh"
 
 wait_until 'shows "Press END to exit or PGDN for more..."'
 tmux -L "$socket" send-keys End

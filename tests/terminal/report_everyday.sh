@@ -8,40 +8,7 @@
 # standard error once the terminal is back.
 # Usage: report_everyday.sh AFFINITY_EXE SOURCE_DIR BINARY_DIR
 set -euo pipefail
-exe="$1"; src="$2"
-work="$(mktemp -d)"
-# One tmux server a case: a server started right after one was killed can
-# meet the old one still going away.
-sockets=()
-socket=""
-# The servers go, and their sockets with them: tmux leaves the socket file behind.
-cleanup() {
-  for s in "${sockets[@]}"; do
-    tmux -L "$s" kill-server 2>/dev/null || true
-    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$s"
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "report_everyday: $*" >&2; [ -z "$socket" ] || tmux -L "$socket" capture-pane -p >&2 || true; exit 1; }
-
-pane() { tmux -L "$socket" capture-pane -p; }
-shows() { pane | grep -qF -- "$1"; }
-# Waits (bounded) until the command succeeds.
-wait_until() {
-  for _ in $(seq 1 100); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for: $1"
-}
-# Runs SCRIPT in a fresh pane of WIDTHxHEIGHT.
-start() {
-  [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null || true
-  socket="affinity-everyday-$$-${#sockets[@]}"
-  sockets+=("$socket")
-  LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null new-session -d -x "$1" -y "$2" "bash $3"
-}
+source "$(dirname "$0")/tmux.bash"
 prompt="Press END to exit or PGDN for more..."
 
 # No terminal at all (a new session has none): one clear message, status 2.
