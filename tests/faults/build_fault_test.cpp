@@ -29,9 +29,8 @@ const fs::path kSources = fs::path(AFFINITY_SOURCE_DIR) / "samples/textbase";
 
 ProgramResult build(const fs::path& out, bool as_nobody) {
   if (!as_nobody) return testing_support::run_affinity({"textbase", "build", kSources.string(), out.string()});
-  std::vector<std::string> args = testing_support::kAsNobody;
-  args.insert(args.end(), {AFFINITY_EXE, "textbase", "build", kSources.string(), out.string()});
-  return testing_support::run_program("setpriv", args);
+  return testing_support::run_affinity_as_nobody(
+      {"textbase", "build", testing_support::readable_by_nobody(kSources).string(), out.string()});
 }
 
 // Every entry of the folder with its bytes (a link as "-> target").

@@ -50,16 +50,13 @@ ProgramResult report(const std::vector<std::string>& args, bool as_nobody) {
   std::vector<std::string> all = args;
   all.insert(all.end(), {"--keys", "END", "--today", kToday});
   if (!as_nobody) return run_affinity(all);
-  std::vector<std::string> setpriv = testing_support::kAsNobody;
-  setpriv.push_back(AFFINITY_EXE);
-  setpriv.insert(setpriv.end(), all.begin(), all.end());
-  return testing_support::run_program("setpriv", setpriv);
+  return testing_support::run_affinity_as_nobody(all);
 }
 
 bool handed_back(const fs::path& path) { return read_file(path).find("\"returned\": 1") != std::string::npos; }
 
 TEST(RecordPlace, LinksOwnersAndFolders) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users and to run as nobody";
+  if (!testing_support::can_run_as_nobody()) GTEST_SKIP() << testing_support::cannot_run_as_nobody();
   // Each case makes its files in a fresh folder DIR (0755, root's), gives the
   // record path to run on, and looks at the outcome; the run is as root or,
   // through setpriv, as nobody.

@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -82,7 +84,76 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 
 const std::vector<std::string> kAsNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
 
-bool can_run_as_nobody() { return ::geteuid() == 0; }
+std::string cannot_run_as_nobody() {
+  if (::geteuid() != 0) return "needs root to run programs as nobody";
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+  std::vector<std::string> args = kAsNobody;
+  args.insert(args.end(), {"test", "-x", temporary.string()});
+  if (run_program("setpriv", args).status != 0) return "nobody cannot enter the temporary folder " + temporary.string();
+  return "";
+}
+
+bool can_run_as_nobody() { return cannot_run_as_nobody().empty(); }
+
+namespace {
+
+// The folder of nobody's copies, removed when the test program ends.
+const TempDir& nobodys_folder() {
+  static const TempDir folder;
+  static const bool open_to_anyone = [] {
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    return true;
+  }();
+  static_cast<void>(open_to_anyone);
+  return folder;
+}
+
+// Copies the files of `from` (not what lies below) into the new folder `to`,
+// which anyone may enter; each copy keeps whether it runs, and anyone may read it.
+void copy_for_anyone(const std::filesystem::path& from, const std::filesystem::path& to,
+                     const std::vector<std::string>& only = {}) {
+  namespace fs = std::filesystem;
+  fs::create_directories(to);
+  fs::permissions(to, fs::perms(0755));
+  for (const auto& entry : fs::directory_iterator(from)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file()) continue;
+    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+    fs::copy_file(entry.path(), to / name);
+    const bool runs = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+    fs::permissions(to / name, fs::perms(runs ? 0755 : 0644));
+  }
+}
+
+}  // namespace
+
+std::filesystem::path program_for_nobody() {
+  static const std::filesystem::path program = [] {
+    const std::filesystem::path exe = AFFINITY_EXE;
+    const std::filesystem::path prefix = nobodys_folder() / "install";
+    copy_for_anyone(exe.parent_path(), prefix / "bin", {exe.filename().string(), "affinity-print"});
+    copy_for_anyone(sample_textbase(), prefix / "share/affinity/textbase");
+    std::filesystem::permissions(prefix, std::filesystem::perms(0755));
+    std::filesystem::permissions(prefix / "share", std::filesystem::perms(0755));
+    std::filesystem::permissions(prefix / "share/affinity", std::filesystem::perms(0755));
+    return prefix / "bin" / exe.filename();
+  }();
+  return program;
+}
+
+ProgramResult run_affinity_as_nobody(const std::vector<std::string>& args) {
+  std::vector<std::string> all = kAsNobody;
+  all.push_back(program_for_nobody().string());
+  all.insert(all.end(), args.begin(), args.end());
+  return run_program("setpriv", all);
+}
+
+std::filesystem::path readable_by_nobody(const std::filesystem::path& folder) {
+  static std::map<std::filesystem::path, std::filesystem::path> copies;
+  auto [at, added] = copies.try_emplace(folder, nobodys_folder() / ("copy-" + std::to_string(copies.size())));
+  if (added) copy_for_anyone(folder, at->second);
+  return at->second;
+}
 
 pid_t start_affinity(const std::vector<std::string>& args, int out_fd, const std::filesystem::path& err_path,
                      bool as_nobody) {
@@ -91,7 +162,7 @@ pid_t start_affinity(const std::vector<std::string>& args, int out_fd, const std
     argv_text.push_back("setpriv");
     argv_text.insert(argv_text.end(), kAsNobody.begin(), kAsNobody.end());
   }
-  argv_text.push_back(AFFINITY_EXE);
+  argv_text.push_back(as_nobody ? program_for_nobody().string() : AFFINITY_EXE);
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");

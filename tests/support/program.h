@@ -32,12 +32,27 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 // The arguments that make setpriv run a program as the user nobody, group
 // nogroup, without other groups; only root can.
 extern const std::vector<std::string> kAsNobody;
+// Empty when this test program can run programs as nobody: it runs as root
+// and nobody can enter the temporary folder, where nobody's copies are made.
+// Else why it cannot, for a skipped test.
+std::string cannot_run_as_nobody();
 bool can_run_as_nobody();
 
-// Starts AFFINITY_EXE with the arguments (through setpriv as nobody when
-// `as_nobody`), standard input from /dev/null, standard output `out_fd`,
-// standard error into the file `err_path`. wait_for_exit gives its exit
-// status, 128 + signal when killed by one.
+// The build and the checkout may lie where nobody cannot go (a clone under
+// /root), so a run as nobody is of a copy of the program, with affinity-print
+// and the sample text base beside it as an install has them, made once in a
+// folder under the temporary folder that anyone may enter.
+std::filesystem::path program_for_nobody();
+// As run_affinity, through setpriv as nobody, of program_for_nobody().
+ProgramResult run_affinity_as_nobody(const std::vector<std::string>& args);
+// A copy of the files of `folder` that nobody may read, made once for each
+// folder beside program_for_nobody()'s; gives the copy's path.
+std::filesystem::path readable_by_nobody(const std::filesystem::path& folder);
+
+// Starts AFFINITY_EXE with the arguments (program_for_nobody() through setpriv
+// as nobody when `as_nobody`), standard input from /dev/null, standard output
+// `out_fd`, standard error into the file `err_path`. wait_for_exit gives its
+// exit status, 128 + signal when killed by one.
 pid_t start_affinity(const std::vector<std::string>& args, int out_fd, const std::filesystem::path& err_path,
                      bool as_nobody = false);
 int wait_for_exit(pid_t pid);
