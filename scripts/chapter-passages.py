@@ -6,6 +6,10 @@ Each base source in samples/textbase/ keeps what stands above the marker line
 the marker is written here, so run this script again after changing it:
 
     scripts/chapter-passages.py [samples/textbase]
+    scripts/chapter-passages.py --check [samples/textbase]
+
+With --check nothing is written: it fails, naming the sources, when a source's
+passages are not the ones this script writes (a test runs this).
 
 The passages cover every key the chapters can look up: person keys with and
 without "X" (for chapter 2P2 also 22ERR and 22ERRX), every pair key as the
@@ -691,13 +695,27 @@ def source_of(passages):
 
 
 def main():
-    folder = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "samples/textbase")
+    args = sys.argv[1:]
+    check = "--check" in args
+    args = [arg for arg in args if arg != "--check"]
+    folder = Path(args[0] if args else Path(__file__).resolve().parent.parent / "samples/textbase")
+    stale = []
     for base, build in BASES.items():
         path = folder / (base + ".txt")
         text = path.read_text(encoding="utf-8")
+        if MARKER not in text:
+            raise SystemExit(f"{path}: no line {MARKER!r}")
         head = text.split(MARKER)[0].rstrip("\n") + "\n\n"
-        path.write_text(head + MARKER + "\n" + source_of(build()), encoding="utf-8")
-        print(f"{path}: {len(build())} chapter passages")
+        passages = build()
+        written = head + MARKER + "\n" + source_of(passages)
+        if check:
+            if written != text:
+                stale.append(str(path))
+            continue
+        path.write_text(written, encoding="utf-8")
+        print(f"{path}: {len(passages)} chapter passages")
+    if stale:
+        raise SystemExit("not what scripts/chapter-passages.py writes (run it to write them): " + ", ".join(stale))
 
 
 if __name__ == "__main__":
