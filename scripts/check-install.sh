@@ -28,7 +28,7 @@ fi
 # standard library's and nlohmann's template instances and the compiler's
 # references to them.
 strays="$(nm -C --defined-only -g "$prefix/lib/libaffinity.a" | awk 'NF >= 3 { $1 = ""; $2 = ""; print substr($0, 3) }' |
-  grep -Ev '^(affinity::|std::|nlohmann::|(void|bool|int|long|unsigned long|char) (std|nlohmann|__gnu_cxx)::|__gnu_cxx::|(typeinfo|typeinfo name|vtable|VTT|guard variable|construction vtable) for (affinity|std|nlohmann|__gnu_cxx)::|DW\.ref\.(_ZTI|__gxx_personality_v0))' || true)"
+  grep -Ev '^(affinity::|std::|nlohmann::|(void|bool|int|long|unsigned long|char|decltype\(auto\)) (std|nlohmann|__gnu_cxx)::|__gnu_cxx::|(typeinfo|typeinfo name|vtable|VTT|guard variable|construction vtable) for (affinity|std|nlohmann|__gnu_cxx)::|DW\.ref\.(_ZTI|__gxx_personality_v0))' || true)"
 [ -z "$strays" ] || fail "libaffinity.a defines names outside affinity::: $(echo "$strays" | head -5 | tr '\n' ' ')"
 
 # The moved program runs the sample report with its own text base.
