@@ -64,19 +64,17 @@ void show_page(report::ReportRun& run, int first, int last) {
   screen.current_column = kTextColumn;
   run.console.clear_text_area(screen.current_row, screen.current_column);
   for (int i = first; i <= last && screen.current_row <= kLastTextRow; ++i) {
-    const std::string& entry = screen.line_buffer[static_cast<std::size_t>(i)];
-    const char marker = entry.empty() ? '\0' : entry[0];
-    run.passage.name_set_offset = marker == kCodedSwapped ? report::kSwappedNameSet : 0;
+    using Kind = LineEntry::Kind;
+    const LineEntry& entry = screen.line_buffer[static_cast<std::size_t>(i)];
+    run.passage.name_set_offset = entry.kind == Kind::kCodedSwapped ? report::kSwappedNameSet : 0;
     std::string text;
-    if (marker == kCodedLine || marker == kCodedHighlighted || marker == kCodedSwapped) {
-      text = textbase::decode_raw_line(std::string_view(entry).substr(1), run.record.word_dictionary,
-                                       run.profile.placeholder_values, run.passage.name_set_offset);
-    } else if (marker == kHighlightedText) {
-      text = entry.substr(1);
+    if (entry.kind == Kind::kCodedLine || entry.kind == Kind::kCodedHighlighted || entry.kind == Kind::kCodedSwapped) {
+      text = textbase::decode_raw_line(entry.text, run.record.word_dictionary, run.profile.placeholder_values,
+                                       run.passage.name_set_offset);
     } else {
-      text = entry;
+      text = entry.text;
     }
-    if (marker == kHighlightedText || marker == kCodedHighlighted) {
+    if (entry.kind == Kind::kHighlightedText || entry.kind == Kind::kCodedHighlighted) {
       screen.current_colour = screen.colours.heading;
     }
     screen.no_advance = true;
@@ -94,14 +92,10 @@ int page_through(report::ReportRun& run) {
   const int saved_entry_count = screen.entry_count;
   const int saved_name_set_offset = run.passage.name_set_offset;
   const auto& buffer = screen.line_buffer;
-  // Only "%" alone marks a page: a plain line may begin with "%" too.
-  auto is_marker = [&](int i) {
-    const std::string& entry = buffer[static_cast<std::size_t>(i)];
-    return entry.size() == 1 && entry[0] == kPageMarker;
-  };
+  auto is_marker = [&](int i) { return buffer[static_cast<std::size_t>(i)].kind == LineEntry::Kind::kPageMarker; };
   screen.showing_again = true;
 
-  int p = saved_entry_count;  // the "%" after the page on the screen
+  int p = saved_entry_count;  // the page mark after the page on the screen
   auto show_and_prompt = [&](int first, int last) {
     show_page(run, first, last);
     p = last + 1;
@@ -116,7 +110,7 @@ int page_through(report::ReportRun& run) {
       return;
     }
     int end = p - 1;
-    while (!is_marker(end)) --end;  // entry 0 is always "%"
+    while (!is_marker(end)) --end;  // entry 0 is always a page mark
     if (end == 0) {                  // no page before this one
       run.console.bell();
       return;
@@ -126,7 +120,7 @@ int page_through(report::ReportRun& run) {
     show_and_prompt(start + 1, end - 1);
   };
   auto next_page = [&] {
-    // The "%" of the prompt that opened paging bounds the search.
+    // The page mark of the prompt that opened paging bounds the search.
     int end = p + 1;
     while (end < saved_entry_count && !is_marker(end)) ++end;
     show_and_prompt(p + 1, end - 1);
@@ -158,7 +152,7 @@ int page_through(report::ReportRun& run) {
 
 }  // namespace
 
-void append_entry(ScreenState& screen, std::string entry) {
+void append_entry(ScreenState& screen, LineEntry entry) {
   ++screen.entry_count;
   const auto index = static_cast<std::size_t>(screen.entry_count);
   if (index < screen.line_buffer.size()) {
@@ -193,11 +187,8 @@ void write_at_cursor(report::ReportRun& run, std::string_view text) {
   }
   run.console.write_string_at(shown, screen.current_row, screen.current_column, screen.current_colour);
   if (!screen.no_record && !screen.showing_again) {
-    if (run.passage.highlight_mode == 1) {
-      append_entry(screen, kHighlightedText + std::string(text));
-    } else {
-      append_entry(screen, std::string(text));
-    }
+    const auto kind = run.passage.highlight_mode == 1 ? LineEntry::Kind::kHighlightedText : LineEntry::Kind::kText;
+    append_entry(screen, {kind, std::string(text)});
   }
   screen.no_record = false;
   if (screen.no_advance) {
@@ -237,7 +228,7 @@ void count_line(report::ReportRun& run) {
 
 void page_prompt(report::ReportRun& run) {
   ScreenState& screen = run.screen;
-  append_entry(screen, std::string(1, kPageMarker));
+  append_entry(screen, {LineEntry::Kind::kPageMarker, {}});
   screen.current_row = kPromptRow;
   screen.current_column = 2;
   run.console.clear_row_tail(screen.current_row, screen.current_column);

@@ -19,14 +19,23 @@ constexpr int kPromptRow = 24;
 constexpr int kTextColumn = 7;
 constexpr int kLastTextColumn = 79;  // column 80 holds the frame
 
-// The first byte of a line buffer entry says how to show it again: a page
-// marker, a coded line (plain, highlighted, with swapped names) decoded again,
-// a highlighted text; any other entry is plain text.
-constexpr char kPageMarker = '%';
-constexpr char kCodedLine = '#';
-constexpr char kCodedHighlighted = '&';
-constexpr char kCodedSwapped = '~';
-constexpr char kHighlightedText = '@';
+// A line buffer entry: the mark the page prompt leaves after each page, or a
+// shown line and how to show it again. Only the kind tells a page mark from a
+// line, whatever the line reads.
+struct LineEntry {
+  enum class Kind {
+    kPageMarker,
+    kText,              // shown again as it is
+    kHighlightedText,   // ... in the heading colour
+    kCodedLine,         // a passage line, decoded again
+    kCodedHighlighted,  // ... in the heading colour
+    kCodedSwapped,      // ... with each person's names filled with the other's
+  };
+  Kind kind = Kind::kText;
+  std::string text;  // the text, or the coded line as read (its 0 included)
+
+  bool operator==(const LineEntry&) const = default;
+};
 
 struct ColourRoles {
   int heading = 0;
@@ -43,8 +52,9 @@ struct ScreenState {
   bool no_record = false;   // one-shot: the next write_at_cursor is not recorded
   bool no_advance = false;  // one-shot: the next write_at_cursor keeps the column
   bool showing_again = false;  // paging: nothing is recorded
-  // Entry 0 holds "%"; entries 1 .. entry_count are the recorded lines.
-  std::vector<std::string> line_buffer{"%"};
+  // Entry 0 is a page mark; entries 1 .. entry_count are the recorded lines
+  // and the page marks between the pages.
+  std::vector<LineEntry> line_buffer{LineEntry{LineEntry::Kind::kPageMarker, {}}};
   int entry_count = 0;
   int screen_line_count = 0;
   bool last_page = false;     // the closing prompt
@@ -58,7 +68,7 @@ struct ScreenState {
 void start_output(report::ReportRun& run);
 
 // Writes text at the current row and column in the current colour, and
-// records it in the line buffer (plain, or "@" + text when highlighted) unless
+// records it in the line buffer (as text, highlighted or not) unless
 // no-record is set or lines are shown again.
 void write_at_cursor(report::ReportRun& run, std::string_view text);
 
@@ -81,6 +91,6 @@ void move_divider(report::ReportRun& run, int current, int wanted);
 
 // Appends an entry at entry_count + 1 of the line buffer, which grows as
 // needed (a report may hold more than 699 entries).
-void append_entry(ScreenState& screen, std::string entry);
+void append_entry(ScreenState& screen, LineEntry entry);
 
 }  // namespace affinity::report

@@ -26,23 +26,23 @@ int section_line_kind(int section_level) {
 }
 
 // How the screen pager is to show a stored line again.
-char raw_line_marker(const PassageSettings& passage) {
-  if (passage.swapped_names == 1) return report::kCodedSwapped;
-  if (passage.highlight_mode == 1) return report::kCodedHighlighted;
-  return report::kCodedLine;
+LineEntry::Kind coded_entry_kind(const PassageSettings& passage) {
+  if (passage.swapped_names == 1) return LineEntry::Kind::kCodedSwapped;
+  if (passage.highlight_mode == 1) return LineEntry::Kind::kCodedHighlighted;
+  return LineEntry::Kind::kCodedLine;
 }
 
 // A heading passage's lines are the chapter's heading, each but the last
 // followed by a blank line (the heading rule); section_level is the level of
 // the section the line opens, or 0.
-void output_line(report::ReportRun& run, const std::string& text, const std::string& raw_line, bool heading,
+void output_line(report::ReportRun& run, const std::string& text, std::string_view coded, bool heading,
                  bool heading_rule, int section_level) {
   PassageSettings& passage = run.passage;
   report::count_line(run);
   if (run.on_screen()) {
     report::ScreenState& screen = run.screen;
     if (passage.join_pending == 0) {
-      report::append_entry(screen, raw_line);
+      report::append_entry(screen, {coded_entry_kind(passage), std::string(coded)});
       screen.no_record = true;
     }
     screen.current_column = 7;
@@ -94,7 +94,8 @@ void emit_passage(report::ReportRun& run) {
       }
       first_line = false;
 
-      textbase::DecodedLine line = decode_line(run.text_base, record, dictionary, raw_line_marker(passage));
+      // The marker byte at the start of the raw line is not kept: the entry's kind says it.
+      textbase::DecodedLine line = decode_line(run.text_base, record, dictionary, '#');
       // Nothing left to read: the index points past the end of the text file.
       if (line.raw_line.size() <= 1) break;
       if (noted) ++std::get<report::KeyLookup>((*run.key_steps)[*noted]).lines;
@@ -112,7 +113,8 @@ void emit_passage(report::ReportRun& run) {
         passage.join_pending = 1;
       } else {
         const bool heading_rule = heading && line.end_record != range->last_record;
-        output_line(run, text, line.raw_line, heading, heading_rule, first_output ? opens_section : 0);
+        output_line(run, text, std::string_view(line.raw_line).substr(1), heading, heading_rule,
+                    first_output ? opens_section : 0);
         first_output = false;
       }
       record = std::max(record, line.end_record) + 1;

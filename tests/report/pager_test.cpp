@@ -27,10 +27,10 @@ void text_lines(RunFixture& fx, int count, const std::string& prefix) {
 
 // A passage line as the passage output puts it on the screen: counted, its
 // coded form recorded, the text written unrecorded.
-void passage_line(RunFixture& fx, std::string raw, const std::string& shown) {
+void passage_line(RunFixture& fx, report::LineEntry coded, const std::string& shown) {
   report::ScreenState& screen = fx.run.screen;
   report::count_line(fx.run);
-  report::append_entry(screen, std::move(raw));
+  report::append_entry(screen, std::move(coded));
   screen.no_record = true;
   screen.no_advance = true;
   screen.current_column = 7;
@@ -38,10 +38,10 @@ void passage_line(RunFixture& fx, std::string raw, const std::string& shown) {
   ++screen.current_row;
 }
 
-std::string coded(char marker, std::initializer_list<int> bytes) {
-  std::string raw(1, marker);
-  for (int b : bytes) raw += static_cast<char>(b);
-  return raw;
+report::LineEntry coded(report::LineEntry::Kind kind, std::initializer_list<int> bytes) {
+  report::LineEntry entry{kind, {}};
+  for (int b : bytes) entry.text += static_cast<char>(b);
+  return entry;
 }
 
 // The prompt row of a screen: the text found at `column`, and whether the
@@ -114,7 +114,7 @@ TEST(Pager, PromptTextByDeviceEntryCountAndLastPage) {
   };
   for (const Case& c : kCases) {
     RunFixture fx(c.device);
-    for (int i = 0; i < c.entries_before; ++i) report::append_entry(fx.run.screen, "x");
+    for (int i = 0; i < c.entries_before; ++i) report::append_entry(fx.run.screen, RunFixture::text_entry("x"));
     fx.run.screen.last_page = c.last_page;
     fx.record.abandoned = 1;  // every prompt starts from 0
     fx.press({c.key});
@@ -158,14 +158,14 @@ TEST(Pager, PagingBackAndForthShowsTheStoredPagesAgain) {
   page1.push_back({"HEADING", kHeading});
   report::blank_lines(fx.run, 1);
   page1.push_back({"", kText});
-  passage_line(fx, coded('#', {1, 128, 129, 0}), "Your life");
+  passage_line(fx, coded(report::LineEntry::Kind::kCodedLine, {1, 128, 129, 0}), "Your life");
   page1.push_back({"Your life", kText});
-  passage_line(fx, coded('&', {128, 0}), "your");
+  passage_line(fx, coded(report::LineEntry::Kind::kCodedHighlighted, {128, 0}), "your");
   page1.push_back({"your", kHeading});
   const std::initializer_list<int> dear_first = {'D', 'e', 'a', 'r', ' ', '/', '1', 'x', 'x', 'x', 'x', 'x', 'x', 0};
-  passage_line(fx, coded('#', dear_first), "Dear John");
+  passage_line(fx, coded(report::LineEntry::Kind::kCodedLine, dear_first), "Dear John");
   page1.push_back({"Dear John", kText});
-  passage_line(fx, coded('~', dear_first), "Dear Mary");
+  passage_line(fx, coded(report::LineEntry::Kind::kCodedSwapped, dear_first), "Dear Mary");
   page1.push_back({"Dear Mary", kText});
   for (int i = static_cast<int>(page1.size()) + 1; i <= 21; ++i) {
     report::print_text_line(fx.run, LineKind::kPassage, "a" + std::to_string(i), 6);
@@ -302,6 +302,41 @@ TEST(Pager, PagingBackStartsAtEntryCountTwentySeven) {
   }
 }
 
+// Paging back to a page offers PgUp only when the page mark that closes it
+// comes after entry 26.
+TEST(Pager, PagingBackOffersPgUpFromAClosingMarkAtEntryTwentySeven) {
+  struct Case {
+    int closing_mark;
+    const std::string& prompt;
+    int column;
+  };
+  const Case kCases[] = {
+      {26, kMorePgdn, 20},
+      {27, kBack, 8},
+  };
+  for (const Case& c : kCases) {
+    RunFixture fx("S");
+    fx.press({key::kPgDn, key::kPgDn});
+    text_lines(fx, 4, "a");
+    report::page_prompt(fx.run);  // a page mark at 5
+    text_lines(fx, c.closing_mark - 6, "b");
+    report::page_prompt(fx.run);  // ... and at the closing mark
+    text_lines(fx, 3, "c");
+    fx.press({key::kPgUp, key::kPgDn, key::kPgDn});
+    report::page_prompt(fx.run);
+
+    const std::string name = "closing mark at " + std::to_string(c.closing_mark);
+    const auto& screens = fx.backend.screens;
+    ASSERT_EQ(5u, screens.size()) << name;
+    EXPECT_EQ("b1", RunFixture::text_row(screens[3], 2)) << name;
+    EXPECT_EQ("b" + std::to_string(c.closing_mark - 6), RunFixture::text_row(screens[3], c.closing_mark - 5)) << name;
+    EXPECT_EQ(c.prompt, prompt_at(screens[3], c.column, c.prompt.size())) << name;
+    EXPECT_EQ("c1", RunFixture::text_row(screens[4], 2)) << name;
+    EXPECT_EQ(kBack, prompt_at(screens[4], 8, kBack.size())) << name;
+    EXPECT_EQ(0, fx.backend.bells) << name;
+  }
+}
+
 // An empty page (a prompt right after a prompt, as when a section passage
 // follows the banner's prompt) is shown empty; a first page without a marker
 // before it has no previous page.
@@ -326,7 +361,7 @@ TEST(Pager, PagingOverAnEmptyPageAndPastTheFirstEntry) {
   }
   {
     RunFixture fx("S");
-    for (int i = 0; i < 30; ++i) report::append_entry(fx.run.screen, "x");
+    for (int i = 0; i < 30; ++i) report::append_entry(fx.run.screen, RunFixture::text_entry("x"));
     fx.press({key::kPgUp, key::kPgDn});
     report::page_prompt(fx.run);
     EXPECT_EQ(1, fx.backend.bells);
@@ -505,7 +540,7 @@ TEST(Pager, StartValuesOfTheOutputState) {
   EXPECT_EQ(output_testing::kFrameColour, s.colours.frame);
   EXPECT_EQ(output_testing::kPromptColour, s.colours.prompt);
   EXPECT_EQ(output_testing::kTextColour, s.current_colour);
-  EXPECT_EQ("%", s.line_buffer.at(0));
+  EXPECT_EQ("%", RunFixture::written(s.line_buffer.at(0)));
   EXPECT_EQ(0, s.entry_count);
   EXPECT_EQ(0, s.screen_line_count);
   EXPECT_FALSE(s.last_page);

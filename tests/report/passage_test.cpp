@@ -96,6 +96,39 @@ TEST(EmitPassage, ScreenSectionPassageGetsNoSpacingAndLinesAreStoredCoded) {
   EXPECT_EQ(0, f.run.passage.name_set_offset);
 }
 
+// A joined line is a line like any other, whatever it reads: one that reads
+// "%" is shown and paged over as text, never taken for a page mark.
+TEST(EmitPassage, AJoinedLineReadingPercentPagesLikeAnyOther) {
+  RunFixture f("S");
+  Lines first_page, second_page;
+  for (int i = 1; i <= 21; ++i) {
+    first_page.push_back(i == 10 ? "%" : "a" + std::to_string(i));
+    second_page.push_back("b" + std::to_string(i));
+  }
+  Lines passage = first_page;
+  passage[9] = "X";  // the "X" line and the line after it are one line
+  passage.insert(passage.begin() + 10, "%");
+  passage.insert(passage.end(), second_page.begin(), second_page.end());
+  write_base(f, {{"BODY", passage}});
+  f.press({key::kPgDn});
+  emit(f, "BODY");
+  f.press({key::kPgUp, key::kPgDn, key::kPgDn});
+  report::page_prompt(f.run);
+
+  const auto& screens = f.backend.screens;
+  ASSERT_EQ(4u, screens.size());
+  for (int r = 2; r <= 22; ++r) {
+    const auto i = static_cast<std::size_t>(r - 2);
+    EXPECT_EQ(first_page[i], RunFixture::text_row(screens[0], r)) << "first page, row " << r;
+    EXPECT_EQ(second_page[i], RunFixture::text_row(screens[1], r)) << "second page, row " << r;
+    EXPECT_EQ(first_page[i], RunFixture::text_row(screens[2], r)) << "PgUp, row " << r;
+    EXPECT_EQ(second_page[i], RunFixture::text_row(screens[3], r)) << "PgDn, row " << r;
+  }
+  EXPECT_EQ(f.console.model().row_text(23), screens[2].row_text(23)) << "the divider stays";
+  EXPECT_EQ(0, f.backend.bells);
+  EXPECT_EQ(44, f.run.screen.entry_count);
+}
+
 }  // namespace
 
 }  // namespace affinity

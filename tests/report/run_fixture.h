@@ -115,10 +115,29 @@ struct RunFixture {
     return lines;
   }
 
-  // The entries of the line buffer from 1 to the entry count.
+  // An entry as the tests write it: "%" a page mark, "@" before a
+  // highlighted text, "#", "&" and "~" before a coded line (plain,
+  // highlighted, with swapped names), else the text itself.
+  static std::string written(const report::LineEntry& entry) {
+    using Kind = report::LineEntry::Kind;
+    switch (entry.kind) {
+      case Kind::kPageMarker: return "%";
+      case Kind::kText: return entry.text;
+      case Kind::kHighlightedText: return "@" + entry.text;
+      case Kind::kCodedLine: return "#" + entry.text;
+      case Kind::kCodedHighlighted: return "&" + entry.text;
+      case Kind::kCodedSwapped: return "~" + entry.text;
+    }
+    return "?";
+  }
+  static report::LineEntry text_entry(std::string text) { return {report::LineEntry::Kind::kText, std::move(text)}; }
+
+  // The entries of the line buffer from 1 to the entry count, as written.
   std::vector<std::string> entries() const {
     const auto& buffer = run.screen.line_buffer;
-    return {buffer.begin() + 1, buffer.begin() + 1 + run.screen.entry_count};
+    std::vector<std::string> written_entries;
+    for (int i = 1; i <= run.screen.entry_count; ++i) written_entries.push_back(written(buffer[static_cast<std::size_t>(i)]));
+    return written_entries;
   }
 
   HandOffRecord record;
