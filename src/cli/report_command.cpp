@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "affinity/errors.h"
+#include "affinity/explain.h"
 #include "affinity/profile.h"
 #include "affinity/record.h"
 #include "affinity/report.h"
@@ -32,8 +34,10 @@ struct ReportArguments {
   std::optional<std::string> out_path;        // "-" for standard output
   std::optional<std::string> printer_path;
   std::string printer_line_end = "crlf";      // "crlf" or "lf"
-  std::optional<std::string> printer_format;  // "raw" or "pdf"; none: by the target
-  std::optional<std::string> paper;           // sheet size of PDF pages
+  std::optional<std::string> printer_format;  // "raw", "pdf" or "html"; none: by the target
+  std::optional<std::string> paper;           // sheet size of PDF pages and of a web page's print
+  bool with_explanation = false;              // a web page says why each letter was given
+  std::optional<std::string> lang;            // a web page's language; none: "en"
   std::optional<std::string> keys_script;     // headless run
   std::optional<std::string> screen_log_path;
   bool screen_log_attributes = false;
@@ -59,17 +63,50 @@ std::optional<long long> source_date_epoch() {
   return seconds;
 }
 
+// A language tag as a web page names its language: letters, then parts of
+// letters and digits after hyphens, each of 1 to 8 ("en", "pt-BR", "zh-Hant").
+bool language_tag(const std::string& text) {
+  std::size_t part = 0;
+  bool first = true;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '-') {
+      if (part == 0 || part > 8) return false;
+      part = 0;
+      first = false;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c > 127 || !(std::isalpha(c) || (!first && std::isdigit(c)))) return false;
+    ++part;
+  }
+  return true;
+}
+
 printing::PrintRequest print_request(const ReportArguments& arguments, const affinity::HandOffRecord& record,
                                      const std::string& today) {
   printing::PrintRequest request;
   request.target = printing::parse_printer_target(*arguments.printer_path, arguments.printer_format);
-  if (arguments.paper && request.target.format != printing::PrintFormat::kPdf) {
+  const bool page = request.target.format == printing::PrintFormat::kHtml;
+  if (arguments.paper && request.target.format == printing::PrintFormat::kRaw) {
     throw affinity::InputError("--paper " + *arguments.paper + ": only PDF pages have a paper size");
+  }
+  if (arguments.with_explanation && !page) {
+    throw affinity::InputError("--with-explanation: only the web page carries the explanation (--printer FILE.html)");
+  }
+  if (arguments.lang && !page) {
+    throw affinity::InputError("--lang " + *arguments.lang + ": only the web page has a language (--printer FILE.html)");
+  }
+  if (arguments.lang && !language_tag(*arguments.lang)) {
+    throw affinity::InputError("--lang " + *arguments.lang + ": not a language tag (such as en, de or pt-BR)");
   }
   request.paper = arguments.paper;
   request.line_end =
       arguments.printer_line_end == "lf" ? affinity::PrinterLineEnd::kLf : affinity::PrinterLineEnd::kCrLf;
   request.page_length = affinity::number_value(record.page_length);
+  request.top_margin = affinity::number_value(record.top_margin);
+  if (arguments.lang) request.lang = *arguments.lang;
+  request.date = today;
+  if (arguments.with_explanation) request.explanation_json = affinity::explanation_json(record, today);
   // The persons' names as the report writes them in its text.
   const auto profile = nlohmann::ordered_json::parse(affinity::profile_json(record, today));
   const auto& persons = profile.at("persons");
@@ -101,8 +138,8 @@ std::optional<printing::PrintRequest> checked_print_request(const ReportArgument
   } else if (target.kind == printing::PrinterTarget::Kind::kPath) {
     // A document written whole at the end replaces the file from its
     // folder; the raw byte stream is written into the file or device.
-    check_target(target.path, target.format == printing::PrintFormat::kPdf ? Writing::kReplacedFromItsFolder
-                                                                           : Writing::kInPlace);
+    check_target(target.path, target.format == printing::PrintFormat::kRaw ? Writing::kInPlace
+                                                                           : Writing::kReplacedFromItsFolder);
   }
   return print;
 }
@@ -211,11 +248,16 @@ CommandRun define_report(CLI::App& command) {
                      "where printed output goes (output device \"P\"): PATH, '-' (standard output), "
                      "file:PATH, cups, cups:QUEUE[/INSTANCE]")
       ->type_name("TARGET");
-  command.add_option("--printer-format", a.printer_format, "raw or pdf (default: pdf for cups and *.pdf, else raw)")
+  command.add_option("--printer-format", a.printer_format,
+                     "raw, pdf or html (default: pdf for cups and *.pdf, html for *.html and *.htm, else raw)")
       ->type_name("FORMAT")
-      ->check(CLI::IsMember({"raw", "pdf"}));
-  command.add_option("--paper", a.paper, "sheet size of PDF pages: a4, letter, ... (default: the system's)")
+      ->check(CLI::IsMember({"raw", "pdf", "html"}));
+  command.add_option("--paper", a.paper,
+                     "sheet size of PDF pages and of a web page's print: a4, letter, ... (default: the system's)")
       ->type_name("NAME");
+  command.add_flag("--with-explanation", a.with_explanation,
+                   "html: each chapter says why each letter was given (closed until opened)");
+  command.add_option("--lang", a.lang, "html: the page's language tag (default: en)")->type_name("TAG");
   command.add_option("--printer-line-end", a.printer_line_end, "the bytes that end a raw printed line: crlf or lf")
       ->type_name("END")
       ->check(CLI::IsMember({"crlf", "lf"}))

@@ -17,18 +17,9 @@ using pdf::PdfDevice;
 using pdf::PdfSettings;
 using pdf::system_paper;
 
-// The sheet size --paper names, or the system's.
-PaperSize paper_for(const std::optional<std::string>& name) {
-  if (!name) return system_paper();
-  if (auto size = find_paper(*name)) return *size;
-  std::string known;
-  for (const std::string& each : paper_names()) known += (known.empty() ? "" : ", ") + each;
-  throw InputError("--paper " + *name + ": no such paper size; known sizes: " + known);
-}
-
 PdfSettings pdf_settings(const PrintRequest& request) {
   PdfSettings settings;
-  settings.paper = paper_for(request.paper);
+  settings.paper = paper_size(request.paper);
   settings.page_length = request.page_length;
   settings.title = request.title;
   settings.creation_time = request.creation_time;
@@ -55,6 +46,14 @@ class PdfFileJob : public PrintJob {
 };
 
 }  // namespace
+
+PaperSize paper_size(const std::optional<std::string>& name) {
+  if (!name) return system_paper();
+  if (auto size = find_paper(*name)) return *size;
+  std::string known;
+  for (const std::string& each : paper_names()) known += (known.empty() ? "" : ", ") + each;
+  throw InputError("--paper " + *name + ": no such paper size; known sizes: " + known);
+}
 
 std::unique_ptr<PdfDevice> open_pdf_device(const PrintRequest& request) {
   return std::make_unique<PdfDevice>(pdf_settings(request));

@@ -1,15 +1,22 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "printing/printing.h"
 
 namespace affinity::pdf {
 class PdfDevice;
+struct PaperSize;
 }
 
 // PDF pages for --printer: a PDF file, and the device a CUPS job renders with.
 namespace affinity::printing {
+
+// The sheet size --paper names, else the system's (for PDF pages and a web
+// page's print layout). Throws affinity::InputError for an unknown name.
+pdf::PaperSize paper_size(const std::optional<std::string>& name);
 
 // The PDF device with the request's paper (--paper, else the system's), page
 // length, title and creation time. Throws affinity::InputError for an

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "affinity/errors.h"
+#include "printing/html_job.h"
 #include "printing/pdf_job.h"
 #include "console/printer_device.h"
 
@@ -20,11 +21,11 @@ constexpr std::string_view kCupsName = "cups";
 constexpr std::string_view kCupsPrefix = "cups:";
 const char kPrintProgram[] = "affinity-print";
 
-bool ends_with_pdf(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string end = path.substr(path.size() - 4);
+bool ends_with(const std::string& path, std::string_view suffix) {
+  if (path.size() < suffix.size()) return false;
+  std::string end = path.substr(path.size() - suffix.size());
   for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == ".pdf";
+  return end == suffix;
 }
 
 // The raw byte stream written to a file or device as the report prints.
@@ -74,10 +75,16 @@ PrinterTarget parse_printer_target(const std::string& text, const std::optional<
   }
 
   if (format) {
-    target.format = *format == "pdf" ? PrintFormat::kPdf : PrintFormat::kRaw;
+    target.format = *format == "pdf" ? PrintFormat::kPdf : *format == "html" ? PrintFormat::kHtml : PrintFormat::kRaw;
+  } else if (target.kind == PrinterTarget::Kind::kCups || ends_with(target.path, ".pdf")) {
+    target.format = PrintFormat::kPdf;
+  } else if (ends_with(target.path, ".html") || ends_with(target.path, ".htm")) {
+    target.format = PrintFormat::kHtml;
   } else {
-    const bool pdf = target.kind == PrinterTarget::Kind::kCups || ends_with_pdf(target.path);
-    target.format = pdf ? PrintFormat::kPdf : PrintFormat::kRaw;
+    target.format = PrintFormat::kRaw;
+  }
+  if (target.kind == PrinterTarget::Kind::kCups && target.format == PrintFormat::kHtml) {
+    throw InputError("--printer " + text + ": a web page goes to a file; name one (--printer FILE.html)");
   }
   return target;
 }
@@ -90,6 +97,9 @@ std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {
     } catch (const RunError& e) {
       throw InputError(e.what());
     }
+  }
+  if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kHtml) {
+    return open_html_file_job(request);
   }
   if (target.kind == PrinterTarget::Kind::kPath) return open_pdf_file_job(request);
   const OpenPrintRoute route = cups_route();

@@ -10,7 +10,7 @@
 // happens to the pages when the report has ended.
 namespace affinity::printing {
 
-enum class PrintFormat { kRaw, kPdf };
+enum class PrintFormat { kRaw, kPdf, kHtml };
 
 struct PrinterTarget {
   enum class Kind { kPath, kCups };
@@ -26,8 +26,9 @@ struct PrinterTarget {
 };
 
 // --printer TEXT: PATH, file:PATH, cups or cups:QUEUE[/INSTANCE]. `format`
-// is --printer-format ("raw" or "pdf"); without it CUPS targets and files
-// ending in ".pdf" get PDF, the others raw. Throws affinity::InputError.
+// is --printer-format ("raw", "pdf" or "html"); without it CUPS targets and
+// files ending in ".pdf" get PDF, files ending in ".html" or ".htm" a web
+// page, the others raw. Throws affinity::InputError.
 PrinterTarget parse_printer_target(const std::string& text, const std::optional<std::string>& format);
 
 // Everything a print route needs to know at start-up.
@@ -36,8 +37,15 @@ struct PrintRequest {
   std::optional<std::string> paper;         // --paper; none: the system's paper size
   affinity::PrinterLineEnd line_end = affinity::PrinterLineEnd::kCrLf;
   int page_length = 0;                      // the record's page length in lines
+  int top_margin = 0;                       // the record's top margin in lines
   std::string title;                        // UTF-8, "Affinity: NAME and NAME"
   std::optional<long long> creation_time;   // SOURCE_DATE_EPOCH
+  // A web page's: its language (--lang), the date the report counts ages to,
+  // and with --with-explanation the chapters' explanation as
+  // affinity::explanation_json gives it (empty: none).
+  std::string lang = "en";
+  std::string date;
+  std::string explanation_json;
 };
 
 // A printout on its way: the device the report prints to, and what is done

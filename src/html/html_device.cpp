@@ -1,0 +1,404 @@
+#include "html/html_device.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "base/cp437.h"
+
+namespace affinity::html {
+namespace {
+
+// The page's one style sheet. Text reflows within about 70 characters; a
+// preformatted block scrolls inside itself; dark mode and reduced motion
+// follow the reader's settings; in print the contents go, each chapter that
+// starts a printed page starts a sheet, and the browser numbers the pages
+// in the bottom margin. The @page rule with the sheet's size follows it.
+constexpr std::string_view kStyle = R"css(
+:root {
+  color-scheme: light dark;
+  --text: #1d1b18; --page: #fdfcf8; --muted: #57524a; --accent: #7b3a06;
+  --rule: #d8d1c3; --block: #f2eee5;
+}
+@media (prefers-color-scheme: dark) {
+  :root {
+    --text: #ebe7df; --page: #171614; --muted: #b9b2a6; --accent: #f2b874;
+    --rule: #3d3a34; --block: #22201d;
+  }
+}
+@media (prefers-reduced-motion: no-preference) {
+  html { scroll-behavior: smooth; }
+}
+*, *::before, *::after { box-sizing: border-box; }
+html { -webkit-text-size-adjust: 100%; text-size-adjust: 100%; }
+body {
+  margin: 0; background: var(--page); color: var(--text);
+  font: 1.125rem/1.6 Charter, "Bitstream Charter", Cambria, Georgia, "DejaVu Serif", serif;
+  overflow-wrap: anywhere;
+}
+header, nav, main { max-width: 36em; margin: 0 auto; padding: 0 1.25rem; }
+header { padding-top: 2.5rem; padding-bottom: 1rem; text-align: center; border-bottom: 1px solid var(--rule); }
+h1 { font-size: 1.6em; letter-spacing: .08em; margin: 0 0 .5em; color: var(--accent); }
+header p { margin: .25em 0; }
+header .date { color: var(--muted); font-size: .9em; }
+nav { padding-top: 1rem; padding-bottom: 1rem; border-bottom: 1px solid var(--rule); }
+nav h2 { font-size: 1em; margin: 0 0 .5em; color: var(--muted); }
+nav ol { margin: 0; padding-left: 1.5em; }
+nav li { margin: .2em 0; }
+a { color: var(--accent); }
+section { padding: 1rem 0; }
+h2 { font-size: 1.3em; letter-spacing: .03em; line-height: 1.3; margin: 1.25em 0 .5em; color: var(--accent); }
+h3 { font-size: 1em; letter-spacing: .05em; margin: 1.5em 0 .25em; color: var(--muted); }
+p { margin: 0 0 1em; }
+pre {
+  overflow-x: auto; max-width: 100%; margin: 0 0 1em; padding: .75em;
+  background: var(--block); border-radius: 4px; overflow-wrap: normal;
+  font: .8em/1.4 "DejaVu Sans Mono", Menlo, Consolas, monospace;
+}
+dl { display: grid; grid-template-columns: max-content minmax(0, 1fr); gap: .25em 1em; margin: 0 0 1.5em; }
+dt { font-weight: bold; }
+dd { margin: 0; min-width: 0; }
+details { margin: 1em 0; padding: .5em .75em; border: 1px solid var(--rule); border-radius: 4px; font-size: .9em; }
+summary { cursor: pointer; color: var(--accent); }
+details ul { margin: .25em 0 .75em; padding-left: 1.25em; }
+details p { margin: .5em 0 .25em; }
+.why-rule { font-weight: bold; }
+a:focus-visible, pre:focus-visible, summary:focus-visible { outline: 3px solid var(--accent); outline-offset: 2px; }
+@media print {
+  :root { --text: #000; --page: #fff; --muted: #333; --accent: #000; --rule: #999; --block: #fff; }
+  body { font-size: 11pt; }
+  header, main { max-width: none; padding: 0; }
+  header { border: 0; }
+  nav { display: none; }
+  section { padding: 0; }
+  section.new-sheet { break-before: page; }
+  h1, h2, h3 { break-after: avoid; }
+  pre { white-space: pre-wrap; overflow: visible; overflow-wrap: anywhere; padding: 0; }
+  details { border: 0; padding: 0; }
+  a { color: inherit; text-decoration: none; }
+}
+)css";
+
+// Characters that draw frames and blocks (code page 437 0xB0 to 0xDF).
+bool box_drawing(unsigned char c) { return c >= 0xB0 && c <= 0xDF; }
+
+// A line laid out in columns or drawn with frames, which reflowing would
+// spoil: box-drawing characters, three blanks between words, or a rule of
+// four dashes, equals signs, underscores, plus signs, bars or stars.
+bool laid_out(std::string_view cp437) {
+  const std::size_t first = cp437.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::size_t last = cp437.find_last_not_of(' ');
+  const std::string_view inner = cp437.substr(first, last - first + 1);
+  if (inner.find("   ") != std::string_view::npos) return true;
+  int run = 0;
+  char previous = 0;
+  for (const char ch : inner) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (box_drawing(c)) return true;
+    run = ch == previous ? run + 1 : 1;
+    previous = ch;
+    if (run >= 4 && std::string_view("-=_+|*").find(ch) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// A banner line without its frame: the stars, bars, plus signs, dashes and
+// box-drawing characters at both ends.
+std::string without_frame(std::string_view cp437) {
+  auto frame = [](char ch) {
+    return ch == ' ' || ch == '*' || ch == '+' || ch == '|' || ch == '-' || box_drawing(static_cast<unsigned char>(ch));
+  };
+  std::size_t first = 0;
+  std::size_t end = cp437.size();
+  while (first < end && frame(cp437[first])) ++first;
+  while (end > first && frame(cp437[end - 1])) --end;
+  return std::string(cp437.substr(first, end - first));
+}
+
+// Text as the page's text or a quoted attribute's value.
+void append_escaped(std::string& out, std::string_view text, bool attribute = false) {
+  for (const char ch : text) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += attribute ? "&quot;" : "\""; break;
+      default: out += ch;
+    }
+  }
+}
+
+std::string escaped(std::string_view text, bool attribute = false) {
+  std::string out;
+  append_escaped(out, text, attribute);
+  return out;
+}
+
+std::string millimetres(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1fmm", value);
+  return text;
+}
+
+void append_list(std::string& out, const std::vector<std::string>& items) {
+  if (items.empty()) return;
+  out += "<ul>\n";
+  for (const std::string& item : items) out += "<li>" + escaped(item) + "</li>\n";
+  out += "</ul>\n";
+}
+
+std::string rule_text(const LetterRule& rule) {
+  return "rule " + std::to_string(rule.order) + " gives \"" + rule.letter + "\": " + rule.condition;
+}
+
+void append_explanation(std::string& out, const ChapterExplanation& chapter) {
+  out += "<details class=\"why\">\n<summary>Why these letters</summary>\n";
+  for (const PersonExplanation& person : chapter.persons) {
+    out += "<p><strong>" + escaped(person.name) + "</strong>: letter \"" + escaped(person.letter) + "\"</p>\n";
+    for (const LetterTable& table : person.tables) {
+      if (!table.name.empty()) {
+        out += "<p>" + escaped(table.name) + ": letter \"" + escaped(table.letter) + "\"</p>\n";
+      }
+      append_list(out, table.steps);
+      if (!table.values.empty()) {
+        std::string values;
+        for (const auto& [name, value] : table.values) values += (values.empty() ? "" : ", ") + name + " " + value;
+        out += "<p>The values: " + escaped(values) + "</p>\n";
+      }
+      if (table.matched.empty()) {
+        out += "<p class=\"why-rule\">No rule held: the letter stays \"" + escaped(table.start) + "\"</p>\n";
+        continue;
+      }
+      out += "<p class=\"why-rule\">The deciding rule: " + escaped(rule_text(table.matched.back())) + "</p>\n";
+      if (table.matched.size() > 1) {
+        out += "<p>Also held, and overridden by a later rule:</p>\n<ul>\n";
+        for (std::size_t i = 0; i + 1 < table.matched.size(); ++i) {
+          out += "<li>" + escaped(rule_text(table.matched[i])) + "</li>\n";
+        }
+        out += "</ul>\n";
+      }
+    }
+    append_list(out, person.steps);
+  }
+  append_list(out, chapter.steps);
+  if (!chapter.keys.empty()) {
+    out += "<p>The passages looked up, in order:</p>\n";
+    append_list(out, chapter.keys);
+  }
+  out += "</details>\n";
+}
+
+void append_block(std::string& out, const std::vector<std::pair<std::string, bool>>& lines, std::string_view kind) {
+  if (kind == "pre") {
+    // Focusable, so that a keyboard can scroll it.
+    out += "<pre tabindex=\"0\">";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) out += '\n';
+      if (lines[i].second) out += "<strong>";
+      append_escaped(out, lines[i].first);
+      if (lines[i].second) out += "</strong>";
+    }
+    out += "</pre>\n";
+    return;
+  }
+  out += "<p>";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    if (lines[i].second) out += "<strong>";
+    append_escaped(out, trimmed(lines[i].first));
+    if (lines[i].second) out += "</strong>";
+  }
+  out += "</p>\n";
+}
+
+// One person's personal data: "LABEL: value" lines as terms and values.
+void append_data(std::string& out, const std::vector<std::pair<std::string, bool>>& lines) {
+  out += "<dl>\n";
+  for (const auto& [text, highlighted] : lines) {
+    const std::size_t colon = text.find(':');
+    const std::string label = trimmed(colon == std::string::npos ? std::string_view(text)
+                                                                  : std::string_view(text).substr(0, colon + 1));
+    const std::string value = colon == std::string::npos ? "" : trimmed(std::string_view(text).substr(colon + 1));
+    out += "<dt>" + escaped(label) + "</dt><dd>" + escaped(value) + "</dd>\n";
+  }
+  out += "</dl>\n";
+}
+
+}  // namespace
+
+HtmlDevice::HtmlDevice(HtmlSettings settings) : settings_(std::move(settings)) {}
+
+void HtmlDevice::send_raw(std::string_view) {}
+
+void HtmlDevice::print_line(std::string_view text, int column) {
+  print(PrintedLine{LineKind::kPassage, text, column, false, 0});
+}
+
+void HtmlDevice::form_feed() {
+  ++pages_ended_;
+  page_has_lines_ = false;
+  page_has_text_ = false;
+  margin_left_ = settings_.top_margin;
+}
+
+int HtmlDevice::page_count() const { return pages_ended_ + (page_has_lines_ ? 1 : 0); }
+
+HtmlDevice::Section& HtmlDevice::section() {
+  if (sections_.empty()) sections_.emplace_back();
+  return sections_.back();
+}
+
+void HtmlDevice::open_section(std::string heading, bool personal_data, bool starts_page) {
+  Section next;
+  next.heading = std::move(heading);
+  next.starts_page = starts_page;
+  next.personal_data = personal_data;
+  sections_.push_back(std::move(next));
+  block_open_ = false;
+}
+
+void HtmlDevice::add_line(Block::Kind kind, std::string text, bool highlighted) {
+  Section& current = section();
+  if (!block_open_ || current.blocks.empty() || current.blocks.back().kind != kind ||
+      kind == Block::Kind::kSubheading) {
+    current.blocks.push_back(Block{kind, {}});
+  }
+  current.blocks.back().lines.emplace_back(std::move(text), highlighted);
+  block_open_ = kind != Block::Kind::kSubheading;
+}
+
+void HtmlDevice::print(const PrintedLine& line) {
+  page_has_lines_ = true;
+  if (line.kind == LineKind::kFooter) {
+    // The blank lines that fill a page to its footer are no spacing of the
+    // report's: a passage that goes on over the page stays one paragraph.
+    const int padding = settings_.page_length > 61 ? settings_.page_length - 61 : 0;
+    blank_run_ = blank_run_ > padding ? blank_run_ - padding : 0;
+    return;
+  }
+  if (line.kind == LineKind::kBlank || trimmed(line.text).empty()) {
+    if (margin_left_ > 0) {
+      --margin_left_;
+    } else {
+      ++blank_run_;
+    }
+    return;
+  }
+  margin_left_ = 0;
+  if (blank_run_ > 0) block_open_ = false;
+  blank_run_ = 0;
+  const bool first_on_page = pages_ended_ > 0 && !page_has_text_;
+  const bool was_heading = heading_open_;
+  heading_open_ = false;
+  page_has_text_ = true;
+  switch (line.kind) {
+    case LineKind::kBanner:
+      if (std::string text = without_frame(line.text); !text.empty()) banner_.push_back(base::cp437_glyphs_to_utf8(text));
+      return;
+    case LineKind::kChapterHeading: {
+      // The lines of one heading come one below the other, with a blank
+      // line between them on paper.
+      const std::string text = base::cp437_glyphs_to_utf8(trimmed(line.text));
+      if (was_heading) {
+        section().heading += " " + text;
+      } else {
+        open_section(text, false, first_on_page);
+      }
+      heading_open_ = true;
+      return;
+    }
+    case LineKind::kPersonHeading:
+    case LineKind::kPairHeading:
+      section().chapter = true;
+      add_line(Block::Kind::kSubheading, base::cp437_glyphs_to_utf8(trimmed(line.text)), line.highlighted);
+      return;
+    case LineKind::kPersonalData: {
+      const std::string text = base::cp437_glyphs_to_utf8(line.text);
+      if (text.find(':') == std::string::npos && (sections_.empty() || !section().personal_data)) {
+        open_section(trimmed(text), true, first_on_page);
+        return;
+      }
+      add_line(Block::Kind::kData, text, line.highlighted);
+      return;
+    }
+    case LineKind::kPassage:
+      if (line.section_level > 0) block_open_ = false;
+      add_line(laid_out(line.text) ? Block::Kind::kPreformatted : Block::Kind::kParagraph,
+               base::cp437_glyphs_to_utf8(line.text), line.highlighted);
+      return;
+    default:
+      // A line of another kind, such as the stars between chapters: it
+      // separates what stands around it and shows nothing itself.
+      block_open_ = false;
+      return;
+  }
+}
+
+std::string HtmlDevice::finish() const {
+  std::string out;
+  out.reserve(16384);
+  out += "<!DOCTYPE html>\n<html lang=\"" + escaped(settings_.lang, true) + "\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  out += "<meta name=\"color-scheme\" content=\"light dark\">\n";
+  out += "<title>" + escaped(settings_.title) + "</title>\n<style>";
+  out += kStyle;
+  if (settings_.paper_width_mm > 0 && settings_.paper_height_mm > 0) {
+    out += "@page { size: " + millimetres(settings_.paper_width_mm) + " " + millimetres(settings_.paper_height_mm) +
+           "; margin: 20mm 18mm 25mm; @bottom-center { content: counter(page); font-size: 9pt; } }\n";
+  }
+  out += "</style>\n</head>\n<body>\n<header>\n";
+  if (banner_.empty()) {
+    out += "<h1>" + escaped(settings_.title) + "</h1>\n";
+  } else {
+    out += "<h1>" + escaped(banner_.front()) + "</h1>\n";
+    for (std::size_t i = 1; i < banner_.size(); ++i) out += "<p>" + escaped(banner_[i]) + "</p>\n";
+  }
+  if (!settings_.date.empty()) out += "<p class=\"date\">" + escaped(settings_.date) + "</p>\n";
+  out += "</header>\n";
+
+  bool any_heading = false;
+  for (const Section& each : sections_) any_heading = any_heading || !each.heading.empty();
+  if (any_heading) {
+    out += "<nav aria-labelledby=\"contents\">\n<h2 id=\"contents\">Contents</h2>\n<ol>\n";
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      if (sections_[i].heading.empty()) continue;
+      out += "<li><a href=\"#s" + std::to_string(i + 1) + "\">" + escaped(sections_[i].heading) + "</a></li>\n";
+    }
+    out += "</ol>\n</nav>\n";
+  }
+
+  out += "<main>\n";
+  std::size_t chapters = 0;
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    const Section& each = sections_[i];
+    const std::string id = "s" + std::to_string(i + 1);
+    out += "<section";
+    if (!each.heading.empty()) out += " id=\"" + id + "\"";
+    if (each.starts_page) out += " class=\"new-sheet\"";
+    out += ">\n";
+    if (!each.heading.empty()) out += "<h2>" + escaped(each.heading) + "</h2>\n";
+    for (const Block& block : each.blocks) {
+      switch (block.kind) {
+        case Block::Kind::kParagraph: append_block(out, block.lines, "p"); break;
+        case Block::Kind::kPreformatted: append_block(out, block.lines, "pre"); break;
+        case Block::Kind::kSubheading: out += "<h3>" + escaped(block.lines.front().first) + "</h3>\n"; break;
+        case Block::Kind::kData: append_data(out, block.lines); break;
+      }
+    }
+    if (each.chapter && chapters < settings_.explanations.size()) {
+      append_explanation(out, settings_.explanations[chapters]);
+    }
+    if (each.chapter) ++chapters;
+    out += "</section>\n";
+  }
+  out += "</main>\n</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace affinity::html

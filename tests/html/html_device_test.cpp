@@ -1,0 +1,167 @@
+#include "html/html_device.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace affinity {
+
+namespace html {
+namespace {
+
+struct Line {
+  LineKind kind;
+  std::string text;  // CP437
+  bool highlighted = false;
+  int section_level = 0;
+};
+
+constexpr LineKind kP = LineKind::kPassage;
+constexpr LineKind kB = LineKind::kBlank;
+constexpr LineKind kFoot = LineKind::kFooter;
+constexpr LineKind kCh = LineKind::kChapterHeading;
+const Line kFormFeed = {LineKind::kBanner, "\f"};  // stands for form_feed() in the tables below
+
+std::string page_of(const std::vector<Line>& lines, HtmlSettings settings = {}) {
+  settings.title = "Affinity: Margaret and Ben";
+  HtmlDevice device(settings);
+  for (const Line& line : lines) {
+    if (line.text == "\f") {
+      device.form_feed();
+      continue;
+    }
+    device.print(PrintedLine{line.kind, line.text, 6, line.highlighted, line.section_level});
+  }
+  const std::string page = device.finish();
+  const std::size_t main = page.find("<main>");
+  return main == std::string::npos ? page : page.substr(main);
+}
+
+// What the page makes of the printed lines, by their kinds.
+TEST(HtmlDevice, EachKindOfLineIsDrawnAsWhatItIs) {
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    std::vector<std::string> holds;  // in this order
+  };
+  const Case kCases[] = {
+      {"passage lines join into paragraphs that a blank line or a heading ends",
+       {{kP, "one two"}, {kP, "three"}, {kB, ""}, {kP, "four"}, {LineKind::kPersonHeading, "BEN:"}, {kP, "five"}},
+       {"<p>one two\nthree</p>\n<p>four</p>\n<h3>BEN:</h3>\n<p>five</p>"}},
+      {"a heading of two lines with the blank line between them is one heading",
+       {{kCh, "OLD LESSONS,"}, {kB, ""}, {kCh, "NEW CHANCES"}, {kB, ""}, {kP, "text"}},
+       {"<section id=\"s1\">\n<h2>OLD LESSONS, NEW CHANCES</h2>\n<p>text</p>"}},
+      {"highlighted text is strong, and the text is escaped",
+       {{kP, "plain <&> \"q\""}, {kP, "loud", true}},
+       {"<p>plain &lt;&amp;&gt; \"q\"\n<strong>loud</strong></p>"}},
+      {"box-drawing and columns stay preformatted, apart from the paragraph",
+       {{kP, "before"}, {kP, "\xC9\xCD\xCD\xBB"}, {kP, "\xBA" "ab\xBA"}, {kP, "name   date"}, {kP, "after"}},
+       {"<p>before</p>\n<pre tabindex=\"0\">\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97\n"
+        "\xE2\x95\x91" "ab\xE2\x95\x91\nname   date</pre>\n<p>after</p>"}},
+      {"a section passage starts a paragraph of its own",
+       {{kP, "one"}, {kP, "two", false, 2}},
+       {"<p>one</p>\n<p>two</p>"}},
+      {"the personal data page is a list of terms per person",
+       {{LineKind::kPersonalData, "P E R S O N A L   D A T A"}, {kB, ""},
+        {LineKind::kPersonalData, "BIRTH DATE:   01-19-1973"}, {LineKind::kPersonalData, "CURRENT NAME: "}, {kB, ""},
+        {LineKind::kPersonalData, "BIRTH DATE:   03-10-1968"}},
+       {"<h2>P E R S O N A L   D A T A</h2>\n<dl>\n<dt>BIRTH DATE:</dt><dd>01-19-1973</dd>\n"
+        "<dt>CURRENT NAME:</dt><dd></dd>\n</dl>\n<dl>\n<dt>BIRTH DATE:</dt><dd>03-10-1968</dd>\n</dl>"}},
+      {"the footer is left out, and a passage over a page stays one paragraph",
+       {{kCh, "WORK"}, {kP, "one"}, {kB, ""}, {kB, ""}, {kB, ""}, {kB, ""}, {kB, ""}, {kFoot, "- 1 -"}, kFormFeed,
+        {kB, ""}, {kB, ""}, {kB, ""}, {kB, ""}, {kP, "two"}},
+       {"<p>one\ntwo</p>"}},
+      {"a blank line of the report's own before the page's end still ends the paragraph",
+       {{kCh, "WORK"}, {kP, "one"}, {kB, ""}, {kB, ""}, {kB, ""}, {kB, ""}, {kB, ""}, {kB, ""}, {kFoot, "- 1 -"},
+        kFormFeed, {kB, ""}, {kB, ""}, {kB, ""}, {kB, ""}, {kP, "two"}},
+       {"<p>one</p>\n<p>two</p>"}},
+      {"a chapter that starts a printed page starts a sheet in print; one that follows on the page does not",
+       {{kCh, "FIRST"}, {kP, "a"}, {kFoot, "- 1 -"}, kFormFeed, {kCh, "SECOND"}, {kP, "b"}, {kCh, "THIRD"}},
+       {"<section id=\"s1\">\n<h2>FIRST", "<section id=\"s2\" class=\"new-sheet\">\n<h2>SECOND",
+        "<section id=\"s3\">\n<h2>THIRD"}},
+  };
+  HtmlSettings settings;
+  settings.page_length = 66;
+  settings.top_margin = 4;
+  for (const Case& c : kCases) {
+    const std::string page = page_of(c.lines, settings);
+    std::size_t from = 0;
+    for (const std::string& part : c.holds) {
+      const std::size_t at = page.find(part, from);
+      ASSERT_NE(std::string::npos, at) << c.name << ": no\n" << part << "\nin\n" << page;
+      from = at + part.size();
+    }
+    EXPECT_EQ(std::string::npos, page.find("- 1 -")) << c.name;
+  }
+}
+
+TEST(HtmlDevice, TheHeadHoldsTheTitleLanguageBannerAndContents) {
+  HtmlSettings settings;
+  settings.title = "Affinity: Margaret & Ben";
+  settings.lang = "de";
+  settings.date = "06-15-2026";
+  settings.paper_width_mm = 210;
+  settings.paper_height_mm = 297;
+  HtmlDevice device(settings);
+  for (const char* text : {"******", "* +----+ *", "* |  A F F I N I T Y  | *", "* |  MARGARET  | *", "* +----+ *"}) {
+    device.print(PrintedLine{LineKind::kBanner, text, 6});
+  }
+  device.print(PrintedLine{LineKind::kChapterHeading, "INTRODUCTION", 6});
+  device.print(PrintedLine{LineKind::kPassage, "Text.", 6});
+  device.print(PrintedLine{LineKind::kFooter, "- 1 -", 36});
+  device.form_feed();
+  EXPECT_EQ(1, device.page_count());
+  const std::string page = device.finish();
+  for (const std::string part : {"<html lang=\"de\">", "<meta charset=\"utf-8\">",
+                                 "<title>Affinity: Margaret &amp; Ben</title>", "@page { size: 210.0mm 297.0mm;",
+                                 "<header>\n<h1>A F F I N I T Y</h1>\n<p>MARGARET</p>\n<p class=\"date\">06-15-2026</p>",
+                                 "<li><a href=\"#s1\">INTRODUCTION</a></li>"}) {
+    EXPECT_NE(std::string::npos, page.find(part)) << part << "\n" << page;
+  }
+  EXPECT_EQ(std::string::npos, page.find("src=")) << "nothing fetched";
+  EXPECT_EQ(std::string::npos, page.find("<link")) << "nothing fetched";
+}
+
+// The explanation goes to the sections that hold a chapter's person or pair
+// headings, in turn: the introduction before them has none.
+TEST(HtmlDevice, EachChapterCarriesItsOwnExplanation) {
+  HtmlSettings settings;
+  for (const char* code : {"2P2", "2P1"}) {
+    ChapterExplanation chapter;
+    chapter.code = code;
+    PersonExplanation person;
+    person.name = "MARGARET";
+    person.letter = code[2] == '2' ? "T" : "Q";
+    LetterTable table;
+    table.values = {{"main level", "B"}};
+    table.matched = {{3, "U", "main level A"}, {9, person.letter, std::string("condition of ") + code}};
+    table.letter = person.letter;
+    person.tables = {table};
+    chapter.persons = {person};
+    chapter.keys = {"22T in text base 2P2"};
+    settings.explanations.push_back(chapter);
+  }
+  const std::string page = page_of({{kCh, "INTRODUCTION"}, {kP, "hello"}, {kCh, "EMOTIONAL HARMONY"},
+                                    {LineKind::kPairHeading, "MARGARET AND BEN:"}, {kP, "a"}, {kCh, "WAYS OF THINKING"},
+                                    {LineKind::kPersonHeading, "MARGARET:"}, {kP, "b"}},
+                                   settings);
+  const std::size_t intro = page.find("INTRODUCTION");
+  const std::size_t first = page.find("EMOTIONAL HARMONY");
+  const std::size_t second = page.find("WAYS OF THINKING");
+  const std::size_t why_first = page.find("The deciding rule: rule 9 gives \"T\": condition of 2P2");
+  const std::size_t why_second = page.find("The deciding rule: rule 9 gives \"Q\": condition of 2P1");
+  ASSERT_NE(std::string::npos, why_first) << page;
+  ASSERT_NE(std::string::npos, why_second) << page;
+  EXPECT_LT(intro, first);
+  EXPECT_LT(first, why_first);
+  EXPECT_LT(why_first, second);
+  EXPECT_LT(second, why_second);
+  EXPECT_NE(std::string::npos, page.find("<li>rule 3 gives \"U\": main level A</li>")) << "the rule overridden";
+  EXPECT_NE(std::string::npos, page.find("<details class=\"why\">\n<summary>")) << "closed until opened";
+}
+
+}  // namespace
+}  // namespace html
+
+}  // namespace affinity
