@@ -332,10 +332,12 @@ void HtmlDevice::print(const PrintedLine& line) {
       add_line(laid_out(line.text) ? Block::Kind::kPreformatted : Block::Kind::kParagraph,
                base::cp437_glyphs_to_utf8(line.text), line.highlighted);
       return;
-    default:
-      // A line of another kind, such as the stars between chapters: it
-      // separates what stands around it and shows nothing itself.
+    case LineKind::kSeparator:
+      // The stars between chapters: the sections stand apart already.
       block_open_ = false;
+      return;
+    case LineKind::kFooter:
+    case LineKind::kBlank:
       return;
   }
 }
