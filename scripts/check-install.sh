@@ -15,7 +15,7 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$work/installed" >/dev/null
 mv "$work/installed" "$work/moved"
 prefix="$work/moved"
-for file in bin/affinity bin/affinity-print lib/libaffinity.a include/affinity/affinity.h \
+for file in bin/affinity bin/affinity-print lib/libaffinity.a include/affinity/affinity.h include/affinity/version.h \
             lib/cmake/affinity/affinityConfig.cmake lib/cmake/affinity/affinityConfigVersion.cmake \
             lib/pkgconfig/affinity.pc share/affinity/textbase/WORDS.TXT share/man/man1/affinity.1; do
   [ -e "$prefix/$file" ] || fail "the install has no $file"

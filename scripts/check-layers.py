@@ -101,9 +101,10 @@ def main():
     for top in ("src", "include"):
         for folder, _, names in os.walk(os.path.join(root, top)):
             for name in names:
-                if name.endswith((".h", ".cpp")):
+                if name.endswith((".h", ".cpp", ".h.in")):
                     key = os.path.relpath(os.path.join(folder, name), os.path.join(root, top))
-                    present[key] = os.path.join(top, key)
+                    # A header the build writes from its template, X.h.in.
+                    present[key.removesuffix(".in")] = os.path.join(top, key)
     for name in sorted(set(present) - set(owner)):
         folder = present[name].split("/")[1] if present[name].startswith("src/") else "the layer of its API"
         faults.append(f"{present[name]}: in no layer's list (add it to src/{folder}/CMakeLists.txt)"

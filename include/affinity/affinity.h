@@ -9,3 +9,4 @@
 #include "affinity/record.h"
 #include "affinity/report.h"
 #include "affinity/textbase.h"
+#include "affinity/version.h"

@@ -7,37 +7,44 @@
 // that names the file or option and the place, ready to be shown as it is.
 namespace affinity {
 
-// Bad input from outside the module: a record file or text, a text base, a
-// key script, a date, a printer or screen log that cannot be opened. Nothing
-// has been shown or written when it is thrown. The command-line runner exits
-// with status 2.
-class InputError : public std::runtime_error {
+// What every exception below is: a caller that only shows the message catches
+// this one.
+class Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+// Bad input from outside the module: a record file or text, a text base, a
+// key script, a date, a printer or screen log that cannot be opened. Nothing
+// has been shown or written when it is thrown. The command-line runner exits
+// with status 2.
+class InputError : public Error {
+ public:
+  using Error::Error;
+};
+
 // A failure while the report runs that is not the input's fault: the printer
 // or the record cannot be written, the terminal went away. Exit status 1.
-class RunError : public std::runtime_error {
+class RunError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // A headless run whose key script ran out while the report waited for a key.
 // The report did not finish; the record should be left as it was (the
 // command-line runner does so and exits with status 3).
-class KeyScriptExhausted : public std::runtime_error {
+class KeyScriptExhausted : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // SIGINT, SIGTERM or SIGHUP arrived while the report ran on the terminal. The
 // terminal has been given back; the record should be left as it was (the
 // command-line runner exits with status 128 + signal_number()).
-class Interrupted : public std::runtime_error {
+class Interrupted : public Error {
  public:
   explicit Interrupted(int signal_number)
-      : std::runtime_error("interrupted by signal " + std::to_string(signal_number)),
+      : Error("interrupted by signal " + std::to_string(signal_number)),
         signal_number_(signal_number) {}
   int signal_number() const { return signal_number_; }
 

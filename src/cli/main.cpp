@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "affinity/errors.h"
+#include "affinity/version.h"
 #include "cli/commands.h"
 #include "cli/usage.h"
 
@@ -27,7 +28,7 @@ const Command kCommands[] = {
 
 int run_program(int argc, char** argv) {
   CLI::App app{"affinity: the compatibility report of two persons", "affinity"};
-  app.set_version_flag("--version", std::string("affinity ") + AFFINITY_VERSION_TEXT);
+  app.set_version_flag("--version", std::string("affinity ") + affinity::version());
   app.require_subcommand(1);
 
   std::map<std::string_view, CLI::App*> groups;

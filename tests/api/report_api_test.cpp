@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -214,6 +215,26 @@ TEST(ReportApi, ASpentKeyScriptIsReportedAndTheRecordNotFinished) {
   options.key_script = "PGDN";
   EXPECT_THROW(affinity::run_report(document, options), affinity::KeyScriptExhausted);
   EXPECT_EQ(0, document.record().returned);
+}
+
+// A caller that only shows the message catches affinity::Error.
+TEST(ReportApi, EveryDocumentedExceptionIsAnError) {
+  const std::function<void()> kThrows[] = {
+      [] { throw affinity::InputError("input"); },
+      [] { throw affinity::RunError("run"); },
+      [] { throw affinity::KeyScriptExhausted("keys"); },
+      [] { throw affinity::Interrupted(15); },
+      [] { affinity::RecordDocument::parse("[", "bad.json"); },
+  };
+  for (const auto& throws : kThrows) EXPECT_THROW(throws(), affinity::Error);
+}
+
+TEST(ReportApi, TheLibraryIsTheVersionOfItsHeaders) {
+  const std::string headers = std::to_string(affinity::kVersionMajor) + "." + std::to_string(affinity::kVersionMinor) +
+                              "." + std::to_string(affinity::kVersionPatch);
+  EXPECT_EQ(headers, affinity::version());
+  const auto r = testing_support::run_affinity({"--version"});
+  EXPECT_EQ("affinity " + headers + "\n", r.out);
 }
 
 TEST(RecordDocument, ARecordMadeInCodeWritesWhatItHolds) {
