@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix, moves the install elsewhere, and
-# checks it as a user and as a calling program would: the installed program
+# checks it as a user and as a calling program would (and that an install
+# from a folder that is not built installs nothing): the installed program
 # runs the sample report with the text base installed beside it, and
 # examples/caller builds against the installed package alone, with CMake
 # (find_package) and with pkg-config, and runs.
@@ -11,6 +12,15 @@ build="$(cd "$1" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-install: $*" >&2; exit 1; }
+
+# A build folder where the programs and the library are not built installs
+# nothing, and says what to build.
+cmake -S "$root" -B "$work/unbuilt" -DAFFINITY_TESTS=OFF >/dev/null
+if cmake --install "$work/unbuilt" --prefix "$work/half" >/dev/null 2>"$work/half.err"; then
+  fail "an install from a folder with nothing built succeeded"
+fi
+[ ! -e "$work/half" ] || fail "an install that could not finish installed $(cd "$work/half" && find . -type f | head -3 | tr '\n' ' ')"
+tr -s ' \n' '  ' < "$work/half.err" | grep -qF "cmake --build $work/unbuilt" || fail "an install of what is not built does not say what to build: $(cat "$work/half.err")"
 
 cmake --install "$build" --prefix "$work/installed" >/dev/null
 mv "$work/installed" "$work/moved"
