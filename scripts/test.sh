@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build with warnings as errors
-# (then installed into a temporary prefix, with examples/caller built against
-# it), and a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test twice, each build from its preset in
+# CMakePresets.json: "test", with warnings as errors, in build/test (then
+# installed into a temporary prefix, with examples/caller built against it),
+# and "sanitize", under AddressSanitizer and UndefinedBehaviorSanitizer, in
+# build/sanitize. Then the fuzz targets run (scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/bootstrap.sh" test
 jobs="$(nproc)"
+cd "$root"
 
-run_build() {
-  local dir="$1"; shift
-  cmake -S "$root" -B "$dir" -DAFFINITY_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+run_preset() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs"
 }
 
 echo "== normal build =="
-run_build "$root/build/test"
+run_preset test
 echo "== install, and a calling program against it =="
 "$root/scripts/check-install.sh" "$root/build/test"
 echo "== sanitizer build =="
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_build "$root/build/sanitize" -DAFFINITY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-if [ -x "$root/scripts/extra-checks.sh" ]; then
-  "$root/scripts/extra-checks.sh"
-fi
+run_preset sanitize
+"$root/scripts/fuzz.sh"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes the module's readers and a whole headless report for a bounded time:
-# builds the libFuzzer targets with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build/fuzz and runs each from its seed corpus
-# under fuzz/corpus. A crash, a hang (a run over 5 seconds), a leak, a
-# sanitizer report or a run past its memory limit fails the script.
+# builds the libFuzzer targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (the preset "fuzz", in build/fuzz) and runs each
+# from its seed corpus under fuzz/corpus. A crash, a hang (a run over 5
+# seconds), a leak, a sanitizer report or a run past its memory limit fails
+# the script.
 #
 #   AFFINITY_FUZZ_SECONDS   time per target (default 30)
 #
@@ -25,9 +26,9 @@ fi
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang' "$build/CMakeCache.txt"; then
   rm -rf "$build"
 fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DAFFINITY_FUZZ=ON -DAFFINITY_SANITIZE=ON \
-  -DAFFINITY_TESTS=OFF -DAFFINITY_WERROR=OFF >/dev/null
-if ! cmake --build "$build" -j "$(nproc)" --target sample_textbase "${targets[@]}" >"$build/build.log" 2>&1; then
+cd "$root"
+cmake --preset fuzz >/dev/null
+if ! cmake --build --preset fuzz -j "$(nproc)" --target sample_textbase "${targets[@]}" >"$build/build.log" 2>&1; then
   tail -n 40 "$build/build.log" >&2
   echo "fuzz: build failed (log: $build/build.log)" >&2
   exit 1
