@@ -13,7 +13,7 @@ build="$root/build/release"
 "$root/scripts/bootstrap.sh"
 mkdir -p "$build"
 log="$build/build.log"
-echo "run-sample: building affinity in $build, about a minute the first time (log: $log)" >&2
+echo "run-sample: building affinity in $build, a minute or two the first time (log: $log)" >&2
 if ! (cd "$root" && cmake --preset release && cmake --build --preset release -j "$(nproc)") >"$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "run-sample: the build failed (log: $log)" >&2
