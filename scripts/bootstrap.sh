@@ -17,14 +17,17 @@ run_packages=(
 )
 
 # Only the tests (python3 runs the layer check; cupsd and lpstat a private CUPS
-# server, poppler-utils read PDF files back), the fuzz targets and the
-# benchmarks use these.
+# server, poppler-utils read PDF files back; chromium shows the web page, tidy
+# checks it, node runs the browser test), the fuzz targets and the benchmarks
+# use these.
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux python3
   cups-daemon cups-client poppler-utils
+  chromium tidy
 )
+root="$(cd "$(dirname "$0")/.." && pwd)"
 
 case "${1:-}" in
   "") packages=("${run_packages[@]}") ;;
@@ -38,10 +41,24 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# node and npm, from Debian unless the machine already has them.
+if [ "${1:-}" = test ] && ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "bootstrap: installing ${missing[*]}" >&2
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "bootstrap: installing ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The browser test's npm packages, as tests/html/package-lock.json pins them
+# (playwright-core drives Debian's chromium; it downloads no browser).
+if [ "${1:-}" = test ]; then
+  lock="$root/tests/html/package-lock.json"
+  installed="$root/tests/html/node_modules/.package-lock.json"
+  if [ ! -f "$installed" ] || [ "$lock" -nt "$installed" ]; then
+    echo "bootstrap: npm ci in tests/html" >&2
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$root/tests/html" --no-audit --no-fund >/dev/null
+  fi
+fi

@@ -47,6 +47,7 @@ nav li { margin: .2em 0; }
 a { color: var(--accent); }
 section { padding: 1rem 0; }
 h2 { font-size: 1.3em; letter-spacing: .03em; line-height: 1.3; margin: 1.25em 0 .5em; color: var(--accent); }
+h1, h2, nav a { white-space: pre-wrap; }
 h3 { font-size: 1em; letter-spacing: .05em; margin: 1.5em 0 .25em; color: var(--muted); }
 p { margin: 0 0 1em; }
 pre {
@@ -74,6 +75,7 @@ a:focus-visible, pre:focus-visible, summary:focus-visible { outline: 3px solid v
   h1, h2, h3 { break-after: avoid; }
   pre { white-space: pre-wrap; overflow: visible; overflow-wrap: anywhere; padding: 0; }
   details { border: 0; padding: 0; }
+  details:not([open]) { display: none; }
   a { color: inherit; text-decoration: none; }
 }
 )css";

@@ -1,0 +1,365 @@
+// The report's web page in a real browser: Debian's chromium, headless,
+// driven by playwright-core. For the sample record and for a record of long
+// names whose text base has many more lines (with tables that cannot
+// reflow), the page must hold every word of the raw printout in order, fit a
+// phone and a desktop, print to pages poppler reads, pass tidy, fetch
+// nothing, and with --with-explanation give each chapter's deciding rules.
+//
+// usage: node browser_test.mjs AFFINITY SOURCE_DIR [SCREENSHOT_DIR]
+// Prints one line per fault and "N passed, N failed"; exits 1 on any fault.
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [affinity, sourceDir, screenshotDir] = process.argv.slice(2);
+if (!affinity || !sourceDir) {
+  console.error('usage: node browser_test.mjs AFFINITY SOURCE_DIR [SCREENSHOT_DIR]');
+  process.exit(2);
+}
+const here = path.dirname(new URL(import.meta.url).pathname);
+let chromium;
+try {
+  ({ chromium } = await import(path.join(here, 'node_modules/playwright-core/index.mjs')));
+} catch {
+  console.error(`${here}/node_modules: playwright-core is not installed; run scripts/bootstrap.sh test`);
+  process.exit(1);
+}
+
+const kToday = '06-15-2026';
+const kBrowser = '/usr/bin/chromium';
+const kViewports = [
+  { name: 'phone', width: 390, height: 844 },
+  { name: 'desktop', width: 1280, height: 800 },
+];
+
+let passed = 0;
+let failed = 0;
+function check(ok, what) {
+  if (ok) {
+    ++passed;
+  } else {
+    ++failed;
+    console.log(`FAIL ${what}`);
+  }
+  return ok;
+}
+
+function run(program, args, options = {}) {
+  const r = spawnSync(program, args, { encoding: 'utf8', ...options });
+  if (r.status !== 0) throw new Error(`${program} ${args.join(' ')}: exit ${r.status}: ${r.stderr}`);
+  return r;
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'affinity-html-'));
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
+
+// The fixtures. The sample record, printed, with printer codes at both ends
+// (they must stay out of the page).
+const sample = JSON.parse(fs.readFileSync(path.join(sourceDir, 'samples/record.json'), 'utf8'));
+Object.assign(sample, {
+  output_device: 'P',
+  printer_start_codes: '\u001b@\u001bl\u0005',
+  printer_end_codes: '\u000c\u001b@',
+});
+
+// Long names, and a text base whose every passage says its lines twice, with
+// an introduction that holds a frame, a table in columns and a word too long
+// for a phone's line.
+const long = structuredClone(sample);
+long.person_names = [
+  ['MAXIMILIANE KONSTANZE FRIEDERIKE VON HOHENSTEIN-WALDBURG', 'MAXIMILIANE KONSTANZE FRIEDERIKE VON HOHENSTEIN-WALDBURG'],
+  ['BARTHOLOMEW ALEXANDER FITZWILLIAM MONTGOMERY-ASHCROFT', 'BARTHOLOMEW ALEXANDER FITZWILLIAM MONTGOMERY-ASHCROFT'],
+];
+long.report_names = ['MAXIMILIANE', 'BARTHOLOMEW'];
+const kTables = [
+  'Your numbers side by side:',
+  '',
+  '╔══════════════════╤═══════════════════╗',
+  '║ /1xxxxxx         │ /2xxxxxx          ║',
+  '╟──────────────────┼───────────────────╢',
+  '║ main number 31-4 │ main number 10-1  ║',
+  '╚══════════════════╧═══════════════════╝',
+  '',
+  'NUMBER     MEANING                   FAMILY      IN BOTH NAMES',
+  '1          fresh starts              1-4-8       yes',
+  '4          patient building          1-4-8       no',
+  '',
+  'A Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenversicherung word.',
+];
+const longBase = path.join(work, 'long-textbase');
+{
+  const sources = path.join(work, 'long-sources');
+  fs.mkdirSync(sources);
+  const base = path.join(sourceDir, 'samples/textbase');
+  for (const name of fs.readdirSync(base)) {
+    const out = [];
+    let key = null;
+    let lines = [];
+    const flush = () => {
+      while (lines.length && lines[lines.length - 1] === '') lines.pop();
+      out.push(...lines);
+      if (key !== null && !key.startsWith('H')) out.push(...lines);
+      if (key === 'I') out.push('', ...kTables);
+      out.push('');
+      lines = [];
+    };
+    for (const line of fs.readFileSync(path.join(base, name), 'utf8').split('\n')) {
+      if (line.startsWith('@')) {
+        flush();
+        key = line.slice(1).trim();
+        out.push(line);
+      } else if (key === null) {
+        out.push(line);
+      } else {
+        lines.push(line);
+      }
+    }
+    flush();
+    fs.writeFileSync(path.join(sources, name), out.join('\n'));
+  }
+  run(affinity, ['textbase', 'build', sources, longBase]);
+}
+
+const fixtures = [
+  { name: 'sample', record: sample, textbase: [] },
+  { name: 'long names, many lines', record: long, textbase: ['--textbase', longBase], tables: true },
+];
+
+// The raw printout's words, in order: CP437 decoded, printer codes, footers
+// and page numbers left out.
+function printout_words(file, record) {
+  let bytes = fs.readFileSync(file);
+  const start = Buffer.from(record.printer_start_codes, 'latin1');
+  const end = Buffer.from(record.printer_end_codes, 'latin1');
+  if (!bytes.subarray(0, start.length).equals(start)) throw new Error(`${file}: no start codes`);
+  if (!bytes.subarray(bytes.length - end.length).equals(end)) throw new Error(`${file}: no end codes`);
+  bytes = bytes.subarray(start.length, bytes.length - end.length);
+  const text = execFileSync('iconv', ['-f', 'CP437', '-t', 'UTF-8'], { input: bytes }).toString('utf8');
+  const lines = text.split(/\r?\n|\f/).filter((line) => !/^\s*- \d+ -\s*$/.test(line));
+  return lines.join('\n').match(/[\p{L}\p{N}]+/gu) ?? [];
+}
+
+// Where `words` stop being a subsequence of `text`'s words: -1 when they are one.
+function first_missing(words, text) {
+  const have = text.match(/[\p{L}\p{N}]+/gu) ?? [];
+  let at = 0;
+  for (let i = 0; i < words.length; ++i) {
+    while (at < have.length && have[at] !== words[i]) ++at;
+    if (at === have.length) return i;
+    ++at;
+  }
+  return -1;
+}
+
+// The ink of a PDF page, as poppler renders it at 72 dpi: the box around
+// every dark pixel, in points from the sheet's edges.
+function ink_box(pdf, pageNumber) {
+  const pgm = execFileSync('pdftoppm', ['-r', '72', '-gray', '-f', String(pageNumber), '-l', String(pageNumber), pdf],
+                           { maxBuffer: 64 << 20 });
+  const header = pgm.toString('latin1', 0, 64).match(/^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  const [width, height] = [Number(header[1]), Number(header[2])];
+  const data = pgm.subarray(header[0].length);
+  let [left, top, right, bottom] = [width, height, -1, -1];
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      if (data[y * width + x] < 160) {
+        left = Math.min(left, x);
+        right = Math.max(right, x);
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y);
+      }
+    }
+  }
+  return right < 0 ? null : { left, top, right: width - 1 - right, bottom: height - 1 - bottom };
+}
+
+const browser = await chromium.launch({ executablePath: kBrowser, args: ['--no-sandbox'] });
+try {
+  for (const fixture of fixtures) {
+    const dir = fs.mkdtempSync(path.join(work, 'run-'));
+    const record = path.join(dir, 'record.json');
+    fs.writeFileSync(record, JSON.stringify(fixture.record));
+    const report = (printer, more = []) =>
+      run(affinity, ['report', record, '--out', path.join(dir, 'out.json'), '--keys', '', '--today', kToday,
+                     ...fixture.textbase, '--printer', printer, ...more]);
+    const raw = path.join(dir, 'report.prn');
+    const html = path.join(dir, 'report.html');
+    const explained = path.join(dir, 'explained.html');
+    const pages = Number(report(raw).stderr.match(/^printed (\d+) pages? to /)[1]);
+    check(report(html).stderr === `wrote the report to ${html} (${pages} pages)\n`,
+          `${fixture.name}: the closing line names the page and the ${pages} printed pages`);
+    report(explained, ['--with-explanation']);
+    const short = fixture.name.split(' ')[0];
+    if (screenshotDir) {
+      fs.mkdirSync(screenshotDir, { recursive: true });
+      fs.copyFileSync(explained, path.join(screenshotDir, `${short}.html`));
+    }
+
+    // tidy: no errors and no warnings.
+    for (const file of [html, explained]) {
+      const tidy = spawnSync('tidy', ['-e', '-q', file], { encoding: 'utf8' });
+      check(tidy.status === 0, `${fixture.name}: tidy -e -q ${path.basename(file)}: ${tidy.stderr}`);
+    }
+
+    const words = printout_words(raw, fixture.record);
+    check(words.length > 300, `${fixture.name}: the printout has its words (${words.length})`);
+    const url = pathToFileURL(html).href;
+
+    for (const viewport of kViewports) {
+      for (const colorScheme of ['light', 'dark']) {
+        const where = `${fixture.name}, ${viewport.name} ${viewport.width}x${viewport.height} ${colorScheme}`;
+        // Reduced motion: a contents link lands at once instead of scrolling there.
+        const context = await browser.newContext({
+          viewport: { width: viewport.width, height: viewport.height }, colorScheme, reducedMotion: 'reduce',
+          javaScriptEnabled: false,
+        });
+        const requests = [];
+        context.on('request', (request) => {
+          if (request.url() !== url) requests.push(request.url());
+        });
+        const page = await context.newPage();
+        await page.goto(url);
+
+        const text = await page.evaluate(() =>
+          document.querySelector('header').innerText + '\n' + document.querySelector('main').innerText);
+        const missing = first_missing(words, text);
+        check(missing < 0, `${where}: the page lacks the printout's word ${missing + 1} "${words[missing]}" ` +
+                           `(after "${words.slice(Math.max(0, missing - 5), missing).join(' ')}")`);
+
+        const layout = await page.evaluate(() => ({
+          scrollWidth: document.documentElement.scrollWidth,
+          innerWidth: window.innerWidth,
+          fontSize: parseFloat(getComputedStyle(document.body).fontSize),
+          levels: [...document.querySelectorAll('h1, h2, h3, h4, h5, h6')].map((h) => Number(h.tagName[1])),
+          links: [...document.querySelectorAll('nav a')].map((a) => a.getAttribute('href')),
+          sections: [...document.querySelectorAll('main section[id]')].map((s) => '#' + s.id),
+          // Characters per line of the widest paragraph.
+          perLine: Math.max(...[...document.querySelectorAll('main p')].map((p) => {
+            const range = document.createRange();
+            range.selectNodeContents(p);
+            const lines = Math.round(p.getBoundingClientRect().height / parseFloat(getComputedStyle(p).lineHeight));
+            return lines > 1 ? p.textContent.length / lines : 0;
+          })),
+          blocks: [...document.querySelectorAll('pre')].map((pre) => ({
+            scrolls: pre.scrollWidth > pre.clientWidth,
+            right: pre.getBoundingClientRect().right,
+          })),
+        }));
+        check(layout.scrollWidth <= layout.innerWidth,
+              `${where}: nothing scrolls sideways (scrollWidth ${layout.scrollWidth} > innerWidth ${layout.innerWidth})`);
+        check(layout.fontSize >= 16, `${where}: body text ${layout.fontSize}px, below 16px`);
+        check(layout.levels[0] === 1 && layout.levels.every((level, i) => i === 0 || level <= layout.levels[i - 1] + 1),
+              `${where}: heading levels in order: ${layout.levels.join(' ')}`);
+        check(JSON.stringify(layout.links) === JSON.stringify(layout.sections) && layout.links.length >= 8,
+              `${where}: the contents link every chapter: ${layout.links.join(' ')}`);
+        if (viewport.name === 'desktop') {
+          check(layout.perLine <= 80, `${where}: a paragraph line holds ${layout.perLine.toFixed(0)} characters`);
+        }
+        if (fixture.tables) {
+          check(layout.blocks.length >= 2, `${where}: the frame and the columns are preformatted blocks`);
+          check(layout.blocks.every((b) => b.right <= layout.innerWidth + 0.5),
+                `${where}: a preformatted block stays inside the page`);
+          if (viewport.name === 'phone') {
+            check(layout.blocks.some((b) => b.scrolls), `${where}: a wide block scrolls inside itself`);
+          }
+        }
+
+        // Every contents link lands on its section: at the top of the
+        // window, or in it when the page cannot scroll further.
+        for (const link of layout.links) {
+          await page.click(`nav a[href="${link}"]`);
+          const landed = await page.evaluate((id) => {
+            const top = document.querySelector(id).getBoundingClientRect().top;
+            const atEnd = window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1;
+            return { top, atEnd, hash: location.hash, height: window.innerHeight };
+          }, link);
+          check(landed.hash === link && (Math.abs(landed.top) <= 2 || (landed.atEnd && landed.top >= 0 &&
+                                                                      landed.top < landed.height)),
+                `${where}: ${link} lands at ${landed.top.toFixed(1)}px`);
+        }
+        if (screenshotDir) {
+          await page.evaluate(() => window.scrollTo(0, 0));
+          const name = `${short}-${viewport.name}-${colorScheme}.png`;
+          await page.screenshot({ path: path.join(screenshotDir, name) });
+        }
+        check(requests.length === 0, `${where}: the page made requests: ${requests.join(' ')}`);
+        await context.close();
+      }
+    }
+
+    // Print to PDF: poppler reads every page, the ink stays 10 mm inside the
+    // sheet, and each chapter that starts a printed page starts a sheet.
+    {
+      const context = await browser.newContext({ javaScriptEnabled: false });
+      const requests = [];
+      context.on('request', (request) => {
+        if (request.url() !== url) requests.push(request.url());
+      });
+      const page = await context.newPage();
+      await page.goto(url);
+      const sheetHeadings = await page.evaluate(() =>
+        [...document.querySelectorAll('section.new-sheet h2')].map((h) => h.textContent.replace(/\s+/g, ' ')));
+      const pdf = path.join(dir, 'printed.pdf');
+      await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+      await context.close();
+      check(requests.length === 0, `${fixture.name}, print: the page made requests: ${requests.join(' ')}`);
+      const info = run('pdfinfo', [pdf]).stdout;
+      const count = Number(info.match(/^Pages:\s+(\d+)/m)?.[1] ?? 0);
+      check(count >= sheetHeadings.length + 1, `${fixture.name}, print: ${count} pages for ${sheetHeadings.length} new sheets`);
+      const kTenMm = (10 / 25.4) * 72;
+      const firstLines = [];
+      for (let n = 1; n <= count; ++n) {
+        const box = ink_box(pdf, n);
+        check(box !== null, `${fixture.name}, print: page ${n} is blank`);
+        if (box) {
+          const edges = Object.entries(box).filter(([, points]) => points < kTenMm);
+          check(edges.length === 0, `${fixture.name}, print: page ${n}: ink within 10 mm of the ` +
+                                    edges.map(([edge, points]) => `${edge} (${(points * 25.4 / 72).toFixed(1)} mm)`).join(', '));
+        }
+        const pageText = run('pdftotext', ['-f', String(n), '-l', String(n), '-layout', pdf, '-']).stdout;
+        const lines = pageText.split('\n').map((line) => line.trim().replace(/\s+/g, ' ')).filter(Boolean);
+        firstLines.push(lines[0] ?? '');
+        check(lines[lines.length - 1] === String(n), `${fixture.name}, print: page ${n} is numbered ${n}: "${lines[lines.length - 1]}"`);
+      }
+      for (const heading of sheetHeadings) {
+        check(firstLines.includes(heading), `${fixture.name}, print: "${heading}" starts no sheet`);
+      }
+    }
+
+    // The explanation: each chapter's deciding rule for each person and
+    // name, as `affinity explain --json` gives it.
+    {
+      const explanation = JSON.parse(run(affinity, ['explain', record, '--json', '--today', kToday]).stdout);
+      const context = await browser.newContext({ javaScriptEnabled: false });
+      const page = await context.newPage();
+      await page.goto(pathToFileURL(explained).href);
+      const chapters = await page.evaluate(() =>
+        [...document.querySelectorAll('main section')].filter((s) => s.querySelector('h3')).map((s) => {
+          const details = s.querySelector('details');
+          return { heading: s.querySelector('h2')?.textContent, why: details?.textContent ?? '', open: details?.open };
+        }));
+      await context.close();
+      check(chapters.length === explanation.chapters.length,
+            `${fixture.name}: ${chapters.length} chapters on the page, ${explanation.chapters.length} explained`);
+      explanation.chapters.forEach((chapter, c) => {
+        const shown = chapters[c] ?? { why: '' };
+        check(shown.open === false, `${fixture.name}: chapter ${chapter.code}'s explanation is closed until opened`);
+        chapter.persons.forEach((person, p) => {
+          for (const table of person.tables) {
+            const rule = table.matched[table.matched.length - 1];
+            const want = rule ? `rule ${rule.order} gives "${rule.letter}": ${rule.condition}` : 'No rule held';
+            check(shown.why.includes(want),
+                  `${fixture.name}: chapter ${chapter.code} (${shown.heading}), person ${p + 1} ${table.name}: no "${want}"`);
+          }
+        });
+      });
+    }
+  }
+} finally {
+  await browser.close();
+}
+
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
