@@ -27,6 +27,8 @@ namespace {
 
 // How long one getch waits, so that a noted signal is seen soon.
 constexpr int kKeyWaitMs = 100;
+// How long a terminal that hung up is given for its SIGHUP to arrive.
+constexpr int kHangupSignalWaitMs = 500;
 
 // PC colour numbers (blue 1, red 4) to curses colour numbers (red 1, blue 4).
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
@@ -377,8 +379,16 @@ void TerminalBackend::Curses::draw(const ScreenModel& model) {
 
 void TerminalBackend::Curses::check_terminal_gone() {
   struct pollfd fd {::fileno(term_in), POLLIN, 0};
-  if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)))
-    throw RunError("the terminal went away");
+  if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & (POLLHUP | POLLERR | POLLNVAL))) return;
+  // A terminal that hangs up (its window closed) sends SIGHUP, which may come
+  // a moment after the hangup shows on the terminal: the run ends by that
+  // signal, as by any end signal.
+  for (int waited = 0; waited < kHangupSignalWaitMs; waited += 10) {
+    console::stop_on_end_signal();
+    ::poll(nullptr, 0, 10);
+  }
+  console::stop_on_end_signal();
+  throw RunError("the terminal went away");
 }
 
 // Curses has given Esc. Esc alone is the key; Esc with more input right behind
