@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "affinity/errors.h"
 #include "chapters/chapters.h"
@@ -44,25 +45,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HandOffRecord profiled = loaded.record;
   const profile::Profile profile = profile::compute_profile(profiled, "06-15-2024");
   const auto classified = chapters::classify_all(profile, profiled);
+  static const std::vector<chapters::BaseKeys> kBases = chapters::reachable_keys();
   static const auto kReachable = [] {
     std::set<std::pair<std::string, std::string>> keys;
-    for (const chapters::BaseKeys& base : chapters::reachable_keys()) {
+    for (const chapters::BaseKeys& base : kBases) {
       for (const chapters::ReachableKey& key : base.keys) keys.insert({base.text_base_name, key.key});
     }
     return keys;
   }();
+  auto in_family = [](const std::string& base_name, const std::string& key) {
+    for (const chapters::BaseKeys& base : kBases) {
+      if (base.text_base_name == base_name && chapters::in_key_family(base, key)) return true;
+    }
+    return false;
+  };
   for (std::size_t i = 0; i < classified.size(); ++i) {
     if (classified[i].second != e.chapters[i].letters) fail("letters differ from the profile's", classified[i].first);
-    for (const report::KeyStep& any_step : e.chapters[i].keys) {
-      const auto* lookup = std::get_if<report::KeyLookup>(&any_step);
+    for (const report::KeyStep& step : e.chapters[i].keys) {
+      const auto* lookup = std::get_if<report::KeyLookup>(&step);
       if (!lookup || lookup->key.size() > 6) continue;
-      const report::KeyLookup& step = *lookup;
       // Main numbers outside the listed ones are looked up under their own value.
-      const bool main_number_key = step.key.size() >= 4 && step.key.compare(0, 2, "32") == 0 &&
-                                   std::string_view("MNP").find(step.key[2]) != std::string_view::npos &&
-                                   std::string_view("ABD").find(step.key[3]) != std::string_view::npos;
-      if (main_number_key) continue;
-      if (!kReachable.count({step.text_base_name, step.key})) fail("a lookup no chapter lists", step.key);
+      if (kReachable.count({lookup->text_base_name, lookup->key})) continue;
+      if (!in_family(lookup->text_base_name, lookup->key)) fail("a lookup no chapter lists", lookup->key);
     }
   }
 

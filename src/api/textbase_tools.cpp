@@ -42,7 +42,7 @@ void check_coverage(const std::filesystem::path& dir, bool strict, std::vector<s
     const auto& entries = text_base.index().entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::string key = textbase::key_text(entries[i].key);
-      if (reachable.count(key)) continue;
+      if (reachable.count(key) || chapters::in_key_family(base, key)) continue;
       warnings.push_back(index_path.string() + ": warning: entry " + std::to_string(i + 1) + " \"" +
                          base::cp437_to_utf8(key) + "\": the report never looks this key up (dead text)");
     }
@@ -180,8 +180,10 @@ std::string text_base_keys(const std::optional<std::string>& base_name) {
   for (const chapters::BaseKeys& base : bases) {
     if (base_name && *base_name != base.text_base_name) continue;
     known = true;
-    out += "# " + base.text_base_name + ": " + std::to_string(base.keys.size()) + " keys\n";
-    for (const chapters::ReachableKey& key : base.keys) {
+    out += "# " + base.text_base_name + ": " + std::to_string(base.keys.size()) + " keys";
+    if (!base.patterns.empty()) out += " and " + std::to_string(base.patterns.size()) + " key families";
+    out += "\n";
+    for (const chapters::ReachableKey& key : chapters::key_listing(base)) {
       out += base::cp437_to_utf8(key.key) + ": " + base::cp437_to_utf8(key.when) + "\n";
     }
   }

@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "chapters/key_scheme.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 #include "base/number_text.h"
-#include "report/run.h"
-#include "report/layout.h"
 
 namespace affinity::chapters {
 namespace {
@@ -186,18 +184,6 @@ std::string remap_2p1(std::string pair_key, std::vector<report::KeyStep>* steps)
   return pair_key;
 }
 
-void chapter_2p1(report::ReportRun& run) {
-  emit_chapter_heading(run, chapter("2P1").heading);
-  run.chapter_letters = classify_2p1(run.profile, run.record);
-  letter_passage_sequence(run, "21");
-  run.passage.passage_key = remap_2p1(run.passage.passage_key, run.key_steps);
-  report::emit_passage(run);
-  report::chapter_separator(run);
-}
-
-void keys_2p1(KeyCollector& keys) {
-  keys.add_letter_sequence("21", rule_letters<Values>(kRules, false),
-                           [](std::string key) { return remap_2p1(std::move(key)); });
-}
+std::vector<std::string> letters_2p1() { return rule_letters<Values>(kRules, false); }
 
 }  // namespace affinity::chapters

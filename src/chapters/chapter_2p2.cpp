@@ -1,9 +1,8 @@
 // Chapter 2P2: the balance of the 2-6-9 and 3-5 digits (indicator 5) with the
 // 1-4-8 and 7 digits (indicator 6).
 #include "chapters/key_scheme.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 #include "base/number_text.h"
-#include "report/run.h"
 
 namespace affinity::chapters {
 namespace {
@@ -167,16 +166,7 @@ Letters classify_2p2(const profile::Profile& profile, const HandOffRecord& recor
   return classify_each(profile, record, trace, letter_2p2);
 }
 
-void chapter_2p2(report::ReportRun& run) {
-  emit_chapter_heading(run, chapter("2P2").heading);
-  run.chapter_letters = classify_2p2(run.profile, run.record);
-  letter_passage_sequence(run, "22");
-  report::emit_passage(run);
-}
-
-void keys_2p2(KeyCollector& keys) {
-  // Both levels "A", for one, leave a person without a letter.
-  keys.add_letter_sequence("22", rule_letters<Values>(kRules, true), [](std::string key) { return key; });
-}
+// Both levels "A", for one, leave a person without a letter.
+std::vector<std::string> letters_2p2() { return rule_letters<Values>(kRules, true); }
 
 }  // namespace affinity::chapters

@@ -1,8 +1,7 @@
 // Chapter 2P4: the strength of the 2-6-9 digits and the 7 and 22 numbers,
 // and the digit 7, per name variant.
 #include "chapters/key_scheme.h"
-#include "chapters/report_chapters.h"
-#include "report/run.h"
+#include "chapters/chapter_rules.h"
 
 namespace affinity::chapters {
 namespace {
@@ -121,19 +120,9 @@ std::string remap_2p4(std::string pair_key, std::vector<report::KeyStep>* steps)
   return remap_key(std::move(pair_key), kPairKeys, steps);
 }
 
-void chapter_2p4(report::ReportRun& run) {
-  emit_chapter_heading(run, chapter("2P4").heading);
-  run.chapter_letters = classify_2p4(run.profile, run.record);
-  letter_passage_sequence(run, "24");
-  run.passage.passage_key = remap_2p4(run.passage.passage_key, run.key_steps);
-  report::emit_passage(run);
-}
+std::vector<std::string> letters_2p4() { return rule_letters<Values>(kRules, false); }
 
-void keys_2p4(KeyCollector& keys) {
-  // Two "V" are classified as two "U".
-  keys.add_letter_sequence(
-      "24", rule_letters<Values>(kRules, false), [](std::string key) { return remap_2p4(std::move(key)); },
-      [](const std::string& first, const std::string& second) { return !(first == "V" && second == "V"); });
-}
+// Two "V" are classified as two "U".
+bool pair_occurs_2p4(std::string_view first, std::string_view second) { return !(first == "V" && second == "V"); }
 
 }  // namespace affinity::chapters

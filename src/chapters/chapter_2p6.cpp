@@ -4,10 +4,8 @@
 #include <cmath>
 
 #include "chapters/key_scheme.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 #include "base/number_text.h"
-#include "report/run.h"
-#include "report/layout.h"
 
 namespace affinity::chapters {
 namespace {
@@ -197,18 +195,6 @@ std::string remap_2p6(std::string pair_key, std::vector<report::KeyStep>* steps)
   return pair_key;
 }
 
-void chapter_2p6(report::ReportRun& run) {
-  emit_chapter_heading(run, chapter("2P6").heading);
-  run.chapter_letters = classify_2p6(run.profile, run.record);
-  letter_passage_sequence(run, "26");
-  run.passage.passage_key = remap_2p6(run.passage.passage_key, run.key_steps);
-  report::emit_passage(run);
-  report::chapter_separator(run);
-}
-
-void keys_2p6(KeyCollector& keys) {
-  keys.add_letter_sequence("26", rule_letters<Values>(kRules, false),
-                           [](std::string key) { return remap_2p6(std::move(key)); });
-}
+std::vector<std::string> letters_2p6() { return rule_letters<Values>(kRules, false); }
 
 }  // namespace affinity::chapters

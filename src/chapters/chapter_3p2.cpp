@@ -4,10 +4,8 @@
 #include <string>
 
 #include "chapters/key_scheme.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 #include "base/number_text.h"
-#include "report/run.h"
-#include "report/layout.h"
 
 namespace affinity::chapters {
 namespace {
@@ -71,6 +69,10 @@ const KeyRemap kPairKeys[] = {
     {{"32J-T"}, "32J-V"}, {{"32K-T"}, "32K-V"}, {{"32M-T"}, "32M-V"}, {{"32N-T"}, "32N-V"},
     {{"32P-T"}, "32P-V"}, {{"32Q-T"}, "32Q-V"}, {{"32S-T"}, "32S-V"}, {{"32T-V"}, "32V-V"},
 };
+// The pair key of equal letters.
+const KeyRemap kEqualPairKeys[] = {
+    {{"32T-T"}, "32V-V"},
+};
 
 // Scans the core numbers in weight order, for each position the birth name
 // first, with the marks of the name being scanned.
@@ -97,55 +99,6 @@ bool no_18(const HandOffRecord& record, int p) {
     }
   }
   return true;
-}
-
-// The main-number passage of a person: emitted with two blank lines before
-// it and the names filled in.
-void emit_main_number_passage(report::ReportRun& run, int p, std::string_view role) {
-  run.passage.spacing_before = 2;
-  run.passage.fill_names = 1;
-  emit_key(run, main_number_key(run.record, run.profile.persons[p], p, role));
-}
-
-void equal_letters(report::ReportRun& run, std::array<bool, 2> flags) {
-  const std::string& letter = run.chapter_letters[0];
-  report::person_heading(run, 2);
-  run.passage.fill_names = 0;
-  emit_key(run, "32" + letter + letter);
-
-  if (flags[0] && flags[1]) {
-    const std::string first = main_number_key(run.record, run.profile.persons[0], 0, "");
-    const std::string second = main_number_key(run.record, run.profile.persons[1], 1, "");
-    if (first != second) {
-      emit_main_number_passage(run, 0, "M");
-      emit_main_number_passage(run, 1, "N");
-    } else {
-      emit_main_number_passage(run, 0, "P");
-    }
-  } else if (flags[0]) {
-    emit_main_number_passage(run, 0, "M");
-  } else if (flags[1]) {
-    emit_main_number_passage(run, 1, "N");
-  }
-
-  run.passage.spacing_before = 2;
-  run.passage.fill_names = 0;
-  emit_key(run, equal_pair_key_3p2(letter, run.key_steps));
-}
-
-void different_letters(report::ReportRun& run, std::array<bool, 2> flags) {
-  constexpr std::string_view kRoles[] = {"M", "N"};
-  for (const int p : {0, 1}) {
-    report::person_heading(run, p);
-    run.passage.fill_names = 0;
-    emit_key(run, "32" + run.chapter_letters[p]);  // no "X" for the second person here
-    if (flags[p]) emit_main_number_passage(run, p, kRoles[p]);
-  }
-  // May exchange the letters and select the exchanged names; names filled.
-  report::pair_heading(run);
-  run.passage.fill_names = 1;
-  run.passage.spacing_before = 0;
-  emit_key(run, remap_3p2(pair_key("32", run.chapter_letters[0], run.chapter_letters[1]), run.key_steps));
 }
 
 }  // namespace
@@ -181,77 +134,40 @@ Letters classify_3p2(const profile::Profile& profile, const HandOffRecord& recor
   return classify_each(profile, record, trace, letter_3p2);
 }
 
-std::string remap_3p2(std::string pair_key, std::vector<report::KeyStep>* steps) {
-  return remap_key(std::move(pair_key), kPairKeys, steps);
-}
+std::vector<std::string> letters_3p2() { return rule_letters<Values>(kRules, false); }
 
-std::string equal_pair_key_3p2(std::string_view letter, std::vector<report::KeyStep>* steps) {
-  const std::string key = pair_key("32", letter, letter);
-  if (key != "32T-T") return key;
-  note_rewrite(steps, key, "32V-V", 1);
-  return "32V-V";
+// No row of either table holds a key of the other kind: the pair table
+// rewrites different letters only, the second table equal letters only.
+std::string remap_3p2(std::string pair_key, std::vector<report::KeyStep>* steps) {
+  pair_key = remap_key(std::move(pair_key), kPairKeys, steps);
+  return remap_key(std::move(pair_key), kEqualPairKeys, steps);
 }
 
 bool main_number_flag(const profile::PersonProfile& person) {
   return digit_is_one_of(person.main_digit, "148");
 }
 
-std::string main_number_key(char level, int main_number, std::string_view role) {
+int main_number_value(int main_number) {
+  if (main_number == 8) return 1;
+  if (main_number == 22) return 4;
+  return main_number;
+}
+
+std::string main_number_key_prefix(char level, std::string_view role) {
   if (level == 'C') level = 'B';
-  if (main_number == 8) main_number = 1;
-  if (main_number == 22) main_number = 4;
   std::string key = "32";
   key += role;
   key += level;
-  key += std::to_string(main_number);
   return key;
+}
+
+std::string main_number_key(char level, int main_number, std::string_view role) {
+  return main_number_key_prefix(level, role) + std::to_string(main_number_value(main_number));
 }
 
 std::string main_number_key(const HandOffRecord& record, const profile::PersonProfile& person,
                             int p, std::string_view role) {
   return main_number_key(person.indicator_level[kCombined][1], base::number_value(record.main_number[p]), role);
-}
-
-void chapter_3p2(report::ReportRun& run) {
-  emit_chapter_heading(run, chapter("3P2").heading);
-  run.chapter_letters = classify_3p2(run.profile, run.record);
-  const std::array<bool, 2> flags = {main_number_flag(run.profile.persons[0]),
-                                     main_number_flag(run.profile.persons[1])};
-  if (run.chapter_letters[0] == run.chapter_letters[1]) {
-    equal_letters(run, flags);
-  } else {
-    different_letters(run, flags);
-  }
-}
-
-void keys_3p2(KeyCollector& keys) {
-  const std::vector<std::string> letters = rule_letters<Values>(kRules, false);
-  for (const std::string& first : letters) {
-    for (const std::string& second : letters) {
-      if (first == second) {
-        keys.add("32" + first + first, "passage of both persons, letters " + first + " and " + first);
-        const std::string key = equal_pair_key_3p2(first);
-        keys.add_pair("32", first, first, [&](std::string) { return key; });
-      } else {
-        keys.add("32" + first, "one person's passage, " + letter_use(first));
-        keys.add_pair("32", first, second, [](std::string key) { return remap_3p2(std::move(key)); });
-      }
-    }
-  }
-  // Main-number passages: role M (first person), N (second person), P (both
-  // persons with the same key), the level of indicator 1 ("C" as "B").
-  const char* kRoles[] = {"M", "N", "P"};
-  const char* kRoleUse[] = {"the first person's main-number passage", "the second person's main-number passage",
-                            "the main-number passage of both persons (equal letters, same main number)"};
-  for (std::size_t r = 0; r < std::size(kRoles); ++r) {
-    for (const char level : {'A', 'B', 'D'}) {  // "C" is looked up as "B"
-      for (const int number : kMainNumbers) {
-        keys.add(main_number_key(level, number, kRoles[r]),
-                 std::string(kRoleUse[r]) + ", indicator 1 at level " + (level == 'B' ? "B or C" : std::string(1, level)) +
-                     ", main number " + std::to_string(number) + (number == 1 ? " or 8" : number == 4 ? " or 22" : ""));
-      }
-    }
-  }
 }
 
 }  // namespace affinity::chapters

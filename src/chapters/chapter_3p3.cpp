@@ -3,10 +3,8 @@
 #include <cmath>
 
 #include "chapters/key_scheme.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 #include "base/number_text.h"
-#include "report/run.h"
-#include "report/layout.h"
 
 namespace affinity::chapters {
 namespace {
@@ -148,25 +146,7 @@ std::string remap_3p3(std::string pair_key, std::vector<report::KeyStep>* steps)
   return remap_key(std::move(pair_key), kPairKeys, steps);
 }
 
-void chapter_3p3(report::ReportRun& run) {
-  emit_chapter_heading(run, chapter("3P3").heading);
-  run.chapter_letters = classify_3p3(run.profile, run.record);
-  // Orders the letters, lower first, and fills the names in the pair passage.
-  report::pair_heading(run);
-  run.passage.fill_names = 1;
-  run.passage.spacing_before = 0;
-  emit_key(run, remap_3p3(pair_key("33", run.chapter_letters[0], run.chapter_letters[1]), run.key_steps));
-  report::chapter_separator(run);
-}
-
-void keys_3p3(KeyCollector& keys) {
-  // A person whose names both get no letter keeps "ERR".
-  const std::vector<std::string> letters = rule_letters<Values>(kRules, true);
-  for (const std::string& first : letters) {
-    for (const std::string& second : letters) {
-      keys.add_pair("33", first, second, [](std::string key) { return remap_3p3(std::move(key)); });
-    }
-  }
-}
+// A person whose names both get no letter keeps "ERR".
+std::vector<std::string> letters_3p3() { return rule_letters<Values>(kRules, true); }
 
 }  // namespace affinity::chapters

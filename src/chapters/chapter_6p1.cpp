@@ -1,9 +1,7 @@
 // Chapter 6P1, the closing chapter: which of the four digit families
 // (indicators 0 to 3) are strong in each person.
 #include "chapters/key_scheme.h"
-#include "chapters/report_chapters.h"
-#include "report/run.h"
-#include "report/layout.h"
+#include "chapters/chapter_rules.h"
 
 namespace affinity::chapters {
 namespace {
@@ -129,29 +127,7 @@ std::string remap_6p1(std::string letter_pair, std::vector<report::KeyStep>* ste
   return remap_key(std::move(letter_pair), kLetterPairs, steps);
 }
 
-void chapter_6p1(report::ReportRun& run) {
-  emit_chapter_heading(run, chapter("6P1").heading);
-  report::blank_lines(run, 1);
-  report::person_heading(run, 2);
-  run.passage.fill_names = 1;
-  emit_key(run, "C1");
-
-  run.chapter_letters = classify_6p1(run.profile);
-  report::pair_order_rule(run);
-  const std::string letters = remap_6p1(run.chapter_letters[0] + "-" + run.chapter_letters[1], run.key_steps);
-  run.passage.fill_names = 1;
-  emit_key(run, "61" + letters);
-}
-
-void keys_6p1(KeyCollector& keys) {
-  keys.add("C1", "passage under the heading of both persons");
-  // A level pattern no rule covers leaves "ERR".
-  const std::vector<std::string> letters = rule_letters<Values>(kRules, true);
-  for (const std::string& first : letters) {
-    for (const std::string& second : letters) {
-      keys.add_pair("61", first, second, [](std::string key) { return "61" + remap_6p1(key.substr(2)); });
-    }
-  }
-}
+// A level pattern no rule covers leaves "ERR".
+std::vector<std::string> letters_6p1() { return rule_letters<Values>(kRules, true); }
 
 }  // namespace affinity::chapters

@@ -59,7 +59,7 @@ Explanation explain(const HandOffRecord& record, std::string_view today,
   std::size_t i = 0;
   for (const Chapter& entry : chapter_table()) {
     steps.clear();
-    entry.run(run);
+    run_chapter(run, entry);
     e.chapters[i++].keys = steps;
   }
   text_base.close();

@@ -86,13 +86,6 @@ std::string remap_key(std::string key, std::span<const KeyRemap> table, std::vec
   return key;
 }
 
-std::string person_key(std::string_view body_key, std::string_view letter, int person) {
-  std::string key(body_key);
-  key += letter;
-  if (person == 1) key += 'X';
-  return key;
-}
-
 std::string pair_key(std::string_view body_key, std::string_view first, std::string_view second) {
   std::string key(body_key);
   key += first;
@@ -112,29 +105,6 @@ void emit_chapter_heading(report::ReportRun& run, const ChapterHeading& heading)
   report::emit_passage(run);
   report::end_highlight(run);
   passage.section_level = 0;
-}
-
-void emit_key(report::ReportRun& run, std::string_view key) {
-  run.passage.passage_key = key;
-  report::emit_passage(run);
-}
-
-void letter_passage_sequence(report::ReportRun& run, std::string_view body_key) {
-  Letters& letters = run.chapter_letters;
-  if (letters[0] == letters[1]) {
-    report::person_heading(run, 2);
-  } else {
-    report::person_heading(run, 0);
-    run.passage.fill_names = 0;
-    emit_key(run, person_key(body_key, letters[0], 0));
-    report::person_heading(run, 1);
-    run.passage.fill_names = 0;
-    emit_key(run, person_key(body_key, letters[1], 1));
-    // May exchange the letters and select the exchanged names.
-    report::pair_heading(run);
-  }
-  run.passage.passage_key = pair_key(body_key, letters[0], letters[1]);
-  run.passage.fill_names = 1;
 }
 
 bool digit_is_one_of(std::string_view main_digit, std::string_view digits) {

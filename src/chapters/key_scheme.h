@@ -14,8 +14,7 @@
 namespace affinity::report { struct ReportRun; }
 
 // The steps every chapter shares: its heading, the letter rule tables, the
-// merge of two name variants' letters, the letter passage sequence and the
-// rewriting of pair keys.
+// merge of two name variants' letters, the pair keys and their rewriting.
 namespace affinity::chapters {
 
 // The letter of a person no rule has classified. A pair key built from it is
@@ -127,23 +126,12 @@ std::string remap_key(std::string key, std::span<const KeyRemap> table,
 void note_rewrite(std::vector<report::KeyStep>* steps, const std::string& before, const std::string& after,
                   int row);
 
-// body key + letter, and + "X" for the second person.
-std::string person_key(std::string_view body_key, std::string_view letter, int person);
 // body key + the letters as given + "-" between them.
 std::string pair_key(std::string_view body_key, std::string_view first, std::string_view second);
 
 // Selects the chapter's text base and emits its heading passage highlighted;
 // section_level is back at 0 afterwards.
 void emit_chapter_heading(report::ReportRun& run, const ChapterHeading& heading);
-
-// With the two chapter letters of the run: equal letters give one person
-// heading for both; different letters give each person's heading and person
-// passage, then the pair heading, which may exchange the letters. Leaves the
-// pair key (lower letter first) as passage_key with fill_names on.
-void letter_passage_sequence(report::ReportRun& run, std::string_view body_key);
-
-// Sets passage_key and emits it.
-void emit_key(report::ReportRun& run, std::string_view key);
 
 // main_digit is exactly one of the characters of `digits`.
 bool digit_is_one_of(std::string_view main_digit, std::string_view digits);

@@ -2,7 +2,7 @@
 
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapter_run.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 
 namespace affinity {
 
@@ -85,7 +85,7 @@ TEST(Chapter2P1, Passages) {
     c.first(x.as(0));
     c.second(x.as(1));
     ChapterRun run(x);
-    EXPECT_EQ(c.want, run.keys_of(chapters::chapter_2p1)) << c.name;
+    EXPECT_EQ(c.want, run.keys_of(chapter_of("2P1"))) << c.name;
     EXPECT_EQ(c.letters_after, run.run.chapter_letters) << c.name;
   }
 }

@@ -2,7 +2,7 @@
 
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapter_run.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 
 namespace affinity {
 
@@ -66,7 +66,7 @@ TEST(Chapter2P2, EqualLettersGiveOnlyThePairPassage) {
   x.as(0).level(5, 'B').level(6, 'B');
   x.as(1).level(5, 'B').level(6, 'B');
   ChapterRun run(x);
-  EXPECT_EQ((Keys{"H2P2", "22T-T"}), run.keys_of(chapters::chapter_2p2));
+  EXPECT_EQ((Keys{"H2P2", "22T-T"}), run.keys_of(chapter_of("2P2")));
 }
 
 TEST(Chapter2P2, PersonPassagesThenThePairInLetterOrder) {
@@ -75,7 +75,7 @@ TEST(Chapter2P2, PersonPassagesThenThePairInLetterOrder) {
   x.as(0).level(5, 'A').level(6, 'C').repeat(kBirth, 8);  // N
   x.as(1).level(5, 'A').level(6, 'C');                    // J
   ChapterRun run(x);
-  EXPECT_EQ((Keys{"H2P2", "22N", "22JX", "22J-N"}), run.keys_of(chapters::chapter_2p2));
+  EXPECT_EQ((Keys{"H2P2", "22N", "22JX", "22J-N"}), run.keys_of(chapter_of("2P2")));
   EXPECT_EQ((chapters::Letters{"J", "N"}), run.run.chapter_letters);
 }
 
@@ -85,7 +85,7 @@ TEST(Chapter2P2, UnclassifiedPersonKeysAreLookedUp) {
   x.as(0).level(5, 'B').level(6, 'B');  // T
   x.as(1).level(5, 'A').level(6, 'A');  // ERR
   ChapterRun run(x);
-  EXPECT_EQ((Keys{"H2P2", "22T", "22ERRX", "22ERR-T"}), run.keys_of(chapters::chapter_2p2));
+  EXPECT_EQ((Keys{"H2P2", "22T", "22ERRX", "22ERR-T"}), run.keys_of(chapter_of("2P2")));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapter_run.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 
 namespace affinity {
 
@@ -86,7 +86,7 @@ TEST(Chapter2P4, Passages) {
       {"U and V", u, v, {"H2P4", "24U", "24VX", "24U-V"}},
       {"V and N, exchanged and shared", v, n, {"H2P4", "24V", "24NX", "24J-U"}},
   };
-  expect_passage_keys(kRuns, chapters::chapter_2p4);
+  expect_passage_keys(kRuns, chapter_of("2P4"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapter_run.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 
 namespace affinity {
 
@@ -114,7 +114,7 @@ TEST(Chapter2P6, Passages) {
       {"G and P", g, p, {"H2P6", "26G", "26PX", "26E-N"}},
       {"H and H", h, h, {"H2P6", "26H-H"}},
   };
-  expect_passage_keys(kRuns, chapters::chapter_2p6);
+  expect_passage_keys(kRuns, chapter_of("2P6"));
 }
 
 }  // namespace

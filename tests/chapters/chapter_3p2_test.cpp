@@ -2,7 +2,7 @@
 
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapter_run.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 
 namespace affinity {
 
@@ -108,7 +108,7 @@ TEST(Chapter3P2, Passages) {
        [](Persons& x) { x.level(1, 'A').cores(kBirth, {"1", "", "", ""}).main("8"); },
        {"H3P2", "32T", "32MB4", "32J", "32NA1", "32J-V"}},
   };
-  expect_passage_keys(kRuns, chapters::chapter_3p2);
+  expect_passage_keys(kRuns, chapter_of("3P2"));
 }
 
 }  // namespace

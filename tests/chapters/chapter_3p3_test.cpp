@@ -3,7 +3,7 @@
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapter_run.h"
 #include "chapters/key_scheme.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 
 namespace affinity {
 
@@ -96,7 +96,7 @@ TEST(Chapter3P3, OnlyThePairPassage) {
        [](Persons& x) { x.level(1, 'A').cores(kBirth, {"1", "8", "", ""}); }, {"H3P3", "33J-Q"}},
       {"U and U", [](Persons& x) { x.main("1"); }, [](Persons& x) { x.main("10/1"); }, {"H3P3", "33S-S"}},
   };
-  expect_passage_keys(kRuns, chapters::chapter_3p3);
+  expect_passage_keys(kRuns, chapter_of("3P3"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapter_run.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 
 namespace affinity {
 
@@ -67,7 +67,7 @@ TEST(Chapter6P1, ClosingPassageAfterC1) {
     family_levels(x.as(0), c.first);
     family_levels(x.as(1), c.second);
     ChapterRun run(x);
-    EXPECT_EQ(c.want, run.keys_of(chapters::chapter_6p1)) << c.first << " " << c.second;
+    EXPECT_EQ(c.want, run.keys_of(chapter_of("6P1"))) << c.first << " " << c.second;
   }
 }
 

@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "chapters/chapter_fixture.h"
+#include "chapters/chapters.h"
 #include "report/run.h"
 #include "console/console.h"
 #include "report/pager.h"
@@ -54,6 +56,11 @@ struct ChapterRun : output_testing::RunFixture {
   inline static const std::string kSampleBase = AFFINITY_BINARY_DIR "/textbase";
   Keys trace;
 };
+
+// The run of the chapter with `code`, as the driver runs it.
+inline auto chapter_of(std::string_view code) {
+  return [&chapter = chapters::chapter(code)](report::ReportRun& run) { chapters::run_chapter(run, chapter); };
+}
 
 // A row of a passage-order table: the values set on each person, the keys the
 // chapter must look up, in order.

@@ -8,7 +8,7 @@
 
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapter_run.h"
-#include "chapters/report_chapters.h"
+#include "chapters/chapter_rules.h"
 
 namespace affinity {
 
@@ -93,24 +93,24 @@ TEST(Chapters, NamesAreFilledWhereverAPassageHasPlaceholders) {
 TEST(Chapters, HeadingsOpenTheirSectionsAtTheirLevel) {
   struct Case {
     const char* name;
-    void (*chapter)(report::ReportRun&);
+    const char* code;
     const char* heading;
     int last_count_that_fits;  // the limit less the spacing and the heading line
   };
   const Case kCases[] = {
-      {"2P2: level 4, no spacing", chapters::chapter_2p2, "EMOTIONAL HARMONY", 41},
-      {"2P1: level 1, three blank lines", chapters::chapter_2p1, "WAYS OF THINKING", 45},
-      {"2P4: level 4, no spacing", chapters::chapter_2p4, "DAILY LIFE TOGETHER", 41},
-      {"2P6: level 1, three blank lines", chapters::chapter_2p6, "WORK AND AMBITION", 45},
-      {"3P2: level 4, no spacing", chapters::chapter_3p2, "TALKING AND LISTENING", 41},
-      {"3P3: level 1, three blank lines", chapters::chapter_3p3, "OLD LESSONS, NEW CHANCES", 45},
-      {"6P1: level 3, no spacing", chapters::chapter_6p1, "SHARED PURPOSE", 43},
+      {"2P2: level 4, no spacing", "2P2", "EMOTIONAL HARMONY", 41},
+      {"2P1: level 1, three blank lines", "2P1", "WAYS OF THINKING", 45},
+      {"2P4: level 4, no spacing", "2P4", "DAILY LIFE TOGETHER", 41},
+      {"2P6: level 1, three blank lines", "2P6", "WORK AND AMBITION", 45},
+      {"3P2: level 4, no spacing", "3P2", "TALKING AND LISTENING", 41},
+      {"3P3: level 1, three blank lines", "3P3", "OLD LESSONS, NEW CHANCES", 45},
+      {"6P1: level 3, no spacing", "6P1", "SHARED PURPOSE", 43},
   };
   for (const Case& c : kCases) {
     for (const int extra : {0, 1}) {
       ChapterRun run(alike(), "P");
       run.run.paper.line_count = c.last_count_that_fits + extra;
-      c.chapter(run.run);
+      chapters::run_chapter(run.run, chapters::chapter(c.code));
       const std::size_t at = run.printed.find(c.heading);
       ASSERT_NE(std::string::npos, at) << c.name;
       const bool new_page = run.printed.find('\f') < at;
@@ -124,7 +124,7 @@ TEST(Chapters, HeadingsOpenTheirSectionsAtTheirLevel) {
 TEST(Chapters, PairPassagesNameThePersonsInLetterOrder) {
   struct Case {
     const char* name;
-    void (*chapter)(report::ReportRun&);
+    const char* code;
     void (*first)(Persons&);
     void (*second)(Persons&);
     const char* line;
@@ -138,13 +138,13 @@ TEST(Chapters, PairPassagesNameThePersonsInLetterOrder) {
   auto k_6p1 = [](Persons& x) { x.level(0, 'B').level(1, 'A').level(2, 'D').level(3, 'A'); };
   auto s_6p1 = [](Persons& x) { x.level(0, 'B').level(1, 'D').level(2, 'D').level(3, 'A'); };
   const Case kCases[] = {
-      {"2P2 J and N", chapters::chapter_2p2, j_2p2, n_2p2, "John brings an open and generous heart,"},
-      {"2P2 N and J, exchanged", chapters::chapter_2p2, n_2p2, j_2p2, "Mary brings an open and generous heart,"},
-      {"3P2 T and J, exchanged", chapters::chapter_3p2, t_3p2, j_3p2, "Mary brings clear and confident speech,"},
-      {"3P3 Q and J, exchanged", chapters::chapter_3p3, q_3p3, j_3p3,
+      {"2P2 J and N", "2P2", j_2p2, n_2p2, "John brings an open and generous heart,"},
+      {"2P2 N and J, exchanged", "2P2", n_2p2, j_2p2, "Mary brings an open and generous heart,"},
+      {"3P2 T and J, exchanged", "3P2", t_3p2, j_3p2, "Mary brings clear and confident speech,"},
+      {"3P3 Q and J, exchanged", "3P3", q_3p3, j_3p3,
        "Mary brings self-reliance and a sure hand with money,"},
-      {"6P1 K and S", chapters::chapter_6p1, k_6p1, s_6p1, "John brings practical effort joined to insight,"},
-      {"6P1 S and K, exchanged", chapters::chapter_6p1, s_6p1, k_6p1,
+      {"6P1 K and S", "6P1", k_6p1, s_6p1, "John brings practical effort joined to insight,"},
+      {"6P1 S and K, exchanged", "6P1", s_6p1, k_6p1,
        "Mary brings practical effort joined to insight,"},
   };
   for (const Case& c : kCases) {
@@ -153,7 +153,7 @@ TEST(Chapters, PairPassagesNameThePersonsInLetterOrder) {
     c.first(x.as(0));
     c.second(x.as(1));
     ChapterRun run(x, "P");
-    c.chapter(run.run);
+    chapters::run_chapter(run.run, chapters::chapter(c.code));
     const Lines lines = run.printed_lines();
     EXPECT_LT(line_of(lines, c.line), lines.size()) << c.name;
   }

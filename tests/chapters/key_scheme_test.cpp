@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "chapters/chapters.h"
+
 namespace affinity {
 
 namespace {
@@ -24,10 +28,28 @@ TEST(KeyScheme, MergeByRank) {
   EXPECT_EQ("ERR", chapters::merge_by_rank("ABC", "D", ""));
 }
 
-TEST(KeyScheme, Keys) {
-  EXPECT_EQ("22N", chapters::person_key("22", "N", 0));
-  EXPECT_EQ("22JX", chapters::person_key("22", "J", 1));
-  EXPECT_EQ("22ERRX", chapters::person_key("22", "ERR", 1));
+// The keys a chapter's row builds: the second person's mark, the passage of
+// both persons, and the pair key as the row rewrites it.
+TEST(KeyScheme, KeysOfAChaptersRow) {
+  using Build = std::string (*)(const chapters::Chapter&);
+  struct Case {
+    const char* code;
+    Build build;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"2P2", [](const chapters::Chapter& c) { return c.person_key("N", 0); }, "22N"},
+      {"2P2", [](const chapters::Chapter& c) { return c.person_key("J", 1); }, "22JX"},
+      {"2P2", [](const chapters::Chapter& c) { return c.person_key("ERR", 1); }, "22ERRX"},
+      {"2P2", [](const chapters::Chapter& c) { return c.pair_key("ERR", "T"); }, "22ERR-T"},
+      {"3P2", [](const chapters::Chapter& c) { return c.person_key("J", 1); }, "32J"},
+      {"3P2", [](const chapters::Chapter& c) { return c.both_persons_key("T"); }, "32TT"},
+      {"3P2", [](const chapters::Chapter& c) { return c.pair_key("T", "T"); }, "32V-V"},
+      {"3P2", [](const chapters::Chapter& c) { return c.pair_key("J", "T"); }, "32J-V"},
+      {"6P1", [](const chapters::Chapter& c) { return c.pair_key("E", "S"); }, "61E-J"},
+      {"2P1", [](const chapters::Chapter& c) { return c.pair_key("L", "W"); }, "21L-V"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.want, c.build(chapters::chapter(c.code))) << c.code << " " << c.want;
   EXPECT_EQ("22ERR-T", chapters::pair_key("22", "ERR", "T"));
 }
 

@@ -107,6 +107,23 @@ TEST(TextbaseCheckCommand, ReportsKeysTheReportAsksForAndDeadText) {
   EXPECT_EQ(std::string::npos, sample.out.find("no passage")) << sample.out;
 }
 
+// A main-number passage for a main number outside the listed ones is looked
+// up under its own value, so it is no dead text; one for 8, looked up as 1,
+// is.
+TEST(TextbaseCheckCommand, MainNumberPassagesOfTheFamilyAreNoDeadText) {
+  testing_support::TempDir dir;
+  copy_sample_sources(dir / "src", "3P2A.txt", [](std::string text) {
+    return text + "\n@32MA44\nFor a main number of 44.\n\n@32MA8\nNever asked for.\n";
+  });
+  const std::string out = (dir / "out").string();
+  const auto built = testing_support::run_affinity({"textbase", "build", (dir / "src").string(), out});
+  ASSERT_EQ(0, built.status) << built.err;
+  const auto checked = testing_support::run_affinity({"textbase", "check", out, "--strict"});
+  EXPECT_EQ(0, checked.status) << checked.out;
+  EXPECT_NE(std::string::npos, checked.out.find("\"32MA8\": the report never looks this key up")) << checked.out;
+  EXPECT_EQ(std::string::npos, checked.out.find("32MA44")) << checked.out;
+}
+
 // A line the screen cuts and a placeholder left as written: `build` names the
 // source line and column, `check` the entry, its line and column.
 TEST(TextbaseCheckCommand, BuildAndCheckWarnAboutLinesTheScreenCuts) {
