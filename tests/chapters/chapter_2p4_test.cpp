@@ -31,6 +31,7 @@ const LetterCase kVariantCases[] = {
     {"J: three letters of value 2 are not", [](Persons& x) { x.level(9, 'A', {kBirth}).count(2, 3); }, "J"},
     {"K: a repeated 6", [](Persons& x) { x.level(9, 'A', {kBirth}).repeat(kBirth, 6); }, "K"},
     {"K: five letters of value 9", [](Persons& x) { x.level(9, 'A', {kBirth}).count(9, 5); }, "K"},
+    {"J: four letters of value 9 are not", [](Persons& x) { x.level(9, 'A', {kBirth}).count(9, 4); }, "J"},
     {"N: 6-9 mark and four letters of value 2", [](Persons& x) { x.level(9, 'A', {kBirth}).count(9, 5).count(2, 4); }, "N"},
     {"R: main level B with a repeated 9", [](Persons& x) { x.level(9, 'B', {kBirth}).repeat(kBirth, 9); }, "R"},
     {"S: main level B with a repeated 2", [](Persons& x) { x.level(9, 'B', {kBirth}).repeat(kBirth, 2); }, "S"},

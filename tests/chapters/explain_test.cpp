@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "chapters/chapters.h"
+#include "chapters/explain_render.h"
 #include "chapters/explanation.h"
 #include "chapters/reachable_keys.h"
 #include "control/driver.h"
@@ -190,6 +192,51 @@ TEST(Explain, WithoutATextBaseNothingIsFound) {
       EXPECT_FALSE(lookup->found) << lookup->key;
       EXPECT_EQ(0, lookup->lines) << lookup->key;
     }
+  }
+}
+
+// The sample's explanation as a whole: its bars (a score of 100 fills the
+// bar), its lines (some exactly 80 columns wide), and each lookup with what
+// the sample text base holds ("found, 1 line").
+TEST(Explain, TheSampleReadsAsItsGoldenText) {
+  const HandOffRecord sample = record::read_record_file(testing_support::sample_record()).record;
+  const std::string text = chapters::explanation_text(chapters::explain(sample, "06-15-2026", kSampleBase));
+  const std::string golden =
+      testing_support::read_file(std::string(AFFINITY_SOURCE_DIR) + "/tests/chapters/golden/sample_explanation.txt");
+  std::istringstream want(golden), got(text);
+  std::string want_line, got_line;
+  for (int line = 1;; ++line) {
+    const bool more_wanted = static_cast<bool>(std::getline(want, want_line));
+    const bool more_got = static_cast<bool>(std::getline(got, got_line));
+    if (!more_wanted && !more_got) break;
+    if (want_line == got_line) continue;
+    ADD_FAILURE() << "line " << line << " differs:\n  golden: " << want_line << "\n  now:    " << got_line;
+    break;
+  }
+  EXPECT_TRUE(golden == text)
+      << "regenerate with: affinity explain samples/record.json --today 06-15-2026 --textbase build/dev/textbase";
+}
+
+// Lines the sample does not show: a key of seven characters, and a key of
+// the main-number family that the sample base lacks.
+TEST(Explain, KeysTheBaseCannotHoldOrLacks) {
+  struct Case {
+    const char* name;
+    std::function<void(HandOffRecord&)> change;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {"a main number of three digits", [](HandOffRecord& r) { r.main_number[0] = "123/1"; },
+       "    32MB123   never found: longer than six characters\n"},
+      {"a main number outside the listed ones", [](HandOffRecord& r) { r.main_number[1] = "44"; },
+       "    32NA44    MISSING from 3P2A\n"},
+  };
+  const HandOffRecord sample = record::read_record_file(testing_support::sample_record()).record;
+  for (const Case& c : kCases) {
+    HandOffRecord changed = sample;
+    c.change(changed);
+    const std::string text = chapters::explanation_text(chapters::explain(changed, "06-15-2026", kSampleBase));
+    EXPECT_NE(std::string::npos, text.find(c.line)) << c.name << "\n" << text;
   }
 }
 
