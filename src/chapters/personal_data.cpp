@@ -18,7 +18,7 @@ constexpr int kDataMargin = 6;
 
 void personal_data_page(report::ReportRun& run) {
   if (run.paper.line_count < kLastSeparatorLine) report::closing_separator(run);
-  if (run.on_printer()) {
+  if (run.sink().prints()) {
     run.passage.line_kind = report::line_kind::kSpacing3;
     report::blank_lines(run, 3);
   }
@@ -34,13 +34,8 @@ void personal_data_page(report::ReportRun& run) {
     if (p == 0) report::blank_lines(run, 2);
   }
 
-  run.paper.final_page = true;
-  report::end_printed_page(run);
-  if (run.on_screen()) {
-    run.screen.last_page = true;
-    report::page_prompt(run);
-    run.record.abandoned = 0;
-  }
+  // The last footer, or the closing prompt on the screen.
+  run.sink().close(run);
 }
 
 }  // namespace affinity::chapters

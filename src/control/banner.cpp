@@ -41,7 +41,7 @@ Centring centre_name(const std::string& current_name) {
 void print_banner(report::ReportRun& run) {
   const Centring first = centre_name(run.record.person_names[0][1]);
   const Centring second = centre_name(run.record.person_names[1][1]);
-  const bool screen = run.on_screen();
+  const bool screen = !run.sink().paper_layout();
   const FramePieces& f = screen ? kScreenFrame : kPaperFrame;
 
   int margin = 8;

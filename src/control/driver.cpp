@@ -18,10 +18,6 @@
 namespace affinity::control {
 namespace {
 
-void send_printer_codes(report::ReportRun& run, const std::string& codes) {
-  if (run.printer && !codes.empty()) run.printer->send_raw(codes);
-}
-
 void introduction(report::ReportRun& run) {
   report::PassageSettings& passage = run.passage;
   passage.text_base_name = chapters::kIntroductionBase;
@@ -67,16 +63,14 @@ void run_report(report::ReportRun& run, std::string_view today) {
 
     run.profile = profile::compute_profile(run.record, today);
 
-    if (run.on_screen()) run.console.clear_text_area(2, 2);
     report::move_divider(run, report::kDividerRow, report::kDividerRow);
-    if (run.on_printer() || run.on_f_device()) report::show_stop_message(run, report::StopMessage::kAtStart);
-    if (run.on_printer()) send_printer_codes(run, run.record.printer_start_codes);
+    run.sink().open(run);
 
     run.keep_rules_on = 0;
     print_banner(run);
     run.keep_rules_on = 1;
 
-    if (run.on_printer()) report::blank_lines(run, 1);
+    if (run.sink().prints()) report::blank_lines(run, 1);
     introduction(run);
     chapters::run_chapters(run);
     chapters::personal_data_page(run);
@@ -87,10 +81,7 @@ void run_report(report::ReportRun& run, std::string_view today) {
 }
 
 void end_of_run(report::ReportRun& run) {
-  if (run.on_printer()) {
-    send_printer_codes(run, run.record.printer_end_codes);
-    if (run.record.caller_state == "S") run.record.caller_state = "SM";
-  }
+  run.sink().finish(run);
   report::end_highlight(run);
   report::move_divider(run, report::kDividerRow, 0);
   run.record.returned = 1;

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "report/page_sink.h"
 #include "report/run.h"
 #include "report/pager.h"
 #include "report/paper.h"
@@ -11,42 +12,32 @@
 namespace affinity::report {
 namespace {
 
-constexpr int kPassageColumn = 6;      // print column of the titled block
-constexpr int kStarScreenColumn = 35;
+constexpr int kPassageColumn = 6;  // print column of the titled block
 constexpr int kStarPrintColumn = 34;
 constexpr int kHeadingMargin = 12;
 const char kStars[] = "**********";
 
-// One screen line at `column`, recorded, then the next row.
-void screen_line(report::ReportRun& run, std::string_view text, int column) {
-  ScreenState& screen = run.screen;
-  screen.current_column = column;
-  screen.no_advance = true;
-  write_at_cursor(run, text);
-  ++screen.current_row;
-  screen.current_column = kTextColumn;
+// A line just counted, to the page sink; highlighted while the highlight mode is on.
+void layout_line(report::ReportRun& run, LineKind kind, std::string_view text, int column) {
+  SinkLine line(kind, text, column);
+  line.highlighted = kind != LineKind::kBlank && run.passage.highlight_mode == 1;
+  run.sink().take(run, line);
 }
 
 }  // namespace
 
-void begin_highlight(report::ReportRun& run) {
-  if (run.on_screen()) run.screen.current_colour = run.screen.colours.heading;
-}
+// The current colour is the screen's; the printer's prompts set their own.
+void begin_highlight(report::ReportRun& run) { run.screen.current_colour = run.screen.colours.heading; }
 
 void end_highlight(report::ReportRun& run) {
-  if (run.on_screen()) run.screen.current_colour = run.screen.colours.text;
+  run.screen.current_colour = run.screen.colours.text;
   run.passage.highlight_mode = 0;
 }
 
 void print_text_line(report::ReportRun& run, LineKind kind, std::string_view text_line, int left_margin) {
   count_line(run);
   if (run.passage.highlight_mode == 1) begin_highlight(run);
-  if (run.on_screen()) {
-    const auto indent = static_cast<std::size_t>(left_margin > 6 ? left_margin - 6 : 0);
-    screen_line(run, std::string(indent, ' ') + std::string(text_line), kTextColumn);
-  } else {
-    print_at_column(run, kind, text_line, left_margin);
-  }
+  layout_line(run, kind, text_line, left_margin);
   end_highlight(run);
 }
 
@@ -55,11 +46,7 @@ void blank_lines(report::ReportRun& run, int count) {
     count_line(run);
     // A keep rule ended the page: the spacing is not carried onto the new one.
     if (run.paper.page_broken) return;
-    if (run.on_screen()) {
-      screen_line(run, "", kTextColumn);
-    } else {
-      print_at_column(run, LineKind::kBlank, "", 1);
-    }
+    layout_line(run, LineKind::kBlank, "", 1);
   }
 }
 
@@ -67,11 +54,7 @@ void star_lines(report::ReportRun& run, int count) {
   if (run.paper.page_broken) return;
   for (int i = 0; i < count; ++i) {
     count_line(run);
-    if (run.on_screen()) {
-      screen_line(run, kStars, kStarScreenColumn);
-    } else {
-      print_at_column(run, LineKind::kSeparator, kStars, kStarPrintColumn);
-    }
+    layout_line(run, LineKind::kSeparator, kStars, kStarPrintColumn);
   }
 }
 
@@ -79,11 +62,7 @@ void titled_block(report::ReportRun& run, std::string_view block_title) {
   count_line(run);
   run.passage.highlight_mode = 1;
   begin_highlight(run);
-  if (run.on_screen()) {
-    screen_line(run, block_title, kTextColumn);
-  } else {
-    print_at_column(run, LineKind::kPersonalData, block_title, kPassageColumn);
-  }
+  layout_line(run, LineKind::kPersonalData, block_title, kPassageColumn);
   end_highlight(run);
   blank_lines(run, 2);
 }
@@ -96,8 +75,9 @@ void spacing_before_passage(report::ReportRun& run, int spacing_before, std::str
   }
 }
 
+// The separators are the printed page's.
 void chapter_separator(report::ReportRun& run) {
-  if (run.on_screen()) return;
+  if (!run.sink().paper_layout()) return;
   run.passage.line_kind = report::line_kind::kSeparator;
   blank_lines(run, 2);
   star_lines(run, 1);
@@ -108,7 +88,7 @@ void chapter_separator(report::ReportRun& run) {
 }
 
 void closing_separator(report::ReportRun& run) {
-  if (run.on_screen()) return;
+  if (!run.sink().paper_layout()) return;
   blank_lines(run, 2);
   star_lines(run, 2);
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/number_text.h"
+#include "report/page_sink.h"
 #include "report/run.h"
 #include "report/paper.h"
 #include "textbase/decode.h"
@@ -29,7 +30,8 @@ struct Prompt {
 };
 
 Prompt more_prompt(const report::ReportRun& run) {
-  const bool enter_key = run.on_printer() || run.on_f_device();
+  // Printing goes on with Enter; only the screen's pages are paged.
+  const bool enter_key = !run.sink().pages_back();
   return {std::string(" Press END to exit or ") + (enter_key ? "ENTER" : "PGDN") + " for more... ", 20};
 }
 const Prompt kBackPrompt = {" Press END to exit, PGUP for previous screen or PGDN for more... ", 8};
@@ -198,11 +200,23 @@ void write_at_cursor(report::ReportRun& run, std::string_view text) {
   }
 }
 
-void count_line(report::ReportRun& run) {
-  if (run.on_printer()) {
-    count_printed_line(run);
-    return;
+void count_line(report::ReportRun& run) { run.sink().count_line(run); }
+
+void show_line(report::ReportRun& run, const SinkLine& line) {
+  ScreenState& screen = run.screen;
+  if (!line.coded.empty()) {
+    append_entry(screen, {line.coded_kind, std::string(line.coded)});
+    screen.no_record = true;
   }
+  const auto indent = static_cast<std::size_t>(std::max(0, line.column - 6));
+  screen.current_column = kTextColumn;
+  screen.no_advance = true;
+  write_at_cursor(run, indent == 0 ? std::string(line.text) : std::string(indent, ' ') + std::string(line.text));
+  ++screen.current_row;
+  screen.current_column = kTextColumn;
+}
+
+void count_screen_line(report::ReportRun& run) {
   ScreenState& screen = run.screen;
   int& line_kind = run.passage.line_kind;
   ++screen.screen_line_count;
@@ -237,13 +251,13 @@ void page_prompt(report::ReportRun& run) {
   screen.no_record = true;
 
   Prompt prompt = more_prompt(run);
-  if (screen.entry_count > kFirstPagesLimit && run.on_screen()) prompt = kBackPrompt;
+  if (screen.entry_count > kFirstPagesLimit && run.sink().pages_back()) prompt = kBackPrompt;
   if (screen.last_page) prompt = kLastPagePrompt;
   show_prompt(run, prompt);
 
   for (;;) {
     int code = wait_for_key(run);
-    if (code == key::kPgUp && run.on_screen()) code = page_through(run);
+    if (code == key::kPgUp && run.sink().pages_back()) code = page_through(run);
     if (is_end_key(code)) {
       run.record.abandoned = 1;
       break;

@@ -4,7 +4,10 @@
 #include <string_view>
 #include <vector>
 
-namespace affinity::report { struct ReportRun; }
+namespace affinity::report {
+struct ReportRun;
+struct SinkLine;
+}  // namespace affinity::report
 
 // The screen: 21 text lines a page inside the frame, the line buffer that
 // keeps every shown line, the page prompt with paging, the divider line.
@@ -72,10 +75,19 @@ void start_output(report::ReportRun& run);
 // no-record is set or lines are shown again.
 void write_at_cursor(report::ReportRun& run, std::string_view text);
 
-// Line accounting before every output line: the printer side when the device
-// is "P", the screen side otherwise. May start a new page; throws
-// report::ReportAbandoned when the user ends the report there.
+// Line accounting before every output line, on the run's page sink. May
+// start a new page; throws report::ReportAbandoned when the user ends the
+// report there.
 void count_line(report::ReportRun& run);
+
+// The screen's line accounting (the screen and the "F" device): 21 lines a
+// page, and the keep rules' new pages, each after a page prompt.
+void count_screen_line(report::ReportRun& run);
+
+// Shows a line on the screen at the current row, from column 7 (after
+// column - 6 blanks), and keeps it, or its coded form, in the line buffer;
+// then the next row.
+void show_line(report::ReportRun& run, const SinkLine& line);
 
 // The page prompt on row 24 with its keys and paging. Sets the record's
 // `abandoned` to 1 when the user chose END, else 0; never throws for END.

@@ -7,6 +7,7 @@
 #include "base/number_text.h"
 #include "report/run.h"
 #include "console/end_signals.h"
+#include "report/page_sink.h"
 #include "report/pager.h"
 
 namespace affinity::report {
@@ -49,21 +50,27 @@ const KeepRule* keep_rule_for(int line_kind) {
   return nullptr;
 }
 
-// Page padding and top margins: no stop-key poll here, but an end signal is
-// acted on between lines.
-void empty_lines(report::ReportRun& run, int count) {
-  for (int i = 0; i < count; ++i) {
-    console::stop_on_end_signal();
-    print_at_column(run, LineKind::kBlank, "", 1);
-  }
-}
-
 // "-", the page number in the standard number format (a blank for the sign,
 // the digits, a blank), "-": page 3 is "- 3 -".
 std::string footer(int page_number) { return "- " + std::to_string(page_number) + " -"; }
 
 void form_feed(report::ReportRun& run) {
-  if (run.on_printer() && run.printer) run.printer->form_feed();
+  if (run.sink().prints() && run.printer) run.printer->form_feed();
+}
+
+// Page padding and top margins: not counted, no stop-key poll here, but an
+// end signal is acted on between lines.
+void empty_lines(report::ReportRun& run, int count) {
+  for (int i = 0; i < count; ++i) {
+    console::stop_on_end_signal();
+    run.sink().take(run, SinkLine(LineKind::kBlank));
+  }
+}
+
+// Not highlighted, even when the page ends inside a highlighted passage.
+void print_footer(report::ReportRun& run) {
+  const std::string text = footer(run.paper.page_number);
+  run.sink().take(run, SinkLine(LineKind::kFooter, text, kFooterColumn));
 }
 
 // The next page: its number, then the top margin, which is not counted.
@@ -99,7 +106,7 @@ void count_printed_line(report::ReportRun& run) {
   if (paper.line_count >= kPageEndCount) {
     const int page_length = base::number_value(run.record.page_length);
     empty_lines(run, page_length - kLinesAfterPage);
-    print_at_column(run, LineKind::kFooter, footer(paper.page_number), kFooterColumn);
+    print_footer(run);
     form_feed(run);
     if (run.record.paper_feed == "S") paper_prompt(run);
     // The line about to be printed is the first of the new page.
@@ -108,13 +115,14 @@ void count_printed_line(report::ReportRun& run) {
   }
 }
 
-void end_printed_page(report::ReportRun& run) {
-  if (run.on_screen()) return;
+void end_printed_page(report::ReportRun& run) { run.sink().end_page(run); }
+
+void end_paper_page(report::ReportRun& run) {
   const PaperState& paper = run.paper;
   const long long page_length = base::number_value(run.record.page_length);
   // Never negative past what an int holds, however large the count.
   empty_lines(run, static_cast<int>(std::max(0LL, page_length - kLinesBelowText - paper.line_count)));
-  print_at_column(run, LineKind::kFooter, footer(paper.page_number), kFooterColumn);
+  print_footer(run);
   form_feed(run);
   if (!paper.final_page && run.record.paper_feed == "S") paper_prompt(run);
 }
@@ -137,7 +145,7 @@ void paper_prompt(report::ReportRun& run) {
 void show_stop_message(report::ReportRun& run, StopMessage when) {
   ScreenState& screen = run.screen;
   if (when == StopMessage::kAtStart) {
-    const bool printer = run.on_printer();
+    const bool printer = run.sink().prints();
     screen.current_row = kPromptRow;
     screen.current_column = printer ? kStopMessageColumn : kShortStopMessageColumn;
     screen.current_colour = screen.colours.prompt;
@@ -162,13 +170,4 @@ void check_stop_key(report::ReportRun& run) {
   });
   show_stop_message(run, StopMessage::kGoingOn);
 }
-
-void print_at_column(report::ReportRun& run, LineKind kind, std::string_view text, int column, int section_level) {
-  if (!run.on_printer() || !run.printer) return;
-  // A page may end inside a highlighted passage: its padding and footer are not.
-  const bool highlighted =
-      kind != LineKind::kBlank && kind != LineKind::kFooter && run.passage.highlight_mode == 1;
-  run.printer->print(PrintedLine{kind, text, column, highlighted, section_level});
-}
-
 }  // namespace affinity::report

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <string_view>
-
-#include "affinity/printer.h"
-
 namespace affinity::report { struct ReportRun; }
 
 // The printed pages: line count with keep rules, footer, form feed, the
@@ -17,12 +13,18 @@ struct PaperState {
   bool final_page = false;   // the last page is being ended: no sheet prompt
 };
 
-// The printer side of count_line (count_line in pager.h dispatches here).
+// The paper's line accounting: the keep rules, the footer and form feed of a
+// full page, the sheet prompt, Esc to stop.
 void count_printed_line(report::ReportRun& run);
 
-// Ends the current page early: blank lines to the page's end, footer, form
-// feed, sheet prompt. Nothing on the screen device.
+// Ends the current page early on the run's page sink (nothing on the
+// screen).
 void end_printed_page(report::ReportRun& run);
+
+// The page end of the paper and the "F" device: blank lines to the page's
+// end, footer, form feed, sheet prompt (the lines and the form feed reach
+// paper only).
+void end_paper_page(report::ReportRun& run);
 
 // Asks for the next sheet on row 24 and waits for Enter.
 void paper_prompt(report::ReportRun& run);
@@ -39,12 +41,5 @@ void show_stop_message(report::ReportRun& run, StopMessage when);
 // Polls for Esc; on Esc shows the page prompt, and on END finishes the sheet
 // and throws report::ReportAbandoned.
 void check_stop_key(report::ReportRun& run);
-
-// A printed line of kind `kind`: text at print column `column`, highlighted
-// while the run's highlight mode is on (a blank line or footer never is), opening a
-// section of `section_level` (1-4) or none (0). Does nothing unless the
-// device is "P".
-void print_at_column(report::ReportRun& run, LineKind kind, std::string_view text, int column,
-                     int section_level = 0);
 
 }  // namespace affinity::report

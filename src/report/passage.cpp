@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "report/page_sink.h"
 #include "report/run.h"
 #include "report/layout.h"
 #include "report/pager.h"
@@ -39,23 +40,18 @@ void output_line(report::ReportRun& run, const std::string& text, std::string_vi
                  bool heading_rule, int section_level) {
   PassageSettings& passage = run.passage;
   report::count_line(run);
-  if (run.on_screen()) {
-    report::ScreenState& screen = run.screen;
-    if (passage.join_pending == 0) {
-      report::append_entry(screen, {coded_entry_kind(passage), std::string(coded)});
-      screen.no_record = true;
-    }
-    screen.current_column = 7;
-    screen.no_advance = true;
-    report::write_at_cursor(run, text);
-    ++screen.current_row;
-  } else if (run.on_printer()) {
-    report::print_at_column(run, heading ? LineKind::kChapterHeading : LineKind::kPassage, text, kPassageColumn,
-                            section_level);
-    if (heading_rule) {
-      report::count_line(run);
-      report::print_at_column(run, LineKind::kBlank, "", 1);
-    }
+  report::SinkLine line(heading ? LineKind::kChapterHeading : LineKind::kPassage, text, kPassageColumn);
+  line.highlighted = passage.highlight_mode == 1;
+  line.section_level = section_level;
+  // A joined line is kept as its text: its coded form is two lines.
+  if (passage.join_pending == 0) {
+    line.coded = coded;
+    line.coded_kind = coded_entry_kind(passage);
+  }
+  run.sink().take(run, line);
+  if (heading_rule && run.sink().prints()) {
+    report::count_line(run);
+    run.sink().take(run, report::SinkLine(LineKind::kBlank));
   }
   passage.join_pending = 0;
 }
@@ -69,7 +65,7 @@ void emit_passage(report::ReportRun& run) {
     passage.line_kind = passage.spacing_before;  // kSpacing1 to kSpacing3
   }
   // On the screen a passage that opens a section starts a new page anyway.
-  if (run.on_printer() || passage.section_level == 0) {
+  if (run.sink().prints() || passage.section_level == 0) {
     report::spacing_before_passage(run, passage.spacing_before);
   }
 

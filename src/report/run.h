@@ -7,6 +7,7 @@
 #include "report/key_step.h"
 #include "affinity/record.h"
 #include "console/console.h"
+#include "report/page_sink.h"
 #include "report/pager.h"
 #include "report/paper.h"
 #include "affinity/printer.h"
@@ -24,12 +25,18 @@ struct ReportAbandoned {};
 struct ReportRun {
   ReportRun(HandOffRecord& record_in, console::Console& console_in, textbase::TextBase& text_base_in,
             Printer* printer_in)
-      : record(record_in), console(console_in), text_base(text_base_in), printer(printer_in) {}
+      : record(record_in),
+        console(console_in),
+        text_base(text_base_in),
+        printer(printer_in),
+        page_sink(&page_sink_for(record_in.output_device)) {}
 
   HandOffRecord& record;
   console::Console& console;
   textbase::TextBase& text_base;
   Printer* printer;  // set when output_device is "P"
+  // Where every line goes, chosen once from the output device.
+  const PageSink* page_sink;
 
   profile::Profile profile;
   report::PassageSettings passage;
@@ -45,9 +52,7 @@ struct ReportRun {
   // --warn-missing).
   std::vector<KeyStep>* key_steps = nullptr;
 
-  bool on_screen() const { return record.output_device == "S"; }
-  bool on_printer() const { return record.output_device == "P"; }
-  bool on_f_device() const { return record.output_device == "F"; }
+  const PageSink& sink() const { return *page_sink; }
 };
 
 }  // namespace affinity::report

@@ -269,10 +269,10 @@ TEST(Paper, EscWhilePrinting) {
   }
 }
 
-TEST(Paper, PrintAtColumnOnlyOnThePrinter) {
+TEST(Paper, OnlyThePrintersSinkPrints) {
   for (const char* device : {"S", "F", "P"}) {
     RunFixture fx(device);
-    report::print_at_column(fx.run, LineKind::kPassage, "x", 3);
+    fx.run.sink().take(fx.run, report::SinkLine(LineKind::kPassage, "x", 3));
     EXPECT_EQ(std::string(device) == "P" ? "  x\n" : "", fx.printed) << device;
   }
 }

@@ -62,9 +62,10 @@ constexpr int kTextColour = 0x17;
 constexpr int kPromptColour = 0x70;
 
 struct RunFixture {
+  // The run's page sink is chosen from the device when the run is made.
   explicit RunFixture(const std::string& device, std::filesystem::path text_base_folder = {})
-      : base_folder(text_base_folder.empty() ? folder.path() : std::move(text_base_folder)) {
-    record.output_device = device;
+      : record(record_on(device)),
+        base_folder(text_base_folder.empty() ? folder.path() : std::move(text_base_folder)) {
     record.heading_colour = kHeadingColour;
     record.frame_colour = kFrameColour;
     record.text_colour = kTextColour;
@@ -82,6 +83,12 @@ struct RunFixture {
     console.console_init();
     report::start_output(run);
     run.keep_rules_on = 1;
+  }
+
+  static HandOffRecord record_on(const std::string& device) {
+    HandOffRecord on_device;
+    on_device.output_device = device;
+    return on_device;
   }
 
   // Keys for the blocking reads, in order.
@@ -136,7 +143,9 @@ struct RunFixture {
   std::vector<std::string> entries() const {
     const auto& buffer = run.screen.line_buffer;
     std::vector<std::string> written_entries;
-    for (int i = 1; i <= run.screen.entry_count; ++i) written_entries.push_back(written(buffer[static_cast<std::size_t>(i)]));
+    for (int i = 1; i <= run.screen.entry_count; ++i) {
+      written_entries.push_back(written(buffer[static_cast<std::size_t>(i)]));
+    }
     return written_entries;
   }
 

@@ -1,0 +1,91 @@
+#include "report/page_sink.h"
+
+#include <string>
+
+#include "report/pager.h"
+#include "report/paper.h"
+#include "report/run.h"
+
+namespace affinity::report {
+namespace {
+
+// The screen pager: 21 lines a page, each shown and kept to page back over.
+class ScreenSink final : public PageSink {
+ public:
+  bool paper_layout() const override { return false; }
+  bool prints() const override { return false; }
+  bool pages_back() const override { return true; }
+  void open(ReportRun& run) const override { run.console.clear_text_area(kFirstTextRow, 2); }
+  void count_line(ReportRun& run) const override { count_screen_line(run); }
+  void take(ReportRun& run, const SinkLine& line) const override { show_line(run, line); }
+  void end_page(ReportRun&) const override {}
+  void close(ReportRun& run) const override {
+    run.screen.last_page = true;
+    page_prompt(run);
+    run.record.abandoned = 0;
+  }
+  void finish(ReportRun&) const override {}
+};
+
+// The paper: pages of page_length lines with footers, the stop prompt on the
+// screen.
+class PaperSink final : public PageSink {
+ public:
+  bool paper_layout() const override { return true; }
+  bool prints() const override { return true; }
+  bool pages_back() const override { return false; }
+  void open(ReportRun& run) const override {
+    show_stop_message(run, StopMessage::kAtStart);
+    send_printer_codes(run, run.record.printer_start_codes);
+  }
+  void count_line(ReportRun& run) const override { count_printed_line(run); }
+  void take(ReportRun& run, const SinkLine& line) const override {
+    if (run.printer) run.printer->print({line.kind, line.text, line.column, line.highlighted, line.section_level});
+  }
+  void end_page(ReportRun& run) const override { end_paper_page(run); }
+  void close(ReportRun& run) const override {
+    run.paper.final_page = true;
+    end_paper_page(run);
+  }
+  void finish(ReportRun& run) const override {
+    send_printer_codes(run, run.record.printer_end_codes);
+    if (run.record.caller_state == "S") run.record.caller_state = "SM";
+  }
+
+ private:
+  static void send_printer_codes(ReportRun& run, const std::string& codes) {
+    if (run.printer && !codes.empty()) run.printer->send_raw(codes);
+  }
+};
+
+// The "F" device: the printed page's layout, counted as the screen counts,
+// with the screen's page prompts and nothing else shown.
+class FDeviceSink final : public PageSink {
+ public:
+  bool paper_layout() const override { return true; }
+  bool prints() const override { return false; }
+  bool pages_back() const override { return false; }
+  void open(ReportRun& run) const override { show_stop_message(run, StopMessage::kAtStart); }
+  void count_line(ReportRun& run) const override { count_screen_line(run); }
+  void take(ReportRun&, const SinkLine&) const override {}
+  void end_page(ReportRun& run) const override { end_paper_page(run); }
+  void close(ReportRun& run) const override {
+    run.paper.final_page = true;
+    end_paper_page(run);
+  }
+  void finish(ReportRun&) const override {}
+};
+
+const ScreenSink kScreenSink;
+const PaperSink kPaperSink;
+const FDeviceSink kFDeviceSink;
+
+}  // namespace
+
+const PageSink& page_sink_for(std::string_view output_device) {
+  if (output_device == "S") return kScreenSink;
+  if (output_device == "P") return kPaperSink;
+  return kFDeviceSink;
+}
+
+}  // namespace affinity::report
