@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,9 @@ struct ReportArguments {
   bool screen_log_attributes = false;
   std::optional<std::string> today;  // MM-DD-YYYY
   bool warn_missing = false;         // list the passages not found on standard error
+  std::optional<int> copies;         // cups targets, as lp -n
+  std::vector<std::string> job_options;  // cups targets: NAME=VALUE each, as lp -o
+  std::optional<std::string> title;  // the job's, and a PDF's, title
 };
 
 // Where the handed-back record goes: --out, or RECORD itself.
@@ -110,9 +114,32 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
   // The persons' names as the report writes them in its text.
   const auto profile = nlohmann::ordered_json::parse(affinity::profile_json(record, today));
   const auto& persons = profile.at("persons");
-  request.title = "Affinity: " + persons.at(0).at("text_name").get<std::string>() + " and " +
-                  persons.at(1).at("text_name").get<std::string>();
+  if (arguments.title) printing::check_title(*arguments.title);
+  request.title = arguments.title ? *arguments.title
+                                  : "Affinity: " + persons.at(0).at("text_name").get<std::string>() + " and " +
+                                        persons.at(1).at("text_name").get<std::string>();
   request.creation_time = source_date_epoch();
+
+  // What goes with a CUPS job; a file has no copies and no job options, and
+  // a raw printout no title.
+  const bool to_path = request.target.kind == printing::PrinterTarget::Kind::kPath;
+  if (to_path && arguments.copies) {
+    throw affinity::InputError("--copies " + std::to_string(*arguments.copies) + ": only a cups printer target makes "
+                               "copies; --printer " + *arguments.printer_path + " is a file");
+  }
+  if (to_path && !arguments.job_options.empty()) {
+    throw affinity::InputError("--option " + arguments.job_options.front() + ": only a cups printer target takes job "
+                               "options; --printer " + *arguments.printer_path + " is a file");
+  }
+  if (to_path && arguments.title && request.target.format == printing::PrintFormat::kRaw) {
+    throw affinity::InputError("--title: a raw printout has no title; it names a cups job or a PDF's document");
+  }
+  request.copies = arguments.copies;
+  for (const std::string& text : arguments.job_options) {
+    request.options.push_back(printing::parse_job_option(text));
+    if (arguments.copies && request.options.back().name == "copies")
+      throw affinity::InputError("--option " + text + ": --copies gives the copies already");
+  }
   return request;
 }
 
@@ -275,6 +302,16 @@ CommandRun define_report(CLI::App& command) {
   command.add_flag("--warn-missing", a.warn_missing,
                    "after the report, list on standard error every passage looked up and not found "
                    "(also AFFINITY_WARN_MISSING=1)");
+  command.add_option("--copies", a.copies, "cups targets: the number of copies, as lp -n (default: the destination's)")
+      ->type_name("N")
+      ->check(CLI::Validator(CLI::Range(1, 999999)).description(""));
+  command.add_option("--option", a.job_options,
+                     "cups targets: a job option, as lp -o (sides=two-sided-long-edge, media=a4; repeatable); "
+                     "over the destination's own (lpoptions, the instance's)")
+      ->type_name("NAME=VALUE")
+      ->allow_extra_args(false);
+  command.add_option("--title", a.title, "the cups job's title, or the PDF's (default: \"Affinity: NAME and NAME\")")
+      ->type_name("TEXT");
   command.footer(kReportHelpFooter);
   return [arguments](const ProgramCall& call) {
     printing::hand_over_printing(arguments->printer_path, arguments->printer_format, call.argv);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // A CUPS destination that takes the printed report as one job, through the
 // server that libcups is set to (CUPS_SERVER, client.conf, the local one).
@@ -10,15 +13,31 @@ namespace affinity::cups {
 
 enum class JobFormat { kRaw, kPdf };
 
+// What goes with the job besides the destination's own options.
+struct JobSettings {
+  JobFormat format = JobFormat::kPdf;
+  std::string title;                                         // the job's name, UTF-8
+  std::optional<int> copies;                                 // --copies
+  std::vector<std::pair<std::string, std::string>> options;  // --option NAME=VALUE, in the order given
+};
+
 class CupsQueue {
  public:
-  // Connects to the server and finds the destination: `queue` empty for the
-  // default one (LPDEST, PRINTER, lpoptions, then the server's default), as
-  // lp finds it. Throws InputError when the server cannot be reached,
-  // the destination is not there (the message lists the queues there are) or
-  // does not accept jobs. Never asks for a password: a server that wants one
-  // is an error.
-  static std::unique_ptr<CupsQueue> find(const std::string& queue, const std::string& instance);
+  // At start-up: connects to the server and finds the destination, `queue`
+  // empty for the default one (LPDEST, PRINTER, lpoptions, then the server's
+  // default), as lp finds it, with its options as lp sends them (the
+  // server's defaults, then lpoptions and the instance's). The settings'
+  // options and copies go over those; each is checked against what the
+  // destination says it supports (one it declares nothing for is taken as
+  // given), then the server validates the whole job.
+  //
+  // Throws InputError when the server cannot be reached or does not answer
+  // within a few seconds, the destination or its instance is not there (the
+  // message lists the ones there are), does not accept jobs, does not support
+  // an option's value (the message lists the values it does), asks for
+  // authentication, or refuses the job. Never asks for a password.
+  static std::unique_ptr<CupsQueue> open(const std::string& queue, const std::string& instance,
+                                         const JobSettings& settings);
   ~CupsQueue();
   CupsQueue(const CupsQueue&) = delete;
   CupsQueue& operator=(const CupsQueue&) = delete;
@@ -29,16 +48,19 @@ class CupsQueue {
   // empty when it will.
   const std::string& warning() const { return warning_; }
 
-  // Sends `document` as one job in the format given (CUPS is never left to
-  // guess it) and gives the job's number. Throws RunError; a job that
+  // Sends `document` as one job, in the settings' format (CUPS is never left
+  // to guess it) and with the options found at start-up, and gives the job's
+  // number. Throws RunError (every wait on the server is bounded), or
+  // affinity::Interrupted when an end signal comes while it waits; a job that
   // was created is cancelled then, so that no empty job stays queued.
-  int submit(std::string_view document, JobFormat format, const std::string& title);
+  int submit(std::string_view document);
 
  private:
   struct Destination;
-  explicit CupsQueue(std::unique_ptr<Destination> destination);
+  CupsQueue(std::unique_ptr<Destination> destination, const JobSettings& settings);
 
   std::unique_ptr<Destination> destination_;
+  JobSettings settings_;
   std::string name_;
   std::string warning_;
 };

@@ -18,7 +18,7 @@ namespace {
 class CupsJob : public printing::PrintJob {
  public:
   explicit CupsJob(const printing::PrintRequest& request)
-      : queue_(CupsQueue::find(request.target.queue, request.target.instance)), title_(request.title) {
+      : queue_(CupsQueue::open(request.target.queue, request.target.instance, job_settings(request))) {
     if (request.target.format == printing::PrintFormat::kPdf) {
       pdf_ = printing::open_pdf_device(request);
     } else {
@@ -34,8 +34,7 @@ class CupsJob : public printing::PrintJob {
   std::string finish() override {
     const std::string pdf = pdf_ ? pdf_->finish() : std::string();
     const int pages = pdf_ ? pdf_->page_count() : counter_->page_count();
-    const int job = queue_->submit(pdf_ ? std::string_view(pdf) : std::string_view(raw_bytes_),
-                                   pdf_ ? JobFormat::kPdf : JobFormat::kRaw, title_);
+    const int job = queue_->submit(pdf_ ? std::string_view(pdf) : std::string_view(raw_bytes_));
     // The job as lp names it: the queue, a dash, the job's number.
     const std::string queue = queue_->name().substr(0, queue_->name().find('/'));
     return "sent " + printing::pages_text(pages) + " to cups:" + queue_->name() + " as job " + queue + "-" +
@@ -43,8 +42,16 @@ class CupsJob : public printing::PrintJob {
   }
 
  private:
+  static JobSettings job_settings(const printing::PrintRequest& request) {
+    JobSettings settings;
+    settings.format = request.target.format == printing::PrintFormat::kPdf ? JobFormat::kPdf : JobFormat::kRaw;
+    settings.title = request.title;
+    settings.copies = request.copies;
+    for (const printing::JobOption& option : request.options) settings.options.emplace_back(option.name, option.value);
+    return settings;
+  }
+
   std::unique_ptr<CupsQueue> queue_;
-  std::string title_;
   std::string raw_bytes_;
   std::unique_ptr<console::PrinterDevice> raw_;
   std::unique_ptr<printing::CountingPrinter> counter_;

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "affinity/errors.h"
 #include "printing/html_job.h"
 #include "printing/pdf_job.h"
+#include "base/cp437.h"
 #include "console/printer_device.h"
 
 namespace affinity::printing {
@@ -87,6 +90,31 @@ PrinterTarget parse_printer_target(const std::string& text, const std::optional<
     throw InputError("--printer " + text + ": a web page goes to a file; name one (--printer FILE.html)");
   }
   return target;
+}
+
+JobOption parse_job_option(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  const std::string name = text.substr(0, equals);
+  const bool name_ok = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+  });
+  if (equals == std::string::npos || !name_ok) {
+    throw InputError("--option " + text + ": give NAME=VALUE, as lp -o takes it");
+  }
+  return JobOption{name, text.substr(equals + 1)};
+}
+
+void check_title(const std::string& text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const std::optional<char32_t> code = base::next_utf8(text, pos);
+    if (!code) throw InputError("--title: not UTF-8 text (byte " + std::to_string(at + 1) + ")");
+    if (*code < 0x20 || (*code >= 0x7f && *code < 0xa0)) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(*code));
+      throw InputError(std::string("--title: holds the control character ") + hex + "; give a title of text only");
+    }
+  }
 }
 
 std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {

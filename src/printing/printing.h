@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "affinity/printer.h"
 
@@ -31,6 +32,20 @@ struct PrinterTarget {
 // page, the others raw. Throws affinity::InputError.
 PrinterTarget parse_printer_target(const std::string& text, const std::optional<std::string>& format);
 
+// One --option NAME=VALUE, as lp -o takes it.
+struct JobOption {
+  std::string name;
+  std::string value;
+};
+
+// --option TEXT: NAME=VALUE with a NAME of letters, digits, '-', '_' and
+// '.'; the value as given (a list is "a,b"). Throws affinity::InputError.
+JobOption parse_job_option(const std::string& text);
+
+// --title TEXT: UTF-8 without control characters, since it names a job in
+// the queue's listings and a PDF's document. Throws affinity::InputError.
+void check_title(const std::string& text);
+
 // Everything a print route needs to know at start-up.
 struct PrintRequest {
   PrinterTarget target;
@@ -38,7 +53,7 @@ struct PrintRequest {
   affinity::PrinterLineEnd line_end = affinity::PrinterLineEnd::kCrLf;
   int page_length = 0;                      // the record's page length in lines
   int top_margin = 0;                       // the record's top margin in lines
-  std::string title;                        // UTF-8, "Affinity: NAME and NAME"
+  std::string title;                        // UTF-8: --title, else "Affinity: NAME and NAME"
   std::optional<long long> creation_time;   // SOURCE_DATE_EPOCH
   // A web page's: its language (--lang), the date the report counts ages to,
   // and with --with-explanation the chapters' explanation as
@@ -46,6 +61,9 @@ struct PrintRequest {
   std::string lang = "en";
   std::string date;
   std::string explanation_json;
+  // CUPS targets only: over the destination's own options, as lp -n and -o.
+  std::optional<int> copies;                // --copies
+  std::vector<JobOption> options;           // --option, in the order given
 };
 
 // A printout on its way: the device the report prints to, and what is done

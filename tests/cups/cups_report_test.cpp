@@ -95,34 +95,74 @@ TEST(CupsReport, TheDestinationIsFoundAsLpFindsIt) {
 }
 
 // Found at start-up, before anything is shown: one line, status 2, the record
-// untouched, no job.
+// untouched, no screen, no job.
 TEST(CupsReport, AQueueThatCannotTakeTheJobIsOneLineAtStartUp) {
   struct Case {
     const char* name;
-    const char* target;
-    bool no_server;
+    std::vector<std::string> args;         // after --printer
+    std::vector<std::string> environment;  // besides CUPS_SERVER
     const char* says;
   };
   const Case kCases[] = {
-      {"no such queue", "cups:nowhere", false, "cups:nowhere: no such queue on the CUPS server at "},
-      {"the queues are listed", "cups:nowhere", false, "its queues: closed, halted, office"},
-      {"no default destination", "cups", false, "cups: no default destination"},
-      {"a queue that rejects jobs", "cups:closed", false, "cups:closed: the queue is not accepting jobs"},
-      {"no server", "cups:office", true, "cannot reach the CUPS server at "},
+      {"no such queue", {"cups:nowhere"}, {}, "cups:nowhere: no such queue on the CUPS server at "},
+      {"the queues are listed", {"cups:nowhere"}, {}, "its queues: cap, closed, halted, office"},
+      {"no default destination", {"cups"}, {}, "cups: no default destination"},
+      {"PRINTER names no queue", {"cups"}, {"PRINTER=nope"},
+       "cups: PRINTER names \"nope\": no such queue on the CUPS server at "},
+      {"LPDEST before PRINTER", {"cups"}, {"LPDEST=nope/x", "PRINTER=office"},
+       "cups: LPDEST names \"nope/x\": no such queue"},
+      {"a queue that rejects jobs", {"cups:closed"}, {}, "cups:closed: the queue is not accepting jobs"},
+      {"no such instance", {"cups:cap/nope"}, {}, "cups:cap/nope: cap has no instance \"nope\"; its instances: draft"},
+      {"a queue without instances", {"cups:office/x"}, {}, "cups:office/x: office has no instance \"x\"; it has none"},
+      {"an unsupported value",
+       {"cups:cap", "--option", "sides=bogus"},
+       {},
+       "--option sides=bogus: cups:cap does not support that; its sides: one-sided, two-sided-long-edge, "
+       "two-sided-short-edge"},
+      {"an unsupported media size",
+       {"cups:cap/draft", "--option", "media=a3"},
+       {},
+       "--option media=a3: cups:cap/draft does not support that; its media: na_letter_8.5x11in, iso_a4_210x297mm"},
+      {"more copies than a raw queue makes",
+       {"cups:office", "--copies", "10000"},
+       {},
+       "--copies 10000: cups:office does not support that; its copies: 1-9999"},
+      {"no server", {"cups:office"}, {"CUPS_SERVER=FOLDER/no-server.sock"},
+       "cannot reach the CUPS server at FOLDER/no-server.sock, which CUPS_SERVER names (a cupsd runs on this machine)"},
+      {"no server where client.conf says", {"cups:office"}, {"CUPS_SERVER", "CLIENT_CONF"},
+       "cannot reach the CUPS server at FOLDER/no-server.sock (CUPS_SERVER is not set; a cupsd runs on this machine, "
+       "but not at that address)"},
   };
   for (const Case& c : kCases) {
-    CupsServer server({{"office"}, {"closed", false}, {"halted", true, true}});
+    CupsServer server({{"office"},
+                       {"closed", false},
+                       {"halted", true, true},
+                       {"cap", true, false, false, testing_support::kDuplexPpd}});
+    server.write_lpoptions("Dest cap/draft media=letter\n");
     TempDir dir;
     const std::string record = sample_record_with(dir, kPrinted);
     const std::string before = read_file(record);
-    const std::string environment =
-        c.no_server ? "CUPS_SERVER=" + (dir / "no-server.sock").string() : server.environment();
-    const auto r = report(record, {"--printer", c.target},
-                          {environment, "LPDEST", "PRINTER", "HOME=" + dir.path().string()});
+    std::vector<std::string> environment = {server.environment(), "LPDEST", "PRINTER"};
+    for (const std::string& setting : in_folder(c.environment, dir)) {
+      if (setting != "CLIENT_CONF") {
+        environment.push_back(setting);
+        continue;
+      }
+      // libcups reads the user's client.conf when CUPS_SERVER is not set.
+      std::filesystem::create_directories(dir / ".cups");
+      testing_support::write_file(dir / ".cups/client.conf", "ServerName " + (dir / "no-server.sock").string() + "\n");
+      environment.push_back("HOME=" + dir.path().string());
+    }
+    std::vector<std::string> args = {"--printer"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--screen-log", (dir / "screen.log").string()});
+    const auto r = report(record, args, environment);
+    const std::string says = in_folder({c.says}, dir).front();
     EXPECT_EQ(2, r.status) << c.name << ": " << r.err;
     EXPECT_EQ(1, count_lines(r.err)) << c.name << ": " << r.err;
-    EXPECT_NE(std::string::npos, r.err.find(c.says)) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(says)) << c.name << ": " << r.err;
     EXPECT_EQ(before, read_file(record)) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dir / "screen.log")) << c.name;
     EXPECT_EQ("", server.lpstat({"-W", "all", "-o"})) << c.name;
   }
 }
@@ -141,25 +181,34 @@ TEST(CupsReport, AStoppedPrinterTakesTheJobWithAWarning) {
 }
 
 // A server that asks for a password gets none (the run never waits for one
-// to be typed): one line, status 1, and no job left in the queue.
+// to be typed). Printing that needs it is found at start-up, when the server
+// validates the job (Validate-Job falls under Print-Job's limit): status 2,
+// nothing shown. A document that needs it is found when the job is sent:
+// status 1. Either way one line, and no job left in the queue.
 TEST(CupsReport, AServerThatAsksForAPasswordIsAnErrorLine) {
   struct Case {
     const char* name;
     const char* operations;
+    int status;
+    const char* says;
   };
   const Case kCases[] = {
-      {"to create the job", "Create-Job Print-Job"},
-      {"to take its document", "Send-Document"},
+      {"to print", "Print-Job", 2, "asks for authentication, and affinity never asks for a password"},
+      {"to create the job", "Create-Job Print-Job", 2,
+       "asks for authentication, and affinity never asks for a password"},
+      {"to take its document", "Send-Document", 1, ": authentication required"},
   };
   for (const Case& c : kCases) {
     CupsServer server({{"office"}}, c.operations);
     TempDir dir;
     const std::string record = sample_record_with(dir, kPrinted);
-    const auto r = report(record, {"--printer", "cups:office"}, {server.environment()});
-    EXPECT_EQ(1, r.status) << c.name << ": " << r.err;
+    const auto r = report(record, {"--printer", "cups:office", "--screen-log", (dir / "screen.log").string()},
+                          {server.environment()});
+    EXPECT_EQ(c.status, r.status) << c.name << ": " << r.err;
     EXPECT_EQ(1, count_lines(r.err)) << c.name << ": " << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("cups:office: ")) << c.name << ": " << r.err;
-    EXPECT_NE(std::string::npos, r.err.find(": authentication required")) << c.name << ": " << r.err;
+    EXPECT_TRUE(r.err.starts_with("affinity: cups:office: ")) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.says)) << c.name << ": " << r.err;
+    EXPECT_EQ(c.status == 1, std::filesystem::exists(dir / "screen.log")) << c.name;
     EXPECT_EQ("", server.lpstat({"-o"})) << c.name;
     EXPECT_TRUE(server.captured_jobs().empty()) << c.name;
   }

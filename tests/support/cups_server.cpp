@@ -19,25 +19,77 @@ constexpr int kLooks = 500;  // at 10 ms a look
 constexpr std::chrono::milliseconds kLookPause{10};
 
 // Writes every job to out/job-N.bin (complete once it is there), with its
-// type and title beside it. The sixth argument is the job's file; without
-// one the job comes on standard input.
+// type, title, copies and options beside it. The sixth argument is the job's
+// file; without one the job comes on standard input.
 const char kBackend[] = R"sh(#!/bin/sh
 [ $# -eq 0 ] && { echo 'direct capture "Unknown" "Capture"'; exit 0; }
 out="$(dirname "$0")/../../out"
 if [ $# -ge 6 ]; then cat "$6" > "$out/.job-$1"; else cat > "$out/.job-$1"; fi
 printf '%s' "$CONTENT_TYPE" > "$out/job-$1.type"
 printf '%s' "$3" > "$out/job-$1.title"
+printf '%s' "$4" > "$out/job-$1.copies"
+printf '%s' "$5" > "$out/job-$1.options"
 mv "$out/.job-$1" "$out/job-$1.bin"
 )sh";
 
 }  // namespace
+
+const char* const kDuplexPpd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "DUPLEX.PPD"
+*Manufacturer: "Test"
+*Product: "(Capture Duplex)"
+*ModelName: "Capture Duplex"
+*ShortNickName: "Capture Duplex"
+*NickName: "Capture Duplex"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter2: "application/pdf application/pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: Letter
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: Letter
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: Letter
+*ImageableArea Letter/US Letter: "18 36 594 756"
+*ImageableArea A4/A4: "18 36 577 806"
+*DefaultPaperDimension: Letter
+*PaperDimension Letter/US Letter: "612 792"
+*PaperDimension A4/A4: "595 842"
+*OpenUI *Duplex/2-Sided Printing: PickOne
+*OrderDependency: 10 AnySetup *Duplex
+*DefaultDuplex: None
+*Duplex None/Off: "<</Duplex false>>setpagedevice"
+*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"
+*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"
+*CloseUI: *Duplex
+*DefaultFont: Courier
+*Font Courier: Standard "(1.05)" Standard ROM
+)ppd";
 
 CupsServer::CupsServer(const std::vector<CupsQueueSetup>& queues, const std::string& needs_authentication) {
   const std::filesystem::path& root = folder_.path();
   // A socket path longer than 107 bytes is ignored, and cupsd would listen nowhere.
   if (socket().size() > 107) throw std::runtime_error("CUPS socket path too long: " + socket());
   ::chmod(root.c_str(), 0755);
-  for (const char* sub : {"etc", "spool/tmp", "cache", "run", "log", "out", "bin/backend", "bin/filter"})
+  for (const char* sub :
+       {"etc/ppd", "spool/tmp", "cache", "run", "log", "out", "bin/backend", "bin/filter", "home/.cups"})
     std::filesystem::create_directories(root / sub);
   // Without cups-exec (bin/daemon) jobs stick with "Unable to fork".
   std::filesystem::create_symlink("/usr/lib/cups/daemon", root / "bin/daemon");
@@ -65,6 +117,7 @@ CupsServer::CupsServer(const std::vector<CupsQueueSetup>& queues, const std::str
     printers += "<" + tag + " " + queue.name + ">\nDeviceURI capture:/" + queue.name + "\nState " +
                 (queue.stopped ? "Stopped" : "Idle") + "\nAccepting " + (queue.accepting ? "Yes" : "No") +
                 "\n</" + tag + ">\n";
+    if (!queue.ppd.empty()) write_file(root / "etc/ppd" / (queue.name + ".ppd"), queue.ppd);
   }
   write_file(root / "etc/printers.conf", printers);
   write_file(root / "bin/backend/capture", kBackend);
@@ -72,6 +125,11 @@ CupsServer::CupsServer(const std::vector<CupsQueueSetup>& queues, const std::str
   ::chmod((root / "bin/backend/capture").c_str(), 0700);
 
   ::setenv("CUPS_SERVER", socket().c_str(), 1);
+  if (const char* home = std::getenv("HOME")) {
+    had_home_ = true;
+    saved_home_ = home;
+  }
+  ::setenv("HOME", home().c_str(), 1);
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -90,11 +148,23 @@ CupsServer::CupsServer(const std::vector<CupsQueueSetup>& queues, const std::str
 CupsServer::~CupsServer() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);  // a paused server ends too
     int status = 0;
     ::waitpid(pid_, &status, 0);
   }
   ::unsetenv("CUPS_SERVER");
+  if (had_home_) {
+    ::setenv("HOME", saved_home_.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
 }
+
+void CupsServer::write_lpoptions(const std::string& text) const { write_file(home() / ".cups/lpoptions", text); }
+
+void CupsServer::pause() const { ::kill(pid_, SIGSTOP); }
+
+void CupsServer::resume() const { ::kill(pid_, SIGCONT); }
 
 CapturedJob CupsServer::wait_for_job(int number) const {
   const std::filesystem::path out = folder_.path() / "out";
@@ -102,7 +172,8 @@ CapturedJob CupsServer::wait_for_job(int number) const {
   for (int look = 0; look < kLooks; ++look) {
     if (std::filesystem::exists(out / (stem + ".bin"))) {
       return CapturedJob{read_file(out / (stem + ".bin")), read_file(out / (stem + ".type")),
-                         read_file(out / (stem + ".title"))};
+                         read_file(out / (stem + ".title")), read_file(out / (stem + ".copies")),
+                         read_file(out / (stem + ".options"))};
     }
     std::this_thread::sleep_for(kLookPause);
   }

@@ -1,0 +1,289 @@
+// What goes with a CUPS job (the destination's own options from lpoptions
+// and its instances, --copies, --option, --title) and how the run waits on a
+// server that does not answer, against a CUPS server started for the test
+// (never the system's).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/cups_server.h"
+#include "support/pdf_tools.h"
+#include "support/print_fixture.h"
+#include "support/program.h"
+
+namespace affinity {
+
+namespace {
+
+using namespace print_testing;
+using testing_support::CupsServer;
+using testing_support::read_file;
+using testing_support::sample_record_with;
+using testing_support::TempDir;
+
+// The words of the backend's option text ("media=a4 sides=one-sided ...").
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> result;
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
+}
+
+bool holds(const std::vector<std::string>& all, const std::string& word) {
+  return std::find(all.begin(), all.end(), word) != all.end();
+}
+
+// The job takes the destination's options as lp sends them (lpoptions for the
+// queue; an instance's own line, not its queue's), the command line's over
+// them; a raw queue, which declares nothing for sides or media, takes them
+// as given.
+TEST(CupsJob, TheDestinationsOptionsGoWithTheJobUnderTheCommandLines) {
+  const char* const kLpoptions =
+      "Dest cap copies=2 sides=two-sided-long-edge media=a4\n"
+      "Dest cap/draft copies=3 media=letter\n";
+  const char* const kDefaultIsTheInstance =
+      "Dest cap copies=2 sides=two-sided-long-edge media=a4\n"
+      "Default cap/draft copies=3 media=letter\n";
+  struct Case {
+    const char* name;
+    const char* lpoptions;
+    std::vector<std::string> args;
+    const char* sent_to;
+    const char* copies;
+    std::vector<std::string> options;  // among the job's
+    std::vector<std::string> not_options;
+    const char* title;
+  };
+  const Case kCases[] = {
+      {"the queue's lpoptions",
+       kLpoptions,
+       {"--printer", "cups:cap"},
+       "cups:cap as job cap-1",
+       "2",
+       {"sides=two-sided-long-edge", "media=a4", "Duplex=DuplexNoTumble", "PageSize=A4"},
+       {},
+       "Affinity: Margaret and Ben"},
+      {"an instance's own line",
+       kLpoptions,
+       {"--printer", "cups:cap/draft"},
+       "cups:cap/draft as job cap-2",
+       "3",
+       {"media=letter", "PageSize=Letter"},
+       {"sides=two-sided-long-edge"},
+       "Affinity: Margaret and Ben"},
+      {"the command line over the instance's",
+       kLpoptions,
+       {"--printer", "cups:cap/draft", "--copies", "4", "--option", "media=A4", "--option",
+        "sides=two-sided-short-edge", "--title", "Quarterly: Margaret"},
+       "cups:cap/draft as job cap-3",
+       "4",
+       {"media=A4", "sides=two-sided-short-edge", "Duplex=DuplexTumble"},
+       {"media=letter"},
+       "Quarterly: Margaret"},
+      {"lpoptions' default destination",
+       kDefaultIsTheInstance,
+       {"--printer", "cups"},
+       "cups:cap/draft as job cap-4",
+       "3",
+       {"media=letter"},
+       {},
+       "Affinity: Margaret and Ben"},
+      {"a raw queue",
+       kLpoptions,
+       {"--printer", "cups:office", "--option", "sides=two-sided-long-edge", "--option", "media=a4", "--option",
+        "print-quality=high"},
+       "cups:office as job office-5",
+       "1",
+       {"sides=two-sided-long-edge", "media=a4", "print-quality=5"},
+       {},
+       "Affinity: Margaret and Ben"},
+  };
+  CupsServer server({{"cap", true, false, true, testing_support::kDuplexPpd}, {"office"}});
+  int job = 0;
+  for (const Case& c : kCases) {
+    server.write_lpoptions(c.lpoptions);
+    TempDir dir;
+    const std::string record = sample_record_with(dir, kPrinted);
+    const auto r = report(record, c.args, {server.environment(), "LPDEST", "PRINTER"});
+    ASSERT_EQ(0, r.status) << c.name << ": " << r.err;
+    EXPECT_EQ(std::string("sent 5 pages to ") + c.sent_to + "\n", r.err) << c.name;
+    const auto captured = server.wait_for_job(++job);
+    EXPECT_EQ(c.copies, captured.copies) << c.name;
+    const std::vector<std::string> options = words(captured.options);
+    for (const std::string& option : c.options)
+      EXPECT_TRUE(holds(options, option)) << c.name << ": " << option << " not in " << captured.options;
+    for (const std::string& option : c.not_options)
+      EXPECT_FALSE(holds(options, option)) << c.name << ": " << option << " in " << captured.options;
+    EXPECT_EQ(c.title, captured.title) << c.name;
+  }
+}
+
+// --copies and --option belong to a CUPS job, --title (text only) to a job or
+// a PDF; the wrong use is one line at start-up, nothing written.
+TEST(CupsJob, JobSettingsThatCannotBeKeptAreUsageErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {"copies of a file",
+       {"--printer", "FOLDER/out.prn", "--copies", "2"},
+       "affinity: --copies 2: only a cups printer target makes copies; --printer FOLDER/out.prn is a file\n"},
+      {"options of a PDF file",
+       {"--printer", "FOLDER/out.pdf", "--option", "sides=one-sided"},
+       "affinity: --option sides=one-sided: only a cups printer target takes job options; --printer FOLDER/out.pdf is "
+       "a file\n"},
+      {"a title of a raw printout",
+       {"--printer", "FOLDER/out.prn", "--title", "Mine"},
+       "affinity: --title: a raw printout has no title; it names a cups job or a PDF's document\n"},
+      {"an option without a value",
+       {"--printer", "cups:office", "--option", "sides"},
+       "affinity: --option sides: give NAME=VALUE, as lp -o takes it\n"},
+      {"an option without a name",
+       {"--printer", "cups:office", "--option", "=a4"},
+       "affinity: --option =a4: give NAME=VALUE, as lp -o takes it\n"},
+      {"a title with a control character", {"--printer", "cups:office", "--title", "Mine\x1b]0;x\x07"},
+       "affinity: --title: holds the control character U+001B; give a title of text only\n"},
+      {"a title that is not UTF-8", {"--printer", "FOLDER/out.pdf", "--title", "Caf\xe9"},
+       "affinity: --title: not UTF-8 text (byte 4)\n"},
+      {"copies twice",
+       {"--printer", "cups:office", "--copies", "2", "--option", "copies=3"},
+       "affinity: --option copies=3: --copies gives the copies already\n"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const std::string record = sample_record_with(dir, kPrinted);
+    const std::string before = read_file(record);
+    const auto r = report(record, in_folder(c.args, dir), {"CUPS_SERVER=" + (dir / "no-server.sock").string()});
+    EXPECT_EQ(2, r.status) << c.name << ": " << r.err;
+    EXPECT_EQ(in_folder({c.says}, dir).front(), r.err) << c.name;
+    EXPECT_EQ(before, read_file(record)) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.prn") || std::filesystem::exists(dir / "out.pdf")) << c.name;
+  }
+
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const auto r = report(record, {"--printer", (dir / "out.pdf").string(), "--title", "Quarterly: Margaret"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("Quarterly: Margaret", testing_support::pdf_info(dir / "out.pdf", "Title"));
+}
+
+// A server that takes the connection and never answers (a listener that
+// never reads, a stopped cupsd) is given a few seconds at start-up.
+TEST(CupsJob, AServerThatDoesNotAnswerIsOneLineAtStartUp) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  ASSERT_EQ(0, ::listen(listener, 8));
+  ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+  const std::string listening = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  CupsServer server({{"office"}});
+  server.pause();
+  struct Case {
+    const char* name;
+    std::string cups_server;
+  };
+  const Case kCases[] = {
+      {"a listener that never answers", listening},
+      {"a stopped cupsd", server.socket()},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const std::string record = sample_record_with(dir, kPrinted);
+    const std::string before = read_file(record);
+    const auto r = report(record, {"--printer", "cups:office"}, {"CUPS_SERVER=" + c.cups_server});
+    EXPECT_EQ(2, r.status) << c.name << ": " << r.err;
+    EXPECT_EQ("affinity: cups:office: the CUPS server at " + c.cups_server + " does not answer\n", r.err) << c.name;
+    EXPECT_EQ(before, read_file(record)) << c.name;
+  }
+  server.resume();
+  ::close(listener);
+}
+
+// Whether the process has a socket open.
+bool has_socket(pid_t pid) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:")) return true;
+  }
+  return false;
+}
+
+// Bounded looks, 10 ms apart.
+bool wait_until(const std::function<bool()>& done) {
+  for (int look = 0; look < 1000; ++look) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// SIGINT, SIGTERM and SIGHUP end a run that waits on a server that stopped
+// answering while the job goes out, as they end any other wait: 128 + N,
+// nothing sent. Once the start-up is over the run waits for a reader of its
+// screen log (a FIFO), and says so; the server is stopped then, the log read
+// to its last screen, and the signal comes once the job's connection is open.
+TEST(CupsJob, AnEndSignalWhileTheJobGoesOutEndsTheRun) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    CupsServer server({{"office"}});
+    TempDir dir;
+    const std::string record = sample_record_with(dir, kPrinted);
+    const std::string before = read_file(record);
+    const auto fifo = dir / "screen.fifo";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const int out = ::open("/dev/null", O_WRONLY);
+    const pid_t pid = testing_support::start_affinity(
+        {"report", record, "--keys", "", "--today", kToday, "--printer", "cups:office", "--screen-log", fifo.string()},
+        out, dir / "err");
+    ::close(out);
+    const std::string waiting = "affinity: waiting for a reader on " + fifo.string() + "\n";
+    ASSERT_TRUE(wait_until([&] { return read_file(dir / "err") == waiting; })) << read_file(dir / "err");
+    server.pause();
+    const int log = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_LE(0, log);
+    std::string written;
+    const bool last_screen = wait_until([&] {
+      char buffer[4096];
+      for (ssize_t got; (got = ::read(log, buffer, sizeof buffer)) > 0;)
+        written.append(buffer, static_cast<std::size_t>(got));
+      return written.find("=== final ===") != std::string::npos;
+    });
+    const bool sending = last_screen && wait_until([&] { return has_socket(pid); });
+    ::kill(pid, signal_number);
+    const int status = testing_support::wait_for_exit(pid);
+    ::close(log);
+    server.resume();
+
+    EXPECT_TRUE(last_screen && sending) << "signal " << signal_number << ": " << read_file(dir / "err");
+    EXPECT_EQ(128 + signal_number, status) << "signal " << signal_number;
+    EXPECT_EQ(waiting, read_file(dir / "err")) << "signal " << signal_number;
+    EXPECT_EQ(before, read_file(record)) << "signal " << signal_number;
+    EXPECT_EQ("", server.lpstat({"-W", "all", "-o"})) << "signal " << signal_number;
+    EXPECT_TRUE(server.captured_jobs().empty()) << "signal " << signal_number;
+  }
+}
+
+}  // namespace
+
+}  // namespace affinity
