@@ -247,6 +247,33 @@ try {
             right: pre.getBoundingClientRect().right,
           })),
         }));
+        // WCAG AA: text at least 4.5 times as bright as its background, or
+        // the other way round.
+        const contrasts = await page.evaluate(() => {
+          const rgb = (text) => text.match(/[\d.]+/g).slice(0, 3).map(Number);
+          const luminance = (c) => {
+            const [r, g, b] = c.map((v) => (v / 255 <= 0.03928 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4));
+            return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+          };
+          const background = (element) => {
+            for (let e = element; e; e = e.parentElement) {
+              const colour = getComputedStyle(e).backgroundColor;
+              if (!/rgba\(.*, 0\)|transparent/.test(colour)) return rgb(colour);
+            }
+            return [255, 255, 255];
+          };
+          const out = [];
+          for (const selector of ['body', 'h1', 'h2', 'h3', 'p', 'a', 'header .date', 'summary', 'pre', 'dt', 'dd']) {
+            const element = document.querySelector(selector);
+            if (!element) continue;
+            const [a, b] = [luminance(rgb(getComputedStyle(element).color)), luminance(background(element))];
+            out.push({ selector, ratio: (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05) });
+          }
+          return out;
+        });
+        for (const { selector, ratio } of contrasts) {
+          check(ratio >= 4.5, `${where}: ${selector} has a contrast of ${ratio.toFixed(2)}, below 4.5`);
+        }
         check(layout.scrollWidth <= layout.innerWidth,
               `${where}: nothing scrolls sideways (scrollWidth ${layout.scrollWidth} > innerWidth ${layout.innerWidth})`);
         check(layout.fontSize >= 16, `${where}: body text ${layout.fontSize}px, below 16px`);
