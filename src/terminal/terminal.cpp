@@ -27,6 +27,10 @@ namespace {
 
 // How long one getch waits, so that a noted signal is seen soon.
 constexpr int kKeyWaitMs = 100;
+// What to do when the terminal cannot show the report.
+constexpr const char* kTerminalAdvice =
+    "set TERM to a terminal type that can place the cursor (such as xterm), or run without a terminal: "
+    "headless with --keys, or printed with --printer";
 // How long a terminal that hung up is given for its SIGHUP to arrive.
 constexpr int kHangupSignalWaitMs = 500;
 
@@ -179,7 +183,7 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   Curses& c = *curses_;
   c.open_terminal();
   const char* term = std::getenv("TERM");
-  if (!term || !*term) throw InputError("TERM is not set");
+  if (!term || !*term) throw InputError(std::string("TERM is not set: ") + kTerminalAdvice);
 
   std::setlocale(LC_ALL, "");
   c.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -192,7 +196,7 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   // behind.
   int lookup = 0;
   if (setupterm(term, ::fileno(c.term_out), &lookup) != OK)
-    throw InputError(std::string("unknown terminal type \"") + term + "\"");
+    throw InputError(std::string("unknown terminal type \"") + term + "\" (no terminfo entry): " + kTerminalAdvice);
   // The framed screen is drawn by placing the cursor; without that it would be
   // a run of characters across the terminal.
   const auto has = [](const char* capability) {
@@ -203,7 +207,7 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   c.alternate_screen = has("smcup");
   del_curterm(cur_term);
   if (!addressable)
-    throw InputError(std::string("terminal type \"") + term + "\" cannot place the cursor");
+    throw InputError(std::string("terminal type \"") + term + "\" cannot place the cursor: " + kTerminalAdvice);
 
   c.end_signals.emplace();
   c.screen = newterm(term, c.term_out, c.term_in);
@@ -237,13 +241,41 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   refresh();
 }
 
+namespace {
+
+// A terminfo string as the terminal takes it: the padding ("$<50>") is a
+// delay for terminals of old, left out.
+std::string without_padding(std::string_view capability) {
+  std::string out;
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability[i] == '$' && i + 1 < capability.size() && capability[i + 1] == '<') {
+      const std::size_t end = capability.find('>', i);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += capability[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 TerminalBackend::~TerminalBackend() {
   Curses& c = *curses_;
   endwin();
-  // Without an alternate screen the report stays on the terminal and the
-  // cursor on its bottom row: the shell's prompt goes on the next line.
+  // Without an alternate screen the report would stay on the terminal, an
+  // empty frame above the shell's prompt: the screen is cleared and the
+  // prompt comes at its top, as on a terminal that keeps the shell's screen
+  // apart (a terminal that cannot clear gets the prompt below the frame).
   if (!c.alternate_screen) {
-    std::fputs("\r\n", c.term_out);
+    const char* clear = tigetstr(const_cast<char*>("clear"));
+    if (clear != nullptr && clear != reinterpret_cast<char*>(-1)) {
+      std::fputs(without_padding(clear).c_str(), c.term_out);
+    } else {
+      std::fputs("\r\n", c.term_out);
+    }
     std::fflush(c.term_out);
   }
   delscreen(c.screen);

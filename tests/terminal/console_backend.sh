@@ -47,11 +47,11 @@ SCRIPT
 start 80 25 "$work/run.sh"
 
 wait_until '[ -s "$work/status.dumb" ]'
-[ "$(cat "$work/status.unset")" = 2 ] && grep -qxF "terminal_probe: TERM is not set" "$work/err.unset" \
+[ "$(cat "$work/status.unset")" = 2 ] && grep -qxF "terminal_probe: TERM is not set: set TERM to a terminal type that can place the cursor (such as xterm), or run without a terminal: headless with --keys, or printed with --printer" "$work/err.unset" \
   || fail "TERM unset: $(cat "$work/err.unset")"
-[ "$(cat "$work/status.unknown")" = 2 ] && grep -qxF 'terminal_probe: unknown terminal type "xyz"' "$work/err.unknown" \
+[ "$(cat "$work/status.unknown")" = 2 ] && grep -qxF 'terminal_probe: unknown terminal type "xyz" (no terminfo entry): set TERM to a terminal type that can place the cursor (such as xterm), or run without a terminal: headless with --keys, or printed with --printer' "$work/err.unknown" \
   || fail "unknown TERM: $(cat "$work/err.unknown")"
-[ "$(cat "$work/status.dumb")" = 2 ] && grep -qxF 'terminal_probe: terminal type "dumb" cannot place the cursor' "$work/err.dumb" \
+[ "$(cat "$work/status.dumb")" = 2 ] && grep -qxF 'terminal_probe: terminal type "dumb" cannot place the cursor: set TERM to a terminal type that can place the cursor (such as xterm), or run without a terminal: headless with --keys, or printed with --printer' "$work/err.dumb" \
   || fail "TERM=dumb: $(cat "$work/err.dumb")"
 
 wait_until 'shows "PROBE LINE"'

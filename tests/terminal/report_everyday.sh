@@ -2,7 +2,7 @@
 # The report in a real terminal as users have it: with standard input or
 # output redirected it still runs on the terminal; with no terminal at all it
 # is refused; the cursor is hidden while it is shown; a terminal without an
-# alternate screen (TERM=vt100) gets the shell's prompt below the frame; an
+# alternate screen (TERM=vt100) is cleared for the shell's prompt; an
 # 80x24 terminal is refused with a message that fits and says what to do,
 # resizing resumes and q leaves; a printed run ends with one line on
 # standard error once the terminal is back.
@@ -41,8 +41,8 @@ grep -qx "exit=0" "$work/piped.status" || fail "piped: $(cat "$work/piped.status
 grep -q '"abandoned": 1' "$work/piped.out" || fail "piped: no record on standard output"
 cmp -s "$src/samples/record.json" "$work/piped.json" || fail "piped: RECORD was changed"
 
-# TERM=vt100 has no alternate screen: the report stays, and the shell's next
-# line comes below its bottom frame line, which is kept whole.
+# TERM=vt100 has no alternate screen: after End the report's screen is
+# cleared, and the shell's next line comes at its top, with no frame left.
 cp "$src/samples/record.json" "$work/vt100.json"
 cat > "$work/vt100.sh" <<SCRIPT
 export LC_ALL=C.UTF-8 TERM=vt100
@@ -56,11 +56,8 @@ wait_until "shows '$prompt'"
 tmux -L "$socket" send-keys End
 wait_until "shows READY"
 mapfile -t rows < <(pane)
-bottom="╚$(printf '═%.0s' $(seq 78))╝"
-ready_row=-1
-for i in "${!rows[@]}"; do [ "${rows[$i]}" = READY ] && ready_row=$i; done
-[ "$ready_row" -ge 1 ] && [ "${rows[$((ready_row - 1))]}" = "$bottom" ] \
-  || fail "vt100: READY is not on the line below the frame"
+[ "${rows[0]}" = READY ] || fail "vt100: READY is not on the top line: ${rows[0]}"
+if pane | grep -q '[═║╔╗╚╝]'; then fail "vt100: the frame stays on the screen"; fi
 grep -qx "exit=0" "$work/vt100.status" || fail "vt100: $(cat "$work/vt100.status")"
 
 # 80x24 is refused with the whole message, wrapped to 60 columns; made
