@@ -1,5 +1,6 @@
 #include "record/json_document.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,7 +72,9 @@ class DocumentBuilder {
     return add(std::move(array));
   }
   template <class Exception>
-  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+  bool parse_error(std::size_t position, const std::string& last_token, const Exception& error) {
+    error_position_ = position;
+    error_token_ = last_token;
     throw error;
   }
 
@@ -82,6 +85,9 @@ class DocumentBuilder {
   const std::string& top_member() const { return top_member_; }
   // How many numbers are held as their written text.
   std::size_t kept() const { return kept_; }
+  // Where the parse stopped at an error: the bytes read, and the last token.
+  std::size_t error_position() const { return error_position_; }
+  const std::string& error_token() const { return error_token_; }
 
  private:
   // The numbers come in the order they stand in the text, so the n-th number
@@ -149,6 +155,8 @@ class DocumentBuilder {
   KeepsNumberText keeps_text_ = nullptr;
   std::size_t scan_ = 0;
   std::size_t kept_ = 0;
+  std::size_t error_position_ = 0;
+  std::string error_token_;
 };
 
 // Puts a string in place of every binary value (a number held as its text)
@@ -191,8 +199,8 @@ nlohmann::ordered_json parse_json_document(std::string_view json_text, const std
 
 nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label,
                                            KeepsNumberText keeps_text, std::size_t& kept) {
+  DocumentBuilder builder(json_text, keeps_text);
   try {
-    DocumentBuilder builder(json_text, keeps_text);
     Json::sax_parse(json_text.begin(), json_text.end(), &builder);
     if (builder.too_deep()) {
       const std::string where = builder.top_member().empty() ? "" : builder.top_member() + ": ";
@@ -201,7 +209,18 @@ nlohmann::ordered_json parse_json_document(std::string_view json_text, const std
     }
     kept = builder.kept();
     return builder.take();
-  } catch (const Json::exception& e) {  // a syntax error, or a number out of range
+  } catch (const Json::out_of_range& e) {  // a number too large for a double
+    // The member and the place, as for every other fault of the file: the
+    // number is the last token, and the parse stopped right after it.
+    const std::size_t end = std::min(builder.error_position(), json_text.size());
+    const std::size_t start = end >= builder.error_token().size() ? end - builder.error_token().size() : 0;
+    const std::size_t line_start = json_text.rfind('\n', start == 0 ? 0 : start - 1);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(json_text.begin(), json_text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+    const std::size_t column = start - (line_start == std::string_view::npos || start == 0 ? 0 : line_start + 1) + 1;
+    const std::string where = builder.top_member().empty() ? "" : builder.top_member() + ": ";
+    throw InputError(file_label + ": " + where + "line " + std::to_string(line) + ", column " + std::to_string(column) +
+                     ": the number " + builder.error_token() + " is too large");
+  } catch (const Json::exception& e) {  // a syntax error
     throw InputError(file_label + ": " + short_parse_message(e.what()));
   }
 }

@@ -183,6 +183,7 @@ TEST(RecordFile, BadInputNamesTheMember) {
   std::string too_many_words = "[\"W\"";
   for (int i = 1; i < 2139; ++i) too_many_words += ",\"W\"";
   too_many_words += "]";
+  const std::string all_words = too_many_words.substr(0, too_many_words.size() - 5) + "]";  // 2138 entries
   struct Case {
     std::string members;  // added to {"output_device": "S", ...}
     std::string message;
@@ -199,6 +200,7 @@ TEST(RecordFile, BadInputNamesTheMember) {
       {R"("text_colour": null)", "record.json: text_colour: expected an integer"},
       {R"("frame_colour": 2147483648)", "record.json: frame_colour: integer out of range"},
       {R"("prompt_colour": -2147483649)", "record.json: prompt_colour: integer out of range"},
+      {R"("frame_colour": 2147483647, "prompt_colour": -2147483648)", "(no error)"},  // the edges are taken
       {R"("page_length": 66)", "record.json: page_length: expected a string"},
       {R"("person_names": [["A", "ABCD€"], ["", ""]])",
        "record.json: person_names[0][1]: character 5 (U+20AC) is not in CP437"},
@@ -211,6 +213,7 @@ TEST(RecordFile, BadInputNamesTheMember) {
       {R"("word_dictionary": ["A", "B", 3])", "record.json: word_dictionary[2]: expected a string"},
       {R"("word_dictionary": "A B")", "record.json: word_dictionary: expected an array of at most 2138 strings"},
       {R"("word_dictionary": )" + too_many_words, "record.json: word_dictionary: expected an array of at most 2138 strings"},
+      {R"("word_dictionary": )" + all_words, "(no error)"},
   };
   for (const auto& c : kCases)
     EXPECT_EQ(c.message, input_error(R"({"output_device": "S", )" + c.members + "}")) << c.members;
@@ -228,6 +231,8 @@ TEST(RecordFile, BadDocumentsAreRejected) {
       {"{\"output_device\": [1, 2", "record.json: line 1, column 24: syntax error while parsing array - unexpected "
                                     "end of input; expected ']'"},
       {"[]", "record.json: expected an object at the top level"},
+      // A number beyond a double's range is named with its member and place.
+      {"{\"output_device\": \"S\",\n  \"u\": [1, 1E+400]}", "record.json: u: line 2, column 12: the number 1E+400 is too large"},
       {"{\"output_device\": \"S\", \"deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
        "record.json: deep: nested more than 256 levels deep"},
       {std::string(100000, '[') + std::string(100000, ']'), "record.json: nested more than 256 levels deep"},
