@@ -58,6 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   HandOffRecord& record = loaded.record;
   record.output_device = std::string(1, device);
+  // What the program refuses before anything is shown (a page length of
+  // 2147483647, say) is no report to run.
+  try {
+    control::check_report_settings(record, "fuzz.json");
+  } catch (const InputError&) {
+    return 0;
+  }
   if (loaded.dictionary_in_record) {
     if (!textbase::check_folder(kTextBase, chapters::report_bases(), &record.word_dictionary).empty()) return 0;
   } else {
