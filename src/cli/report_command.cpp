@@ -115,9 +115,9 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
   const auto profile = nlohmann::ordered_json::parse(affinity::profile_json(record, today));
   const auto& persons = profile.at("persons");
   if (arguments.title) printing::check_title(*arguments.title);
-  request.title = arguments.title ? *arguments.title
-                                  : "Affinity: " + persons.at(0).at("text_name").get<std::string>() + " and " +
-                                        persons.at(1).at("text_name").get<std::string>();
+  request.pair_names = persons.at(0).at("text_name").get<std::string>() + " and " +
+                       persons.at(1).at("text_name").get<std::string>();
+  request.title = arguments.title ? *arguments.title : "Affinity: " + request.pair_names;
   request.creation_time = source_date_epoch();
 
   // What goes with a CUPS job; a file has no copies and no job options, and

@@ -8,9 +8,16 @@
 #include FT_FREETYPE_H
 #include <paper.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "base/cp437.h"
@@ -20,9 +27,11 @@ namespace affinity::pdf {
 namespace {
 
 const char kFontFamily[] = "DejaVu Sans Mono";
-constexpr int kColumns = 80;              // columns that fill the sheet's width
-constexpr double kSideMargin = 18;        // points left and right of the columns
+const char kFontStyle[] = "Book";
+constexpr int kColumns = 80;              // columns that the sheet's width holds at least
+constexpr double kPointsPerMm = 72 / 25.4;
 constexpr int kDefaultPageLength = 66;    // lines per sheet when the record gives none
+constexpr std::size_t kPaperFileLimit = 4096;  // bytes of a paper size file read
 constexpr unsigned char kFullBlock = 219;
 constexpr double kStrokeOverhang = 0.015;  // of the full block's height, above and below
 
@@ -80,6 +89,18 @@ FontFile find_font_file() {
   return font;
 }
 
+// The known file's face when it opens and is the family's regular face.
+FT_Face open_known_face(FT_Library library, const std::string& path) {
+  if (path.empty()) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, path.c_str(), 0, &face) != 0) return nullptr;
+  const bool regular = face->family_name != nullptr && std::string_view(face->family_name) == kFontFamily &&
+                       face->style_name != nullptr && std::string_view(face->style_name) == kFontStyle;
+  if (regular) return face;
+  FT_Done_Face(face);
+  return nullptr;
+}
+
 // The FreeType library and face behind a cairo font face. cairo may keep the
 // font face (and so the face) past the document, in its caches; both are
 // released only when cairo lets the font face go.
@@ -102,6 +123,111 @@ extern "C" cairo_status_t append_to_string(void* closure, const unsigned char* d
   return CAIRO_STATUS_SUCCESS;
 }
 
+// A heading's text for the outline: the blanks at both ends taken off, runs
+// of blanks made one, and a spaced-out title ("P E R S O N A L   D A T A")
+// closed up ("PERSONAL DATA").
+std::string outline_name(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::vector<std::size_t> gaps;  // the blanks before each word after the first
+  for (std::size_t at = text.find_first_not_of(' '); at != std::string_view::npos;) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    words.push_back(text.substr(at, end - at));
+    const std::size_t next = text.find_first_not_of(' ', end);
+    if (next != std::string_view::npos) gaps.push_back(next - end);
+    at = next;
+  }
+  bool spaced = words.size() > 1;
+  for (const std::string_view word : words) spaced = spaced && word.size() == 1;
+  for (const std::size_t gap : gaps) spaced = spaced && (gap == 1 || gap == 3);
+  std::string name;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0 && (!spaced || gaps[i - 1] == 3)) name += ' ';
+    name += words[i];
+  }
+  return base::cp437_glyphs_to_utf8(name);
+}
+
+// The number a footer ("- 12 -") gives its page, or 0.
+int footer_number(std::string_view text) {
+  int number = 0;
+  bool digits = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (number > 100000000) return 0;
+      number = number * 10 + (c - '0');
+      digits = true;
+    } else if (digits) {
+      break;
+    }
+  }
+  return number;
+}
+
+bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+// What a paper size file (/etc/papersize) names: the first word of its first
+// line that is neither empty nor a comment. Gives the reason it names none
+// in `problem`.
+std::optional<std::string> read_paper_file(const std::string& path, bool missing_is_a_problem,
+                                           std::string& problem) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT || missing_is_a_problem) problem = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  std::string text;
+  if (::fstat(fd, &info) != 0) {
+    problem = path + ": " + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    problem = path + ": not a regular file";
+  } else {
+    text.resize(kPaperFileLimit);
+    std::size_t length = 0;
+    while (length < text.size()) {
+      const ssize_t got = ::read(fd, text.data() + length, text.size() - length);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        problem = path + ": " + std::strerror(errno);
+        break;
+      }
+      if (got == 0) break;
+      length += static_cast<std::size_t>(got);
+    }
+    text.resize(length);
+  }
+  ::close(fd);
+  if (!problem.empty()) return std::nullopt;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    at = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    const std::size_t last = line.find_first_of(" \t\r", first);
+    return std::string(line.substr(first, last == std::string_view::npos ? last : last - first));
+  }
+  problem = path + ": names no paper size";
+  return std::nullopt;
+}
+
+// A text for a message: printable ASCII as it is, anything else as \xNN.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+      out += c;
+    } else {
+      std::array<char, 8> escaped{};
+      std::snprintf(escaped.data(), escaped.size(), "\\x%02X", byte);
+      out += escaped.data();
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace
 
 std::optional<PaperSize> find_paper(const std::string& name) {
@@ -110,19 +236,6 @@ std::optional<PaperSize> find_paper(const std::string& name) {
   if (const struct paper* info = paperinfo(name.c_str())) {
     size = PaperSize{papername(info), paperpswidth(info), paperpsheight(info)};
   }
-  paperdone();
-  return size;
-}
-
-PaperSize system_paper() {
-  paperinit();
-  char* name = systempapername();
-  const struct paper* info = paperinfo(name ? name : defaultpapername());
-  if (info == nullptr) info = paperinfo(defaultpapername());
-  std::free(name);
-  // libpaper's own table always holds its default size.
-  PaperSize size = info ? PaperSize{papername(info), paperpswidth(info), paperpsheight(info)}
-                        : PaperSize{"a4", 595, 842};
   paperdone();
   return size;
 }
@@ -137,13 +250,53 @@ std::vector<std::string> paper_names() {
   return names;
 }
 
+PaperSources paper_sources_from_environment() {
+  PaperSources sources;
+  if (const char* value = std::getenv("PAPERSIZE")) sources.papersize = value;
+  if (const char* value = std::getenv("PAPERCONF")) sources.paperconf = value;
+  return sources;
+}
+
+SystemPaper system_paper(const PaperSources& sources) {
+  std::vector<std::string> problems;
+  auto taken = [&](const PaperSize& size, const std::string& source) {
+    SystemPaper paper{size, {}};
+    if (problems.empty()) return paper;
+    paper.warning = "warning:";
+    for (const std::string& problem : problems) paper.warning += " " + problem + ";";
+    paper.warning += " the sheets are " + size.name + " (" + source + ")";
+    return paper;
+  };
+  if (sources.papersize) {
+    if (auto size = find_paper(*sources.papersize)) return taken(*size, "PAPERSIZE");
+    problems.push_back("PAPERSIZE " + quoted(*sources.papersize) + " is not a paper size");
+  }
+  auto from_file = [&](const std::string& path, const std::string& source, bool missing_is_a_problem)
+      -> std::optional<SystemPaper> {
+    std::string problem;
+    if (const auto name = read_paper_file(path, missing_is_a_problem, problem)) {
+      if (auto size = find_paper(*name)) return taken(*size, source);
+      problem = path + " names " + quoted(*name) + ", not a paper size";
+    }
+    if (!problem.empty()) problems.push_back(source == path ? problem : "PAPERCONF " + problem);
+    return std::nullopt;
+  };
+  if (sources.paperconf && !sources.paperconf->empty()) {
+    if (auto paper = from_file(*sources.paperconf, "PAPERCONF " + *sources.paperconf, true)) return *paper;
+  }
+  if (auto paper = from_file(sources.papersize_file, sources.papersize_file, false)) return *paper;
+  // The paper table always holds its own default size.
+  const auto fallback = find_paper(defaultpapername());
+  return taken(fallback ? *fallback : PaperSize{"a4", 595.2756, 841.8898}, "the default");
+}
+
 // What cairo draws with. The surface writes the document into `pdf`.
 struct PdfDevice::Render {
   std::string pdf;
   cairo_surface_t* surface = nullptr;
   cairo_t* cairo = nullptr;
   cairo_font_face_t* font_face = nullptr;
-  // The font's glyph for each CP437 byte, 0 for a blank.
+  // The font's glyph for each CP437 byte.
   std::array<unsigned long, 256> glyph{};
   // The UTF-8 text each byte stands for, for text taken from the PDF.
   std::array<std::string, 256> glyph_text;
@@ -151,6 +304,15 @@ struct PdfDevice::Render {
   double advance = 0.6;
   double ascent = 0.8;
   double descent = 0.2;
+  // Per em, the ink of the glyphs taken together: how far it reaches above
+  // and below the baseline, left of a column's start and right of its end.
+  double ink_above = 0.8;
+  double ink_below = 0.2;
+  double ink_left = 0;
+  double ink_right = 0;
+
+  // Drawing state across the pages.
+  bool personal_data_seen = false;
 
   ~Render() {
     if (cairo) cairo_destroy(cairo);
@@ -159,18 +321,40 @@ struct PdfDevice::Render {
   }
 };
 
+// How every sheet of the document is laid out.
+struct PdfDevice::Layout {
+  int rows = 0;         // lines a sheet holds
+  double size_x = 0;    // the font's size across and down, in points
+  double size_y = 0;
+  double pitch = 0;     // from one line to the next
+  double step = 0;      // from one column to the next
+  double left = 0;      // where column 1 starts
+  double top = 0;       // where the first line's cell starts
+};
+
 PdfDevice::PdfDevice(PdfSettings settings) : settings_(std::move(settings)), render_(std::make_unique<Render>()) {
   if (settings_.page_length <= 0) settings_.page_length = kDefaultPageLength;
-  const FontFile font_file = find_font_file();
 
   auto* font = new FreeTypeFont;
   if (FT_Init_FreeType(&font->library) != 0) {
     release_freetype_font(font);
     throw pdf_failure("FreeType cannot be set up");
   }
-  if (FT_New_Face(font->library, font_file.path.c_str(), font_file.index, &font->face) != 0) {
-    release_freetype_font(font);
-    throw pdf_failure(font_file.path + ": the font cannot be loaded");
+  std::string font_path = settings_.font_file;
+  font->face = open_known_face(font->library, font_path);
+  if (font->face == nullptr) {
+    FontFile font_file;
+    try {
+      font_file = find_font_file();
+    } catch (...) {
+      release_freetype_font(font);
+      throw;
+    }
+    font_path = font_file.path;
+    if (FT_New_Face(font->library, font_path.c_str(), font_file.index, &font->face) != 0) {
+      release_freetype_font(font);
+      throw pdf_failure(font_path + ": the font cannot be loaded");
+    }
   }
   const FT_Face face = font->face;
   Render& r = *render_;
@@ -193,21 +377,34 @@ PdfDevice::PdfDevice(PdfSettings settings) : settings_(std::move(settings)), ren
   }
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t code_point = base::cp437_glyph(static_cast<unsigned char>(byte));
-    if (code_point == U' ') continue;
     r.glyph[byte] = FT_Get_Char_Index(face, code_point);
     if (r.glyph[byte] == 0) {
-      throw pdf_failure(font_file.path + ": the font has no glyph for character " + std::to_string(byte));
+      throw pdf_failure(font_path + ": the font has no glyph for character " + std::to_string(byte));
     }
     base::append_utf8(r.glyph_text[byte], code_point);
   }
   if (FT_Load_Glyph(face, static_cast<FT_UInt>(r.glyph['M']), FT_LOAD_NO_SCALE) == 0) {
     r.advance = face->glyph->advance.x / units;
   }
+  r.ink_above = r.ascent;
+  r.ink_below = r.descent;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (FT_Load_Glyph(face, static_cast<FT_UInt>(r.glyph[byte]), FT_LOAD_NO_SCALE) != 0)
+      continue;
+    const FT_Glyph_Metrics& m = face->glyph->metrics;
+    if (m.width == 0 || m.height == 0) continue;
+    r.ink_above = std::max(r.ink_above, static_cast<double>(m.horiBearingY) / units);
+    r.ink_below = std::max(r.ink_below, static_cast<double>(m.height - m.horiBearingY) / units);
+    r.ink_left = std::max(r.ink_left, -static_cast<double>(m.horiBearingX) / units);
+    r.ink_right = std::max(r.ink_right, static_cast<double>(m.horiBearingX + m.width) / units - r.advance);
+  }
 
   r.surface = cairo_pdf_surface_create_for_stream(append_to_string, &r.pdf, settings_.paper.width,
                                                   settings_.paper.height);
   cairo_pdf_surface_set_metadata(r.surface, CAIRO_PDF_METADATA_TITLE, settings_.title.c_str());
-  cairo_pdf_surface_set_metadata(r.surface, CAIRO_PDF_METADATA_CREATOR, "affinity");
+  if (!settings_.subject.empty())
+    cairo_pdf_surface_set_metadata(r.surface, CAIRO_PDF_METADATA_SUBJECT, settings_.subject.c_str());
+  cairo_pdf_surface_set_metadata(r.surface, CAIRO_PDF_METADATA_CREATOR, settings_.creator.c_str());
   if (settings_.creation_time) {
     const std::string date = iso_time(*settings_.creation_time);
     cairo_pdf_surface_set_metadata(r.surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
@@ -223,70 +420,230 @@ PdfDevice::~PdfDevice() = default;
 
 void PdfDevice::send_raw(std::string_view) {}
 
-void PdfDevice::print_line(std::string_view text, int column) {
-  page_.push_back(Line{std::max(column, 1), std::string(text)});
+void PdfDevice::print_line(std::string_view text, int column) { print(PrintedLine{LineKind::kPassage, text, column}); }
+
+void PdfDevice::print(const PrintedLine& line) {
+  page_.push_back(Line{line.kind, std::max(line.column, 1), std::string(line.text)});
 }
 
-void PdfDevice::form_feed() { draw_page(); }
+void PdfDevice::form_feed() {
+  pages_.push_back(std::move(page_));
+  page_.clear();
+}
 
-int PdfDevice::page_count() const { return pages_drawn_ + (page_.empty() ? 0 : 1); }
+int PdfDevice::page_count() const { return static_cast<int>(pages_.size()) + (page_.empty() ? 0 : 1); }
 
-// The sheet holds the page length in lines from top to bottom (66 lines on
-// Letter are 6 lines per inch), each line a cell as high as the font's full
-// block, so that box-drawing characters join up. 80 columns fit between the
-// side margins; when they would not, the glyphs are made narrower. A page with
-// more lines or wider lines than that is drawn smaller to fit its sheet.
-void PdfDevice::draw_page() {
-  Render& r = *render_;
-  const double width = settings_.paper.width;
-  const double height = settings_.paper.height;
+// The sheet holds as many lines as the longest printed page, and the page
+// length at least (66 lines on Letter would be 6 lines per inch without the
+// margins), each line a cell as high as the font's full block, so that
+// box-drawing characters join up. The type is as large as the lines allow
+// between the top and bottom margins; it is made narrower when the columns
+// would not fit between the side margins, and they stand in the middle.
+PdfDevice::Layout PdfDevice::layout() const {
+  const Render& r = *render_;
   double columns = kColumns;
-  for (const Line& line : page_) {
-    columns = std::max(columns, static_cast<double>(line.column - 1) + static_cast<double>(line.text.size()));
-  }
-  const double rows = std::max<double>(settings_.page_length, static_cast<double>(page_.size()));
-  const double pitch = height / rows;
-  const double size_y = pitch / (r.ascent + r.descent);
-  const double size_x = std::min(size_y, (width - 2 * kSideMargin) / columns / r.advance);
-  const double step = size_x * r.advance;
-  const double left = (width - step * columns) / 2;
+  std::size_t rows = static_cast<std::size_t>(settings_.page_length);
+  for (const Page& page : pages_) rows = std::max(rows, page.size());
+  rows = std::max(rows, page_.size());
+  auto widen = [&](const Page& page) {
+    for (const Line& line : page) {
+      columns = std::max(columns, static_cast<double>(line.column - 1) + static_cast<double>(line.text.size()));
+    }
+  };
+  for (const Page& page : pages_) widen(page);
+  widen(page_);
 
+  const double margin = kMarginMm * kPointsPerMm;
+  const double width = settings_.paper.width - 2 * margin;
+  const double height = settings_.paper.height - 2 * margin;
+  const double cell = r.ascent + r.descent;
+  Layout layout;
+  layout.rows = static_cast<int>(rows);
+  // From the first line's highest ink to the last line's lowest, in ems.
+  layout.size_y = height / (static_cast<double>(rows - 1) * cell + r.ink_above + r.ink_below);
+  layout.size_x = std::min(layout.size_y, width / (columns * r.advance + r.ink_left + r.ink_right));
+  layout.pitch = cell * layout.size_y;
+  layout.step = r.advance * layout.size_x;
+  layout.top = margin + (r.ink_above - r.ascent) * layout.size_y;
+  const double ink_width = (columns * r.advance + r.ink_left + r.ink_right) * layout.size_x;
+  layout.left = (settings_.paper.width - ink_width) / 2 + r.ink_left * layout.size_x;
+  return layout;
+}
+
+namespace {
+
+// Where each line of a page stands in the document's structure.
+struct Element {
+  const char* tag = nullptr;  // the element the line is in; nullptr: none
+  bool opens = false;         // the line begins the element
+  bool outline = false;       // the line begins an outline entry
+};
+
+std::vector<Element> page_structure(const std::vector<LineKind>& kinds, const std::vector<bool>& blank,
+                                    bool& personal_data_seen) {
+  std::vector<Element> elements(kinds.size());
+  const char* open_tag = nullptr;
+  LineKind open_kind = LineKind::kBlank;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (blank[i]) {
+      // A blank line ends a paragraph; a heading goes on over its rule.
+      if (open_kind != LineKind::kChapterHeading) open_tag = nullptr;
+      continue;
+    }
+    Element& e = elements[i];
+    bool continues = false;  // the kind's lines in a row make one element
+    switch (kinds[i]) {
+      case LineKind::kChapterHeading:
+        e.tag = "H1";
+        continues = true;
+        break;
+      case LineKind::kPersonHeading:
+      case LineKind::kPairHeading:
+        e.tag = "H2";
+        break;
+      case LineKind::kPassage:
+        e.tag = "P";
+        continues = true;
+        break;
+      case LineKind::kPersonalData:
+        // The first line of the personal data is the page's title.
+        e.tag = personal_data_seen ? "P" : "H1";
+        e.outline = !personal_data_seen;
+        personal_data_seen = true;
+        break;
+      default:  // the banner's frame, footers, separators: outside the structure
+        break;
+    }
+    const bool same = e.tag != nullptr && continues && open_tag != nullptr && open_kind == kinds[i];
+    e.opens = e.tag != nullptr && !same;
+    if (kinds[i] == LineKind::kChapterHeading && !same) e.outline = true;
+    open_tag = e.tag;
+    open_kind = kinds[i];
+  }
+  return elements;
+}
+
+}  // namespace
+
+void PdfDevice::draw_page(const Layout& layout, const Page& page, int number, int label) {
+  Render& r = *render_;
   cairo_matrix_t matrix;
-  cairo_matrix_init_scale(&matrix, size_x, size_y);
+  cairo_matrix_init_scale(&matrix, layout.size_x, layout.size_y);
   cairo_set_font_matrix(r.cairo, &matrix);
   cairo_set_source_rgb(r.cairo, 0, 0, 0);
 
+  // The lines up to the page's last footer stand from the top of the sheet;
+  // the footer and what follows it stand at the foot.
+  std::size_t footer = page.size();
+  for (std::size_t i = page.size(); i-- > 0;) {
+    if (page[i].kind == LineKind::kFooter) {
+      footer = i;
+      break;
+    }
+  }
+  const std::size_t foot_row = static_cast<std::size_t>(layout.rows) - (page.size() - footer);
+
+  std::vector<LineKind> kinds;
+  std::vector<bool> blank;
+  for (const Line& line : page) {
+    kinds.push_back(line.kind);
+    blank.push_back(is_blank(line.text));
+  }
+  const std::vector<Element> elements = page_structure(kinds, blank, r.personal_data_seen);
+
+  // The outline entries of the page, each a heading's lines.
+  struct Entry {
+    std::string name;
+    double y;
+  };
+  std::vector<Entry> entries;
+  const char* open_tag = nullptr;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   std::string utf8;
-  for (std::size_t row = 0; row < page_.size(); ++row) {
-    const Line& line = page_[row];
-    const double baseline = static_cast<double>(row) * pitch + r.ascent * size_y;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    const Line& line = page[i];
+    const std::size_t row = i < footer ? i : foot_row + (i - footer);
+    const double cell_top = layout.top + static_cast<double>(row) * layout.pitch;
+    if (blank[i]) continue;
+    const Element& e = elements[i];
+    if (open_tag != nullptr && (e.opens || e.tag == nullptr)) {
+      cairo_tag_end(r.cairo, open_tag);
+      open_tag = nullptr;
+    }
+    if (e.opens) {
+      cairo_tag_begin(r.cairo, e.tag, "");
+      open_tag = e.tag;
+    }
+    if (e.outline) {
+      entries.push_back(Entry{outline_name(line.text), cell_top});
+    } else if (line.kind == LineKind::kChapterHeading && !entries.empty()) {
+      entries.back().name += " " + outline_name(line.text);
+    }
+    // Does the element go on with a later line of the page?
+    bool goes_on = false;
+    for (std::size_t next = i + 1; e.tag != nullptr && next < page.size(); ++next) {
+      if (blank[next]) continue;
+      goes_on = elements[next].tag != nullptr && !elements[next].opens;
+      break;
+    }
+
+    // The blanks inside a line are drawn as the font's blank, and one ends a
+    // line that an element goes on after, so that the element's text reads
+    // as words.
+    const double baseline = cell_top + r.ascent * layout.size_y;
     glyphs.clear();
     clusters.clear();
     utf8.clear();
-    for (std::size_t i = 0; i < line.text.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(line.text[i]);
-      if (r.glyph[byte] == 0) continue;
-      const double x = left + (static_cast<double>(line.column - 1) + static_cast<double>(i)) * step;
+    const std::size_t first = line.text.find_first_not_of(' ');
+    const std::size_t end = line.text.find_last_not_of(' ') + 1 + (goes_on ? 1 : 0);
+    for (std::size_t c = first; c < end; ++c) {
+      const auto byte = c < line.text.size() ? static_cast<unsigned char>(line.text[c]) : ' ';
+      const double x = layout.left + (static_cast<double>(line.column - 1) + static_cast<double>(c)) * layout.step;
       glyphs.push_back(cairo_glyph_t{r.glyph[byte], x, baseline});
       clusters.push_back(cairo_text_cluster_t{static_cast<int>(r.glyph_text[byte].size()), 1});
       utf8 += r.glyph_text[byte];
     }
-    if (glyphs.empty()) continue;
     cairo_show_text_glyphs(r.cairo, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
                            static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
                            cairo_text_cluster_flags_t{});
   }
+  if (open_tag != nullptr) cairo_tag_end(r.cairo, open_tag);
+  for (const Entry& entry : entries) {
+    const std::string link = "page=" + std::to_string(number) + " pos=[" +
+                             std::to_string(static_cast<int>(layout.left)) + " " +
+                             std::to_string(static_cast<int>(entry.y)) + "]";
+    cairo_pdf_surface_add_outline(r.surface, CAIRO_PDF_OUTLINE_ROOT, entry.name.c_str(), link.c_str(),
+                                  cairo_pdf_outline_flags_t{});
+  }
+  if (label > 0) cairo_pdf_surface_set_page_label(r.surface, std::to_string(label).c_str());
   cairo_show_page(r.cairo);
-  page_.clear();
-  ++pages_drawn_;
 }
 
 std::string PdfDevice::finish() {
   Render& r = *render_;
   if (r.cairo == nullptr) throw pdf_failure("the document is already finished");
-  if (!page_.empty() || pages_drawn_ == 0) draw_page();
+  if (!page_.empty() || pages_.empty()) form_feed();
+  const Layout sheet = layout();
+  // The whole document is one structure element: cairo marks a document as
+  // tagged only when one element spans its pages.
+  cairo_tag_begin(r.cairo, "Document", "");
+  // The footers' numbers name the sheets; a sheet without one follows the
+  // one before. Viewers number the sheets from 1 by themselves: labels are
+  // given only when the footers count otherwise.
+  std::vector<int> labels;
+  bool numbered_otherwise = false;
+  for (const Page& page : pages_) {
+    int label = labels.empty() ? 1 : labels.back() + 1;
+    for (const Line& line : page) {
+      if (line.kind == LineKind::kFooter && footer_number(line.text) > 0) label = footer_number(line.text);
+    }
+    labels.push_back(label);
+    numbered_otherwise = numbered_otherwise || label != static_cast<int>(labels.size());
+  }
+  for (std::size_t i = 0; i < pages_.size(); ++i)
+    draw_page(sheet, pages_[i], static_cast<int>(i) + 1, numbered_otherwise ? labels[i] : 0);
+  cairo_tag_end(r.cairo, "Document");
   cairo_destroy(r.cairo);
   r.cairo = nullptr;
   cairo_surface_finish(r.surface);

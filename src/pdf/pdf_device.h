@@ -19,21 +19,60 @@ struct PaperSize {
   double height = 0;
 };
 
-// The sheet size called `name` (a4, letter, ...), or nothing when the system
-// knows no such size.
+// The sheet size called `name` (a4, letter, ...; any case), or nothing when
+// the system knows no such size.
 std::optional<PaperSize> find_paper(const std::string& name);
-// The system's paper size (PAPERSIZE, /etc/papersize, then the default).
-PaperSize system_paper();
 // The names of the sizes find_paper knows, in the system's order.
 std::vector<std::string> paper_names();
 
+// Where the system's paper size is read, in this order: PAPERSIZE, the file
+// PAPERCONF names, /etc/papersize, then the paper table's default.
+struct PaperSources {
+  std::optional<std::string> papersize;      // PAPERSIZE: a size name
+  std::optional<std::string> paperconf;      // PAPERCONF: a file that names the size
+  std::string papersize_file = "/etc/papersize";
+};
+
+// The sources as the environment gives them.
+PaperSources paper_sources_from_environment();
+
+struct SystemPaper {
+  PaperSize size;
+  // Why a source that was set was passed over, and which size was taken
+  // instead; empty when the first source that was set named a size.
+  std::string warning;
+};
+
+// The system's paper size. A source that names no known size is passed over
+// with a warning. A size file is read only when it is a regular file, and
+// only its first 4 KiB: a device, a FIFO or a folder there is passed over.
+SystemPaper system_paper(const PaperSources& sources);
+
+// The font file tried first: DejaVu Sans Mono as Debian installs it
+// (fonts-dejavu-core). fontconfig is asked only when it is missing or holds
+// another font.
+inline constexpr const char* kKnownFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
 struct PdfSettings {
   PaperSize paper;
-  // The printout's page length in lines: so many lines fill the sheet's height.
+  // The printout's page length in lines: the sheet holds so many lines, or
+  // more when a printed page of the report is longer (a top margin); 0: 66.
   int page_length = 66;
   std::string title;                         // UTF-8
+  std::string subject;                       // UTF-8; empty: none
+  std::string creator = "affinity";          // UTF-8, the program and its version
   std::optional<long long> creation_time;    // seconds since 1970; none: now
+  // The font file to open before asking fontconfig; empty: fontconfig only.
+  std::string font_file = kKnownFontFile;
 };
+
+// Every sheet of a document is laid out alike: one type size and one line
+// pitch for all, the largest that fit the longest printed page and the widest
+// line (80 columns at least) inside a margin of kMarginMm on every side, so
+// that every mark stands where a printer can print it. The lines of a page
+// stand from the top in their order; a page's footer, and what follows it on
+// its page, stand at the foot of the sheet, at the same height on every sheet.
+inline constexpr double kMarginMm = 12;
 
 class PdfDevice : public Printer {
  public:
@@ -46,30 +85,45 @@ class PdfDevice : public Printer {
 
   // Printer codes are for a printer: nothing of them is drawn.
   void send_raw(std::string_view bytes) override;
-  // CP437 text, each byte as its glyph (1 to 31 and 127 in their graphic forms).
+  // A line of a passage.
   void print_line(std::string_view text, int column) override;
-  // Ends the PDF page.
+  // CP437 text, each byte as its glyph (1 to 31 and 127 in their graphic
+  // forms). The document's outline has an entry for each chapter heading
+  // (its lines in one entry) and one for the personal data page, each
+  // opening its sheet; headings are tagged H1 (chapters, the personal data
+  // page's title) and H2 (a person's or the pair's part), passages and the
+  // personal data P; the banner (a frame drawn in characters, around the
+  // names the title and the personal data give), footers, separators and
+  // blanks are left out of the structure.
+  void print(const PrintedLine& line) override;
+  // Ends the page.
   void form_feed() override;
 
-  // Pages drawn so far, the one being filled included when it holds lines.
+  // Pages so far, the one being filled included when it holds lines.
   int page_count() const;
-  // Ends the document (a page still being filled becomes the last one) and
-  // gives its bytes. Throws RunError when cairo fails.
+  // Lays out and draws every page, ends the document (a page still being
+  // filled becomes the last one) and gives its bytes. Throws RunError when
+  // cairo fails.
   std::string finish();
 
  private:
   struct Line {
+    LineKind kind;
     int column;
     std::string text;
   };
+  using Page = std::vector<Line>;
   struct Render;
+  struct Layout;
 
-  void draw_page();
+  Layout layout() const;
+  // Draws the page as sheet `number`, labelled `label` (0: no label).
+  void draw_page(const Layout& layout, const Page& page, int number, int label);
 
   PdfSettings settings_;
   std::unique_ptr<Render> render_;
-  std::vector<Line> page_;
-  int pages_drawn_ = 0;
+  std::vector<Page> pages_;  // ended by a form feed
+  Page page_;                // being filled
 };
 
 }  // namespace affinity::pdf

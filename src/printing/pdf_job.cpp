@@ -1,9 +1,11 @@
 #include "printing/pdf_job.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "affinity/errors.h"
+#include "affinity/version.h"
 #include "record/record_file.h"
 #include "pdf/pdf_device.h"
 
@@ -17,12 +19,17 @@ using pdf::PdfDevice;
 using pdf::PdfSettings;
 using pdf::system_paper;
 
-PdfSettings pdf_settings(const PrintRequest& request) {
+PdfSettings pdf_settings(const PrintRequest& request, std::string* warning) {
   PdfSettings settings;
-  settings.paper = paper_size(request.paper);
+  settings.paper = paper_size(request.paper, warning);
   settings.page_length = request.page_length;
   settings.title = request.title;
+  if (!request.pair_names.empty()) settings.subject = "Compatibility report for " + request.pair_names;
+  settings.creator = std::string("affinity ") + affinity::version();
   settings.creation_time = request.creation_time;
+  // A user who points fontconfig at a font setup of their own gets the font
+  // from it.
+  if (std::getenv("FONTCONFIG_FILE") != nullptr) settings.font_file.clear();
   return settings;
 }
 
@@ -31,8 +38,9 @@ PdfSettings pdf_settings(const PrintRequest& request) {
 class PdfFileJob : public PrintJob {
  public:
   explicit PdfFileJob(const PrintRequest& request)
-      : label_(request.target.label()), path_(request.target.path), device_(open_pdf_device(request)) {}
+      : label_(request.target.label()), path_(request.target.path), device_(open_pdf_device(request, &warning_)) {}
   affinity::Printer& printer() override { return *device_; }
+  std::string warning() const override { return warning_; }
   std::string finish() override {
     const std::string pdf = device_->finish();
     record::write_file_atomically(path_, pdf);
@@ -42,21 +50,27 @@ class PdfFileJob : public PrintJob {
  private:
   std::string label_;
   std::string path_;
+  std::string warning_;
   std::unique_ptr<PdfDevice> device_;
 };
 
 }  // namespace
 
-PaperSize paper_size(const std::optional<std::string>& name) {
-  if (!name) return system_paper();
+PaperSize paper_size(const std::optional<std::string>& name, std::string* warning) {
+  if (warning != nullptr) warning->clear();
+  if (!name) {
+    pdf::SystemPaper paper = system_paper(pdf::paper_sources_from_environment());
+    if (warning != nullptr) *warning = paper.warning;
+    return paper.size;
+  }
   if (auto size = find_paper(*name)) return *size;
   std::string known;
   for (const std::string& each : paper_names()) known += (known.empty() ? "" : ", ") + each;
   throw InputError("--paper " + *name + ": no such paper size; known sizes: " + known);
 }
 
-std::unique_ptr<PdfDevice> open_pdf_device(const PrintRequest& request) {
-  return std::make_unique<PdfDevice>(pdf_settings(request));
+std::unique_ptr<PdfDevice> open_pdf_device(const PrintRequest& request, std::string* warning) {
+  return std::make_unique<PdfDevice>(pdf_settings(request, warning));
 }
 
 std::unique_ptr<PrintJob> open_pdf_file_job(const PrintRequest& request) {

@@ -16,12 +16,15 @@ namespace affinity::printing {
 
 // The sheet size --paper names, else the system's (for PDF pages and a web
 // page's print layout). Throws affinity::InputError for an unknown name.
-pdf::PaperSize paper_size(const std::optional<std::string>& name);
+// `warning`, when given, gets the line to show at start-up when a paper size
+// source of the system was passed over (empty when none was).
+pdf::PaperSize paper_size(const std::optional<std::string>& name, std::string* warning = nullptr);
 
 // The PDF device with the request's paper (--paper, else the system's), page
-// length, title and creation time. Throws affinity::InputError for an
-// unknown paper size, affinity::RunError when the font cannot be had.
-std::unique_ptr<pdf::PdfDevice> open_pdf_device(const PrintRequest& request);
+// length, title, subject and creation time. Throws affinity::InputError for
+// an unknown paper size, affinity::RunError when the font cannot be had.
+// `warning` as for paper_size.
+std::unique_ptr<pdf::PdfDevice> open_pdf_device(const PrintRequest& request, std::string* warning = nullptr);
 
 // A PDF file written when the report has ended. Throws affinity::InputError.
 std::unique_ptr<PrintJob> open_pdf_file_job(const PrintRequest& request);

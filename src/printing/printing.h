@@ -54,6 +54,7 @@ struct PrintRequest {
   int page_length = 0;                      // the record's page length in lines
   int top_margin = 0;                       // the record's top margin in lines
   std::string title;                        // UTF-8: --title, else "Affinity: NAME and NAME"
+  std::string pair_names;                   // UTF-8, "NAME and NAME" as the report writes them
   std::optional<long long> creation_time;   // SOURCE_DATE_EPOCH
   // A web page's: its language (--lang), the date the report counts ages to,
   // and with --with-explanation the chapters' explanation as

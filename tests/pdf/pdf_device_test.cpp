@@ -1,8 +1,11 @@
 #include "pdf/pdf_device.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -76,29 +79,240 @@ TEST(PdfDevice, TheFontIsDejaVuSansMonoEmbeddedAsASubset) {
   EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DejaVuSansMono +TrueType +\\S+ +yes +yes"))) << fonts;
 }
 
-// 66 lines fill a Letter sheet at 6 lines per inch; 80 columns fit between
-// the margins, in the middle of the sheet.
-TEST(PdfDevice, SixtySixLinesOnLetterAreSixLinesPerInchAndEightyColumnsFit) {
+constexpr double kTenMm = 72 / 25.4 * 10;
+
+void line(PdfDevice& device, LineKind kind, std::string_view text, int column = 6) {
+  device.print(PrintedLine{kind, text, column});
+}
+
+// A footer as the report prints it, at print column 36.
+std::string footer(int page) { return "- " + std::to_string(page) + " -"; }
+
+// The distance between the lines of a page, from the words of its first two
+// lines.
+double line_pitch(const testing_support::PdfPage& page) {
+  for (const auto& word : page.words) {
+    if (word.y_min > page.words[0].y_min + 0.5) return word.y_min - page.words[0].y_min;
+  }
+  return 0;
+}
+
+// On every sheet, whatever the paper and however long its printed pages,
+// every mark is at least 10 mm inside each edge; all sheets of a document
+// have one line pitch and one type size (the longest page decides), and 80
+// columns stand in the middle of the sheet.
+TEST(PdfDevice, EveryMarkStandsTenMillimetresInsideTheEdgesInOneSizeAndPitch) {
+  struct Case {
+    const char* paper;
+    int page_length;
+    std::vector<int> sheets;  // the lines of each printed page, its footer the last
+  };
+  const Case kCases[] = {
+      {"a4", 66, {58, 66, 66, 40}},
+      {"letter", 66, {58, 66, 66, 40}},
+      {"letter", 66, {62, 70, 70}},  // a top margin of 8: pages longer than the page length
+      {"a5", 66, {66, 30}},
+      {"legal", 30, {26, 30}},
+      {"a4", 0, {20}},
+  };
+  for (const Case& c : kCases) {
+    const std::string name = std::string(c.paper) + " " + std::to_string(c.page_length);
+    TempDir dir;
+    PdfSettings settings = letter_settings(c.page_length);
+    settings.paper = *find_paper(c.paper);
+    PdfDevice device(settings);
+    int byte = 0;
+    for (std::size_t sheet = 0; sheet < c.sheets.size(); ++sheet) {
+      for (int row = 1; row < c.sheets[sheet]; ++row) {
+        // Every CP437 glyph somewhere, 80 columns wide; full blocks at both ends.
+        std::string text(80, '\xDB');
+        for (std::size_t i = 1; i + 1 < text.size(); ++i) text[i] = static_cast<char>(byte++ % 256 == ' ' ? 'x' : (byte - 1) % 256);
+        line(device, row == 1 ? LineKind::kChapterHeading : LineKind::kPassage, text, 1);
+      }
+      line(device, LineKind::kFooter, footer(static_cast<int>(sheet) + 1), 36);
+      device.form_feed();
+    }
+    const auto pdf = write_pdf(dir, device);
+    const auto pages = testing_support::pdf_words(pdf);
+    ASSERT_EQ(c.sheets.size(), pages.size()) << name;
+    const double pitch = line_pitch(pages[0]);
+    const double size = pages[0].words[0].y_max - pages[0].words[0].y_min;
+    for (std::size_t sheet = 0; sheet < pages.size(); ++sheet) {
+      const std::string where = name + " sheet " + std::to_string(sheet + 1);
+      const auto& page = pages[sheet];
+      const auto ink = testing_support::pdf_ink_box(pdf, static_cast<int>(sheet) + 1);
+      ASSERT_FALSE(ink.empty) << where;
+      EXPECT_GE(ink.left, kTenMm) << where;
+      EXPECT_GE(ink.top, kTenMm) << where;
+      EXPECT_LE(ink.right, page.width - kTenMm) << where;
+      EXPECT_LE(ink.bottom, page.height - kTenMm) << where;
+      EXPECT_NEAR(page.width, ink.left + ink.right, 1.5) << where << ": the columns in the middle";
+      EXPECT_NEAR(pitch, line_pitch(page), 0.01) << where;
+      for (const auto& word : page.words) {
+        EXPECT_NEAR(size, word.y_max - word.y_min, 0.01) << where;
+      }
+    }
+    // The sheet holds the longest page, and no fewer lines than the page length.
+    const int rows = std::max(c.page_length > 0 ? c.page_length : 66, *std::max_element(c.sheets.begin(), c.sheets.end()));
+    EXPECT_GT(rows * pitch, pages[0].height - 2 * kTenMm - 2 * pitch) << name << ": the sheet's lines fill it";
+    EXPECT_LT(rows * pitch, pages[0].height - 2 * kTenMm) << name;
+  }
+}
+
+// A page's footer stands at the foot of the sheet, at the same height on every
+// sheet, however many lines its page has (the first page is shorter by its top
+// margin, a page ended early has fewer); the other lines stand from the top in
+// their order.
+TEST(PdfDevice, TheFooterStandsAtOneHeightOnEverySheet) {
+  struct Sheet {
+    int lines_before_footer;  // text lines, then blank lines up to this count
+    int text_lines;
+    int lines_after_footer;
+  };
+  const std::vector<Sheet> kSheets = {
+      {57, 10, 0},  // the first page: its top margin is counted
+      {65, 60, 0},  // a full page
+      {65, 3, 0},   // ended early by a keep rule
+      {4, 4, 0},    // ended at once: the footer right after the text
+      {60, 20, 1},  // a line after the footer: the footer stands above it
+  };
   TempDir dir;
   PdfDevice device(letter_settings(66));
-  for (int row = 1; row <= 66; ++row) device.print_line(row == 66 ? std::string(80, 'W') : "r" + std::to_string(row), 1);
-  device.form_feed();
-  const auto pages = testing_support::pdf_words(write_pdf(dir, device));
-  ASSERT_EQ(1u, pages.size());
-  const auto& page = pages[0];
-  EXPECT_DOUBLE_EQ(612, page.width);
-  EXPECT_DOUBLE_EQ(792, page.height);
-  ASSERT_EQ(66u, page.words.size());
-  for (std::size_t i = 1; i < page.words.size(); ++i) {
-    EXPECT_NEAR(12.0, page.words[i].y_min - page.words[i - 1].y_min, 0.01) << "row " << i + 1;
+  for (std::size_t s = 0; s < kSheets.size(); ++s) {
+    for (int row = 0; row < kSheets[s].lines_before_footer; ++row) {
+      if (row < kSheets[s].text_lines) {
+        line(device, LineKind::kPassage, "line" + std::to_string(row + 1));
+      } else {
+        line(device, LineKind::kBlank, "", 1);
+      }
+    }
+    line(device, LineKind::kFooter, footer(static_cast<int>(s) + 1), 36);
+    for (int row = 0; row < kSheets[s].lines_after_footer; ++row) line(device, LineKind::kPassage, "after");
+    device.form_feed();
   }
-  const auto& widest = page.words.back();
-  EXPECT_GE(widest.x_min, 18.0);
-  EXPECT_LE(widest.x_max, 594.0);
-  EXPECT_NEAR(page.width, widest.x_min + widest.x_max, 0.5);
-  // Strokes reach a hair past their line (kOverhang) so that lines join.
-  EXPECT_LE(widest.y_max, page.height + kOverhang);
-  EXPECT_GE(page.words.front().y_min, -kOverhang);
+  const auto pages = testing_support::pdf_words(write_pdf(dir, device));
+  ASSERT_EQ(kSheets.size(), pages.size());
+  std::optional<double> footer_y, first_y;
+  for (std::size_t s = 0; s < pages.size(); ++s) {
+    const auto& words = pages[s].words;
+    const std::string sheet = "sheet " + std::to_string(s + 1);
+    // Words in reading order: the text lines, "-", the number, "-", then what follows.
+    ASSERT_EQ(static_cast<std::size_t>(kSheets[s].text_lines + 3 + kSheets[s].lines_after_footer), words.size())
+        << sheet;
+    for (int row = 0; row < kSheets[s].text_lines; ++row) {
+      EXPECT_EQ("line" + std::to_string(row + 1), words[row].text) << sheet;
+      if (row > 0) {
+        EXPECT_GT(words[row].y_min, words[row - 1].y_min) << sheet;
+      }
+    }
+    const auto number_at = std::find_if(words.begin(), words.end(),
+                                        [&](const auto& word) { return word.text == std::to_string(s + 1); });
+    ASSERT_NE(words.end(), number_at) << sheet;
+    const auto& number = *number_at;
+    if (!footer_y) footer_y = number.y_min;
+    if (!first_y) first_y = words[0].y_min;
+    if (kSheets[s].lines_after_footer == 0) {
+      EXPECT_NEAR(*footer_y, number.y_min, 0.01) << sheet;
+    }
+    EXPECT_NEAR(*first_y, words[0].y_min, 0.01) << sheet;
+    for (int row = 0; row < kSheets[s].text_lines; ++row) {
+      EXPECT_LT(words[row].y_min, number.y_min) << sheet;
+    }
+    for (const auto& word : words) {
+      if (word.text == "after") {
+        EXPECT_GT(word.y_min, number.y_min) << sheet;
+      }
+    }
+  }
+}
+
+// The outline has an entry for each chapter heading (a heading of two lines
+// is one entry) and one for the personal data page, each opening its sheet;
+// the sheets' labels are their footers' numbers; the headings, passages and
+// personal data are in the document's structure, the banner, footers and
+// separators are not. The metadata name the pair and the program.
+TEST(PdfDevice, OutlineLabelsStructureAndMetadata) {
+  TempDir dir;
+  PdfSettings settings = letter_settings(66);
+  settings.subject = "Compatibility report for Margaret and Ben";
+  settings.creator = "affinity 9.8.7";
+  PdfDevice device(settings);
+  line(device, LineKind::kBlank, "", 1);
+  line(device, LineKind::kBanner, "A F F I N I T Y", 20);
+  line(device, LineKind::kBanner, "MARGARET", 20);
+  line(device, LineKind::kBlank, "", 1);
+  line(device, LineKind::kChapterHeading, "INTRODUCTION");
+  line(device, LineKind::kBlank, "", 1);
+  line(device, LineKind::kPassage, "This report looks at");
+  line(device, LineKind::kPassage, "Margaret and Ben.");
+  line(device, LineKind::kFooter, footer(1), 36);
+  device.form_feed();
+  line(device, LineKind::kChapterHeading, "EMOTIONAL");
+  line(device, LineKind::kBlank, "", 1);
+  line(device, LineKind::kChapterHeading, "HARMONY");
+  line(device, LineKind::kPersonHeading, "MARGARET:", 12);
+  line(device, LineKind::kPassage, "You show your feelings.");
+  line(device, LineKind::kBlank, "", 1);
+  line(device, LineKind::kPassage, "Moods come quickly.");
+  line(device, LineKind::kPairHeading, "MARGARET AND BEN:", 12);
+  line(device, LineKind::kPassage, "A gentle warmth.");
+  line(device, LineKind::kSeparator, "**********", 34);
+  line(device, LineKind::kFooter, footer(2), 36);
+  device.form_feed();
+  line(device, LineKind::kPersonalData, "P E R S O N A L   D A T A");
+  line(device, LineKind::kPersonalData, "BIRTH DATE:   01-19-1973");
+  line(device, LineKind::kPersonalData, "BIRTH NAME:   MARGARET");
+  line(device, LineKind::kFooter, footer(3), 36);
+  device.form_feed();
+  line(device, LineKind::kPassage, "a sheet without a footer");
+  const auto pdf = write_pdf(dir, device);
+
+  using testing_support::OutlineEntry;
+  const std::vector<OutlineEntry> outline = {
+      {"INTRODUCTION", 1}, {"EMOTIONAL HARMONY", 2}, {"PERSONAL DATA", 3}};
+  EXPECT_EQ(outline, testing_support::pdf_outline(pdf));
+  EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4"}), testing_support::pdf_page_labels(pdf, 4));
+  {
+    // Footers that count from elsewhere label their sheets so.
+    PdfDevice counted(letter_settings(66));
+    for (const int number : {7, 8}) {
+      line(counted, LineKind::kPassage, "text");
+      line(counted, LineKind::kFooter, footer(number), 36);
+      counted.form_feed();
+    }
+    line(counted, LineKind::kPassage, "a sheet without a footer");
+    EXPECT_EQ((std::vector<std::string>{"7", "8", "9"}),
+              testing_support::pdf_page_labels(write_pdf(dir, counted, "counted.pdf"), 3));
+  }
+
+  // pdfinfo -struct-text: each element, then its text quoted on the next line.
+  std::vector<std::string> structure;
+  std::istringstream tree(testing_support::pdf_structure(pdf));
+  for (std::string text; std::getline(tree, text);) {
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start != std::string::npos) structure.push_back(text.substr(start));
+  }
+  const std::vector<std::string> expected = {
+      "Document",
+      "H1 (block)", "\"INTRODUCTION\"",
+      "P (block)",  "\"This report looks at Margaret and Ben.\"",
+      "H1 (block)", "\"EMOTIONAL HARMONY\"",
+      "H2 (block)", "\"MARGARET:\"",
+      "P (block)",  "\"You show your feelings.\"",
+      "P (block)",  "\"Moods come quickly.\"",
+      "H2 (block)", "\"MARGARET AND BEN:\"",
+      "P (block)",  "\"A gentle warmth.\"",
+      "H1 (block)", "\"P E R S O N A L   D A T A\"",
+      "P (block)",  "\"BIRTH DATE:   01-19-1973\"",
+      "P (block)",  "\"BIRTH NAME:   MARGARET\"",
+      "P (block)",  "\"a sheet without a footer\"",
+  };
+  EXPECT_EQ(expected, structure);
+
+  EXPECT_EQ("yes", testing_support::pdf_info(pdf, "Tagged"));
+  EXPECT_EQ("Affinity: Margaret and Ben", testing_support::pdf_info(pdf, "Title"));
+  EXPECT_EQ("Compatibility report for Margaret and Ben", testing_support::pdf_info(pdf, "Subject"));
+  EXPECT_EQ("affinity 9.8.7", testing_support::pdf_info(pdf, "Creator"));
 }
 
 // A page longer than the page length (a large top margin) or wider than 80
@@ -201,7 +415,9 @@ TEST(PdfDevice, BoxLinesJoinUp) {
     const auto pdf = write_pdf(dir, device);
     const DarkRuns joined = dark_runs(dir, pdf, 1);
     const DarkRuns single = dark_runs(dir, pdf, 2);
-    EXPECT_GE(joined.down, 3 * single.down - 6) << c.paper << " " << c.page_length;
+    // Three cells and the strokes' overhang past the outer two: a seam
+    // between two lines would break it below 2.1 times the single bar.
+    EXPECT_GE(10 * joined.down, 29 * single.down) << c.paper << " " << c.page_length;
     EXPECT_GE(joined.along, 4 * single.along - 8) << c.paper << " " << c.page_length;
   }
 }
@@ -240,20 +456,108 @@ TEST(PdfDevice, PagesAreCountedAsTheyEnd) {
   EXPECT_EQ("2", testing_support::pdf_info(write_pdf(dir, device), "Pages"));
 }
 
-// fontconfig gives its closest font when a family is missing; that is refused.
-TEST(PdfDevice, AMissingFontIsAClearError) {
-  TempDir dir;
-  testing_support::write_file(dir / "fonts.conf",
-                              "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + (dir / "cache").string() +
-                                  "</cachedir></fontconfig>\n");
-  ::setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
-  try {
-    PdfDevice device(letter_settings());
-    ADD_FAILURE() << "a device without its font";
-  } catch (const RunError& e) {
-    EXPECT_NE(std::string::npos, std::string(e.what()).find("DejaVu Sans Mono is not installed")) << e.what();
+// The font is DejaVu Sans Mono's own file when it is there and holds that
+// font; else fontconfig's, whose closest font for a missing family is refused.
+TEST(PdfDevice, TheFontFileIsTheKnownOneElseFontconfigs) {
+  struct Case {
+    const char* name;
+    std::string font_file;
+    bool fontconfig_has_fonts;
+    bool found;
+  };
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  const Case kCases[] = {
+      {"the known file, fontconfig not asked", kKnownFontFile, false, true},
+      {"no known file: fontconfig's", "", true, true},
+      {"a missing known file: fontconfig's", dejavu + "NoSuchFont.ttf", true, true},
+      {"another family in the file: fontconfig's", dejavu + "DejaVuSans.ttf", true, true},
+      {"another face of the family: fontconfig's", dejavu + "DejaVuSansMono-Bold.ttf", true, true},
+      {"not a font: fontconfig's", "/etc/hostname", true, true},
+      {"no known file, fontconfig without fonts", "", false, false},
+      {"another family, fontconfig without fonts", dejavu + "DejaVuSans.ttf", false, false},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    testing_support::write_file(dir / "fonts.conf",
+                                "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + (dir / "cache").string() +
+                                    "</cachedir></fontconfig>\n");
+    if (!c.fontconfig_has_fonts) ::setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
+    PdfSettings settings = letter_settings();
+    settings.font_file = c.font_file;
+    try {
+      PdfDevice device(settings);
+      device.print_line("text", 1);
+      const std::string fonts = testing_support::pdf_fonts(write_pdf(dir, device));
+      EXPECT_TRUE(c.found) << c.name;
+      EXPECT_TRUE(std::regex_search(fonts, std::regex("\\+DejaVuSansMono +TrueType"))) << c.name << ": " << fonts;
+    } catch (const RunError& e) {
+      EXPECT_FALSE(c.found) << c.name << ": " << e.what();
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("DejaVu Sans Mono is not installed")) << e.what();
+    }
+    ::unsetenv("FONTCONFIG_FILE");
   }
-  ::unsetenv("FONTCONFIG_FILE");
+}
+
+// The system's paper size: PAPERSIZE, the file PAPERCONF names, the system's
+// file, the default, each passed over with a warning when it names no size.
+// A size file is read only when it is a regular file (a device or FIFO there
+// could crash or block the reader).
+TEST(PdfDevice, TheSystemPaperSizeTakesTheFirstSourceThatNamesOne) {
+  TempDir dir;
+  const std::string system_file = (dir / "papersize").string();
+  const std::string conf = (dir / "conf").string();
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    std::optional<std::string> papersize;
+    std::optional<std::string> paperconf;
+    std::optional<std::string> conf_text;    // written to `conf`
+    std::optional<std::string> system_text;  // written to the system's file; none: no file
+    const char* paper;
+    std::string warning;
+  };
+  const std::string from_system = "; the sheets are a5 (" + system_file + ")";
+  const Case kCases[] = {
+      {"a4", {}, {}, "a5\n", "a4", ""},
+      {"Letter", {}, {}, "a5\n", "letter", ""},
+      {"xyz", {}, {}, "a5\n", "a5", "warning: PAPERSIZE \"xyz\" is not a paper size" + from_system},
+      {"a4 ", {}, {}, "a5\n", "a5", "warning: PAPERSIZE \"a4 \" is not a paper size" + from_system},
+      {"", {}, {}, "a5\n", "a5", "warning: PAPERSIZE \"\" is not a paper size" + from_system},
+      {"\x1b]0;x\x07", {}, {}, "a5\n", "a5",
+       "warning: PAPERSIZE \"\\x1B]0;x\\x07\" is not a paper size" + from_system},
+      {{}, conf, "# the office's paper\n\n   b5  extra\n", "a5\n", "b5", ""},
+      {{}, conf, "bogus\n", "a5\n", "a5", "warning: PAPERCONF " + conf + " names \"bogus\", not a paper size" + from_system},
+      {{}, conf, "", "a5\n", "a5", "warning: PAPERCONF " + conf + ": names no paper size" + from_system},
+      {{}, (dir / "missing").string(), {}, "a5\n", "a5",
+       "warning: PAPERCONF " + (dir / "missing").string() + ": No such file or directory" + from_system},
+      {{}, "/dev/zero", {}, "a5\n", "a5", "warning: PAPERCONF /dev/zero: not a regular file" + from_system},
+      {{}, fifo, {}, "a5\n", "a5", "warning: PAPERCONF " + fifo + ": not a regular file" + from_system},
+      {{}, (dir / "folder").string(), {}, "a5\n", "a5",
+       "warning: PAPERCONF " + (dir / "folder").string() + ": not a regular file" + from_system},
+      {"", {}, {}, {}, "letter", "warning: PAPERSIZE \"\" is not a paper size; the sheets are letter (the default)"},
+      {{}, {}, {}, "a5\n", "a5", ""},
+      {{}, {}, {}, {}, "letter", ""},
+      {{}, {}, {}, "xyz\n", "letter",
+       "warning: " + system_file + " names \"xyz\", not a paper size; the sheets are letter (the default)"},
+      {"xyz", "/dev/zero", {}, "a5\n", "a5",
+       "warning: PAPERSIZE \"xyz\" is not a paper size; PAPERCONF /dev/zero: not a regular file" + from_system},
+  };
+  for (const Case& c : kCases) {
+    const std::string name = "PAPERSIZE " + c.papersize.value_or("(unset)") + ", PAPERCONF " +
+                             c.paperconf.value_or("(unset)") + ", the system's file " +
+                             c.system_text.value_or("(none)");
+    std::filesystem::remove(system_file);
+    if (c.system_text) testing_support::write_file(system_file, *c.system_text);
+    if (c.conf_text) testing_support::write_file(conf, *c.conf_text);
+    PaperSources sources;
+    sources.papersize = c.papersize;
+    sources.paperconf = c.paperconf;
+    sources.papersize_file = system_file;
+    const SystemPaper paper = system_paper(sources);
+    EXPECT_EQ(c.paper, paper.size.name) << name;
+    EXPECT_EQ(c.warning, paper.warning) << name;
+  }
 }
 
 TEST(PdfDevice, PaperSizesComeFromTheSystemTable) {
@@ -265,7 +569,7 @@ TEST(PdfDevice, PaperSizesComeFromTheSystemTable) {
   ASSERT_TRUE(a4);
   EXPECT_NEAR(595.28, a4->width, 0.01);
   EXPECT_FALSE(find_paper("no-such-paper"));
-  EXPECT_TRUE(find_paper(system_paper().name));
+  EXPECT_TRUE(find_paper(system_paper(paper_sources_from_environment()).size.name));
 }
 
 }  // namespace

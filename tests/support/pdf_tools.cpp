@@ -87,6 +87,79 @@ std::vector<PdfPage> pdf_words(const std::filesystem::path& pdf) {
 
 std::string pdf_fonts(const std::filesystem::path& pdf) { return run_tool("pdffonts", {pdf.string()}); }
 
+InkBox pdf_ink_box(const std::filesystem::path& pdf, int page, int dpi) {
+  const std::string number = std::to_string(page);
+  const auto stem = std::filesystem::path(pdf).replace_extension("").string() + "-ink" + number;
+  run_tool("pdftoppm", {"-r", std::to_string(dpi), "-gray", "-singlefile", "-f", number, "-l", number,
+                        pdf.string(), stem});
+  const std::string image = read_file(stem + ".pgm");
+  std::filesystem::remove(stem + ".pgm");
+  // Binary PGM: "P5", width, height, maximum value, one whitespace, the pixels.
+  std::istringstream header(image);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  header >> magic >> width >> height >> maximum;
+  if (magic != "P5" || maximum != 255) throw std::runtime_error("pdftoppm gave no 8-bit grey image");
+  const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const char* row = image.data() + start + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (int x = 0; x < width; ++x) {
+      if (static_cast<unsigned char>(row[x]) == 255) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  InkBox box;
+  if (right < 0) return box;
+  // Pixel edges, in points.
+  const double point = 72.0 / dpi;
+  box = InkBox{left * point, top * point, (right + 1) * point, (bottom + 1) * point, false};
+  return box;
+}
+
+// mutool show FILE outline: one line an entry, "|<tab>"TITLE"<tab>#page=N&...".
+std::vector<OutlineEntry> pdf_outline(const std::filesystem::path& pdf) {
+  static const std::regex kEntry(R"re("(.*)"\t#page=([0-9]+))re");
+  std::vector<OutlineEntry> entries;
+  std::istringstream lines(run_tool("mutool", {"show", pdf.string(), "outline"}));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, kEntry)) entries.push_back(OutlineEntry{m[1], std::stoi(m[2])});
+  }
+  return entries;
+}
+
+// The catalog's /PageLabels: "/Nums [ START << /S /D /St FIRST >> ... ]",
+// each range counting on from its first page.
+std::vector<std::string> pdf_page_labels(const std::filesystem::path& pdf, int pages) {
+  const ProgramResult result = run_program("mutool", {"show", pdf.string(), "trailer/Root/PageLabels"});
+  std::string text = result.status == 0 ? result.out : "";
+  for (char& c : text) c = c == '\n' ? ' ' : c;
+  static const std::regex kRange(R"re(([0-9]+) *<< *(/S */D *)?(/St *([0-9]+))? *(/S */D *)?>>)re");
+  // Pages before the first range, or all without one, count from 1.
+  std::vector<std::pair<int, int>> ranges = {{0, 1}};  // first page (from 0), its number
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kRange); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    ranges.emplace_back(std::stoi(m[1]), m[4].matched ? std::stoi(m[4]) : 1);
+  }
+  std::vector<std::string> labels;
+  for (int page = 0; page < pages; ++page) {
+    std::pair<int, int> range = ranges.front();
+    for (const auto& each : ranges) {
+      if (each.first <= page) range = each;
+    }
+    labels.push_back(std::to_string(range.second + page - range.first));
+  }
+  return labels;
+}
+
+std::string pdf_structure(const std::filesystem::path& pdf) {
+  return run_tool("pdfinfo", {"-struct-text", pdf.string()});
+}
+
 std::vector<std::string> text_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

@@ -28,6 +28,31 @@ std::vector<PdfPage> pdf_words(const std::filesystem::path& pdf);
 // pdffonts' table.
 std::string pdf_fonts(const std::filesystem::path& pdf);
 
+// The box around every mark of a page (from 1) drawn by pdftoppm at `dpi`,
+// in points from the sheet's top left corner: any pixel not white is a mark.
+// Empty (all zero) for a page without marks.
+struct InkBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool empty = true;
+};
+InkBox pdf_ink_box(const std::filesystem::path& pdf, int page, int dpi = 150);
+
+// The document's outline as mutool reads it: each entry's title and the
+// page it opens, in order.
+struct OutlineEntry {
+  std::string title;
+  int page = 0;
+  bool operator==(const OutlineEntry&) const = default;
+};
+std::vector<OutlineEntry> pdf_outline(const std::filesystem::path& pdf);
+
+// The label of each page, as a viewer shows it: from the document's page
+// label ranges (decimal labels only), pages outside them numbered from 1.
+std::vector<std::string> pdf_page_labels(const std::filesystem::path& pdf, int pages);
+
+// pdfinfo -struct-text: the document's structure tree with its text.
+std::string pdf_structure(const std::filesystem::path& pdf);
+
 // The lines of a page that hold something, trailing blanks removed and the
 // blanks that all of them begin with taken off, so that a printout and the
 // text taken from its PDF compare line by line.
