@@ -123,8 +123,9 @@ const longBase = path.join(work, 'long-textbase');
 }
 
 const fixtures = [
-  { name: 'sample', record: sample, textbase: [] },
-  { name: 'long names, many lines', record: long, textbase: ['--textbase', longBase], tables: true },
+  { name: 'sample', record: sample, textbase: [], paper: [] },
+  { name: 'long names, many lines', record: long, textbase: ['--textbase', longBase], paper: ['--paper', 'letter'],
+    tables: true },
 ];
 
 // The raw printout's words, in order: CP437 decoded, printer codes, footers
@@ -188,9 +189,9 @@ try {
     const html = path.join(dir, 'report.html');
     const explained = path.join(dir, 'explained.html');
     const pages = Number(report(raw).stderr.match(/^printed (\d+) pages? to /)[1]);
-    check(report(html).stderr === `wrote the report to ${html} (${pages} pages)\n`,
+    check(report(html, fixture.paper).stderr === `wrote the report to ${html} (${pages} pages)\n`,
           `${fixture.name}: the closing line names the page and the ${pages} printed pages`);
-    report(explained, ['--with-explanation']);
+    report(explained, ['--with-explanation', ...fixture.paper]);
     const short = fixture.name.split(' ')[0];
     if (screenshotDir) {
       fs.mkdirSync(screenshotDir, { recursive: true });
@@ -221,6 +222,9 @@ try {
         });
         const page = await context.newPage();
         await page.goto(url);
+
+        check(await page.evaluate(() => getComputedStyle(document.documentElement).scrollBehavior) === 'auto',
+              `${where}: with reduced motion the page scrolls without animation`);
 
         const text = await page.evaluate(() =>
           document.querySelector('header').innerText + '\n' + document.querySelector('main').innerText);
@@ -334,6 +338,11 @@ try {
       check(requests.length === 0, `${fixture.name}, print: the page made requests: ${requests.join(' ')}`);
       const info = run('pdfinfo', [pdf]).stdout;
       const count = Number(info.match(/^Pages:\s+(\d+)/m)?.[1] ?? 0);
+      // The sheet is the one the page asks for (--paper, else the system's).
+      const [, widthMm, heightMm] = fs.readFileSync(html, 'utf8').match(/@page \{ size: ([\d.]+)mm ([\d.]+)mm;/);
+      const [, widthPt, heightPt] = info.match(/^Page size:\s+([\d.]+) x ([\d.]+) pts/m);
+      check(Math.abs(widthPt - (widthMm / 25.4) * 72) < 1 && Math.abs(heightPt - (heightMm / 25.4) * 72) < 1,
+            `${fixture.name}, print: sheets of ${widthPt} x ${heightPt} pts for ${widthMm} x ${heightMm} mm`);
       check(count >= sheetHeadings.length + 1, `${fixture.name}, print: ${count} pages for ${sheetHeadings.length} new sheets`);
       const kTenMm = (10 / 25.4) * 72;
       const firstLines = [];
