@@ -295,6 +295,12 @@ void HtmlDevice::print(const PrintedLine& line) {
   margin_left_ = 0;
   if (blank_run_ > 0) block_open_ = false;
   blank_run_ = 0;
+  if (line.kind == LineKind::kSeparator) {
+    // The stars between chapters: the sections stand apart already, and a
+    // chapter after stars at the top of a page still starts that page.
+    block_open_ = false;
+    return;
+  }
   const bool first_on_page = pages_ended_ > 0 && !page_has_text_;
   const bool was_heading = heading_open_;
   heading_open_ = false;
@@ -335,9 +341,6 @@ void HtmlDevice::print(const PrintedLine& line) {
                base::cp437_glyphs_to_utf8(line.text), line.highlighted);
       return;
     case LineKind::kSeparator:
-      // The stars between chapters: the sections stand apart already.
-      block_open_ = false;
-      return;
     case LineKind::kFooter:
     case LineKind::kBlank:
       return;

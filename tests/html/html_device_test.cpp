@@ -80,6 +80,10 @@ TEST(HtmlDevice, EachKindOfLineIsDrawnAsWhatItIs) {
        {{kCh, "FIRST"}, {kP, "a"}, {kFoot, "- 1 -"}, kFormFeed, {kCh, "SECOND"}, {kP, "b"}, {kCh, "THIRD"}},
        {"<section id=\"s1\">\n<h2>FIRST", "<section id=\"s2\" class=\"new-sheet\">\n<h2>SECOND",
         "<section id=\"s3\">\n<h2>THIRD"}},
+      {"stars at the top of a page do not keep the chapter after them from starting it",
+       {{kCh, "FIRST"}, {kP, "a"}, {kFoot, "- 1 -"}, kFormFeed, {LineKind::kSeparator, "**********"},
+        {kCh, "SECOND"}, {kP, "b"}},
+       {"<section id=\"s2\" class=\"new-sheet\">\n<h2>SECOND</h2>\n<p>b</p>"}},
   };
   HtmlSettings settings;
   settings.page_length = 66;
