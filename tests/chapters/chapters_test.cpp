@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapter_run.h"
 #include "chapters/chapter_rules.h"
+#include "chapters/reachable_keys.h"
 
 namespace affinity {
 
@@ -157,6 +160,68 @@ TEST(Chapters, PairPassagesNameThePersonsInLetterOrder) {
     const Lines lines = run.printed_lines();
     EXPECT_LT(line_of(lines, c.line), lines.size()) << c.name;
   }
+}
+
+// The letters the record's report names give, in place of a classification,
+// so that a chapter's row can be run over any pair of letters.
+chapters::Letters letters_of_the_names(const profile::Profile&, const HandOffRecord& record,
+                                       chapters::ClassifyTrace*) {
+  return {record.report_names[0], record.report_names[1]};
+}
+
+// Each row, run over every pair of letters its classification can give (and
+// in 3P2 over every level of indicator 1 and every listed main number), looks
+// up exactly the keys that the list of reachable keys gives for its base: the
+// run and the list read the same row.
+TEST(Chapters, EachRowLooksUpExactlyTheKeysListedForIt) {
+  std::set<std::pair<std::string, std::string>> listed, looked_up;
+  for (const chapters::BaseKeys& base : chapters::reachable_keys()) {
+    for (const chapters::ReachableKey& key : base.keys) listed.insert({base.text_base_name, key.key});
+  }
+  listed.erase({"6P1A", "HI"});  // the introduction's, which the driver looks up
+  listed.erase({"6P1A", "I"});
+  auto run_row = [&](const chapters::Chapter& row, const Persons& persons, const std::string& first,
+                     const std::string& second) {
+    ChapterRun run(persons);
+    run.record.report_names = {first, second};
+    chapters::Chapter by_names = row;
+    by_names.classify_letters = letters_of_the_names;
+    for (const std::string& key : run.keys_of([&](report::ReportRun& r) { chapters::run_chapter(r, by_names); })) {
+      if (key.size() <= 6) looked_up.insert({std::string(row.heading.text_base_name), key});
+    }
+  };
+  for (const chapters::Chapter& row : chapters::chapter_table()) {
+    const std::vector<std::string> letters = row.letters();
+    for (const std::string& first : letters) {
+      for (const std::string& second : letters) {
+        if (row.pair_occurs && !row.pair_occurs(first, second)) continue;
+        Persons x;
+        x.without_noise();
+        run_row(row, x, first, second);
+      }
+    }
+    if (!row.main_number_passages) continue;
+    for (const char level : {'A', 'B', 'C', 'D'}) {
+      for (const int number : chapters::kMainNumbers) {
+        // Equal letters and one key for both; different letters, each person's own.
+        for (const char* second : {"J", "K"}) {
+          Persons x;
+          x.without_noise();
+          for (const int p : {0, 1}) x.as(p).level(1, level).main(std::to_string(number) + "/1");
+          if (number == 1 || number == 4) x.as(1).main(number == 1 ? "8" : "22/4");
+          run_row(row, x, "J", second);
+        }
+      }
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> never_looked_up, not_listed;
+  std::set_difference(listed.begin(), listed.end(), looked_up.begin(), looked_up.end(),
+                      std::back_inserter(never_looked_up));
+  std::set_difference(looked_up.begin(), looked_up.end(), listed.begin(), listed.end(),
+                      std::back_inserter(not_listed));
+  for (const auto& [base, key] : never_looked_up) ADD_FAILURE() << base << ": " << key << " is listed, never looked up";
+  for (const auto& [base, key] : not_listed) ADD_FAILURE() << base << ": " << key << " is looked up, not listed";
+  EXPECT_GT(looked_up.size(), 400u);
 }
 
 // With the first person's part of the record full of values that change
