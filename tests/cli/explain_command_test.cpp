@@ -168,6 +168,23 @@ TEST(TextbaseKeysCommand, ListsEachBaseOrOneWithWhenEachKeyIsAskedFor) {
   for (const char* key : {"\n24T-V:", "\n24V-V:", "\n24L-T:"}) EXPECT_EQ(std::string::npos, one.out.find(key)) << key;
 }
 
+// The main-number passages of 3P2 are looked up for any main number whose
+// last character is 1, 4 or 8: each role and level is one pattern line, in
+// its place among the listed keys, and the count line names the families.
+TEST(TextbaseKeysCommand, ListsTheMainNumberFamiliesAsPatternLines) {
+  const auto r = run_affinity({"textbase", "keys", "3P2A"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(0u, r.out.find("# 3P2A: 136 keys and 9 key families\n")) << r.out;
+  EXPECT_NE(std::string::npos,
+            r.out.find("\n32MA4: chapter 3P2, the first person's main-number passage, indicator 1 at level A, main "
+                       "number 4 or 22\n32MA<n>: chapter 3P2, the first person's main-number passage, indicator 1 at "
+                       "level A, any main number whose last character is 1, 4 or 8; n is its value, the number it "
+                       "starts with (8 as 1, 22 as 4)\n32MB1: "))
+      << r.out;
+  const auto other = run_affinity({"textbase", "keys", "2P4A"});
+  EXPECT_EQ(std::string::npos, other.out.find("famil")) << other.out;
+}
+
 }  // namespace
 
 }  // namespace affinity
