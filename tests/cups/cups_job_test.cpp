@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -159,9 +160,11 @@ TEST(CupsJob, JobSettingsThatCannotBeKeptAreUsageErrors) {
       {"an option without a name",
        {"--printer", "cups:office", "--option", "=a4"},
        "affinity: --option =a4: give NAME=VALUE, as lp -o takes it\n"},
-      {"a title with a control character", {"--printer", "cups:office", "--title", "Mine\x1b]0;x\x07"},
+      {"a title with a control character",
+       {"--printer", "cups:office", "--title", "Mine\x1b]0;x\x07"},
        "affinity: --title: holds the control character U+001B; give a title of text only\n"},
-      {"a title that is not UTF-8", {"--printer", "FOLDER/out.pdf", "--title", "Caf\xe9"},
+      {"a title that is not UTF-8",
+       {"--printer", "FOLDER/out.pdf", "--title", "Caf\xe9"},
        "affinity: --title: not UTF-8 text (byte 4)\n"},
       {"copies twice",
        {"--printer", "cups:office", "--copies", "2", "--option", "copies=3"},
@@ -208,14 +211,34 @@ TEST(CupsJob, AServerThatDoesNotAnswerIsOneLineAtStartUp) {
       {"a listener that never answers", listening},
       {"a stopped cupsd", server.socket()},
   };
-  for (const Case& c : kCases) {
+  // The runs wait side by side.
+  struct Run {
     TempDir dir;
-    const std::string record = sample_record_with(dir, kPrinted);
-    const std::string before = read_file(record);
-    const auto r = report(record, {"--printer", "cups:office"}, {"CUPS_SERVER=" + c.cups_server});
-    EXPECT_EQ(2, r.status) << c.name << ": " << r.err;
-    EXPECT_EQ("affinity: cups:office: the CUPS server at " + c.cups_server + " does not answer\n", r.err) << c.name;
-    EXPECT_EQ(before, read_file(record)) << c.name;
+    std::string record;
+    std::string before;
+    pid_t pid = -1;
+  };
+  std::vector<std::unique_ptr<Run>> runs;
+  const int out = ::open("/dev/null", O_WRONLY);
+  for (const Case& c : kCases) {
+    auto run = std::make_unique<Run>();
+    run->record = sample_record_with(run->dir, kPrinted);
+    run->before = read_file(run->record);
+    ::setenv("CUPS_SERVER", c.cups_server.c_str(), 1);
+    run->pid = testing_support::start_affinity(
+        {"report", run->record, "--keys", "", "--today", kToday, "--printer", "cups:office"}, out, run->dir / "err");
+    runs.push_back(std::move(run));
+  }
+  ::close(out);
+  ::setenv("CUPS_SERVER", server.socket().c_str(), 1);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Case& c = kCases[i];
+    const Run& run = *runs[i];
+    EXPECT_EQ(2, testing_support::wait_for_exit(run.pid)) << c.name;
+    EXPECT_EQ("affinity: cups:office: the CUPS server at " + c.cups_server + " does not answer\n",
+              read_file(run.dir / "err"))
+        << c.name;
+    EXPECT_EQ(run.before, read_file(run.record)) << c.name;
   }
   server.resume();
   ::close(listener);
@@ -241,47 +264,66 @@ bool wait_until(const std::function<bool()>& done) {
 
 // SIGINT, SIGTERM and SIGHUP end a run that waits on a server that stopped
 // answering while the job goes out, as they end any other wait: 128 + N,
-// nothing sent. Once the start-up is over the run waits for a reader of its
-// screen log (a FIFO), and says so; the server is stopped then, the log read
+// nothing sent. Once the start-up is over a run waits for a reader of its
+// screen log (a FIFO), and says so; the server is stopped then, each log read
 // to its last screen, and the signal comes once the job's connection is open.
+// The three runs go side by side.
 TEST(CupsJob, AnEndSignalWhileTheJobGoesOutEndsTheRun) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    CupsServer server({{"office"}});
+  CupsServer server({{"office"}});
+  struct Run {
+    int signal_number = 0;
     TempDir dir;
-    const std::string record = sample_record_with(dir, kPrinted);
-    const std::string before = read_file(record);
-    const auto fifo = dir / "screen.fifo";
-    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
-    const int out = ::open("/dev/null", O_WRONLY);
-    const pid_t pid = testing_support::start_affinity(
-        {"report", record, "--keys", "", "--today", kToday, "--printer", "cups:office", "--screen-log", fifo.string()},
-        out, dir / "err");
-    ::close(out);
-    const std::string waiting = "affinity: waiting for a reader on " + fifo.string() + "\n";
-    ASSERT_TRUE(wait_until([&] { return read_file(dir / "err") == waiting; })) << read_file(dir / "err");
-    server.pause();
-    const int log = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_LE(0, log);
+    std::string record;
+    std::string before;
+    std::string waiting;  // what it says while it waits for the log's reader
+    pid_t pid = -1;
+    int log = -1;
     std::string written;
+  };
+  std::vector<std::unique_ptr<Run>> runs;
+  const int out = ::open("/dev/null", O_WRONLY);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    auto run = std::make_unique<Run>();
+    run->signal_number = signal_number;
+    run->record = sample_record_with(run->dir, kPrinted);
+    run->before = read_file(run->record);
+    const auto fifo = run->dir / "screen.fifo";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    run->waiting = "affinity: waiting for a reader on " + fifo.string() + "\n";
+    run->pid = testing_support::start_affinity({"report", run->record, "--keys", "", "--today", kToday, "--printer",
+                                                "cups:office", "--screen-log", fifo.string()},
+                                               out, run->dir / "err");
+    runs.push_back(std::move(run));
+  }
+  ::close(out);
+  for (const auto& run : runs) {
+    EXPECT_TRUE(wait_until([&] { return read_file(run->dir / "err") == run->waiting; }))
+        << run->signal_number << ": " << read_file(run->dir / "err");
+  }
+  server.pause();
+  for (const auto& run : runs) {
+    run->log = ::open((run->dir / "screen.fifo").c_str(), O_RDONLY | O_NONBLOCK);
     const bool last_screen = wait_until([&] {
       char buffer[4096];
-      for (ssize_t got; (got = ::read(log, buffer, sizeof buffer)) > 0;)
-        written.append(buffer, static_cast<std::size_t>(got));
-      return written.find("=== final ===") != std::string::npos;
+      for (ssize_t got; (got = ::read(run->log, buffer, sizeof buffer)) > 0;)
+        run->written.append(buffer, static_cast<std::size_t>(got));
+      return run->written.find("=== final ===") != std::string::npos;
     });
-    const bool sending = last_screen && wait_until([&] { return has_socket(pid); });
-    ::kill(pid, signal_number);
-    const int status = testing_support::wait_for_exit(pid);
-    ::close(log);
-    server.resume();
-
-    EXPECT_TRUE(last_screen && sending) << "signal " << signal_number << ": " << read_file(dir / "err");
-    EXPECT_EQ(128 + signal_number, status) << "signal " << signal_number;
-    EXPECT_EQ(waiting, read_file(dir / "err")) << "signal " << signal_number;
-    EXPECT_EQ(before, read_file(record)) << "signal " << signal_number;
-    EXPECT_EQ("", server.lpstat({"-W", "all", "-o"})) << "signal " << signal_number;
-    EXPECT_TRUE(server.captured_jobs().empty()) << "signal " << signal_number;
+    const bool sending = last_screen && wait_until([&] { return has_socket(run->pid); });
+    EXPECT_TRUE(sending) << run->signal_number << ": " << read_file(run->dir / "err");
+    ::kill(run->pid, run->signal_number);
   }
+  for (const auto& run : runs) {
+    EXPECT_EQ(128 + run->signal_number, testing_support::wait_for_exit(run->pid)) << run->signal_number;
+    ::close(run->log);
+  }
+  server.resume();
+  for (const auto& run : runs) {
+    EXPECT_EQ(run->waiting, read_file(run->dir / "err")) << run->signal_number;
+    EXPECT_EQ(run->before, read_file(run->record)) << run->signal_number;
+  }
+  EXPECT_EQ("", server.lpstat({"-W", "all", "-o"}));
+  EXPECT_TRUE(server.captured_jobs().empty());
 }
 
 }  // namespace

@@ -184,19 +184,23 @@ TEST(CupsReport, AStoppedPrinterTakesTheJobWithAWarning) {
 // to be typed). Printing that needs it is found at start-up, when the server
 // validates the job (Validate-Job falls under Print-Job's limit): status 2,
 // nothing shown. A document that needs it is found when the job is sent:
-// status 1. Either way one line, and no job left in the queue.
+// status 1, and the job is cancelled (the line says so when it cannot be).
+// Either way one line.
 TEST(CupsReport, AServerThatAsksForAPasswordIsAnErrorLine) {
   struct Case {
     const char* name;
     const char* operations;
     int status;
     const char* says;
+    bool job_left = false;
   };
   const Case kCases[] = {
       {"to print", "Print-Job", 2, "asks for authentication, and affinity never asks for a password"},
       {"to create the job", "Create-Job Print-Job", 2,
        "asks for authentication, and affinity never asks for a password"},
-      {"to take its document", "Send-Document", 1, ": authentication required"},
+      {"to take its document", "Send-Document", 1, "cannot send job 1: authentication required\n"},
+      {"to take its document and to cancel it", "Send-Document Cancel-Job", 1,
+       "cannot send job 1: authentication required; the job could not be cancelled either\n", true},
   };
   for (const Case& c : kCases) {
     CupsServer server({{"office"}}, c.operations);
@@ -209,7 +213,7 @@ TEST(CupsReport, AServerThatAsksForAPasswordIsAnErrorLine) {
     EXPECT_TRUE(r.err.starts_with("affinity: cups:office: ")) << c.name << ": " << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.says)) << c.name << ": " << r.err;
     EXPECT_EQ(c.status == 1, std::filesystem::exists(dir / "screen.log")) << c.name;
-    EXPECT_EQ("", server.lpstat({"-o"})) << c.name;
+    EXPECT_EQ(c.job_left, server.lpstat({"-o"}).find("office-1") != std::string::npos) << c.name;
     EXPECT_TRUE(server.captured_jobs().empty()) << c.name;
   }
 }
