@@ -2,7 +2,8 @@
 # Installs a build into a temporary prefix, moves the install elsewhere, and
 # checks it as a user and as a calling program would (and that an install
 # from a folder that is not built installs nothing): the installed program
-# runs the sample report with the text base installed beside it, and
+# runs the sample report with the text base installed beside it (and, copied
+# alone, names where its install's text base would be), and
 # examples/caller builds against the installed package alone, with CMake
 # (find_package) and with pkg-config, and runs.
 #   scripts/check-install.sh BUILD_DIR
@@ -55,17 +56,37 @@ grep -qF "$prefix/share/affinity/textbase" "$work/err" \
   || fail "the installed program did not look for its text base beside it: $(cat "$work/err")"
 rm -r "$prefix/share/affinity/textbase" && mv "$work/textbase.kept" "$prefix/share/affinity/textbase"
 
-# The calling program, against the installed package only.
+# The program copied alone, away from its install and its build: no text base
+# of a build folder, and the message names where its own install's would be.
+mkdir -p "$work/alone/bin"
+cp "$prefix/bin/affinity" "$work/alone/bin/affinity"
+if "$work/alone/bin/affinity" report "$work/record.json" --keys END 2> "$work/err"; then
+  fail "the program copied alone ran without a text base"
+fi
+grep -qxF "affinity: no text base: $work/alone/share/affinity/textbase is not there (the install's); name one with --textbase DIR" "$work/err" \
+  || fail "the program copied alone did not name its install's text base and --textbase: $(cat "$work/err")"
+"$work/alone/bin/affinity" report "$work/record.json" --keys END --textbase "$prefix/share/affinity/textbase" \
+  --today 06-15-2026 || fail "the program copied alone did not run with --textbase"
+
+# The calling program, against the installed package only; the text base
+# folder is its argument.
 cmake -S "$root/examples/caller" -B "$work/caller" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/caller" >/dev/null
-"$work/caller/caller" > "$work/caller.out" || fail "the example caller failed"
+"$work/caller/caller" "$prefix/share/affinity/textbase" > "$work/caller.out" || fail "the example caller failed"
 grep -q "ANNA HOLM" "$work/caller.out" || fail "the example caller showed no first page"
 grep -q "returned 1, abandoned 1" "$work/caller.out" || fail "the example caller got no record back"
 
-# The same program through pkg-config.
+# The same program through pkg-config, with no definitions of its own.
 flags="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs affinity)"
 textbase="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --variable=textbasedir affinity)"
 # shellcheck disable=SC2086
-c++ -std=c++20 -o "$work/caller-pc" "$root/examples/caller/main.cpp" -DAFFINITY_TEXTBASE="\"$textbase\"" $flags
-"$work/caller-pc" | grep -q "returned 1, abandoned 1" || fail "the pkg-config build of the caller failed"
+c++ -std=c++20 -o "$work/caller-pc" "$root/examples/caller/main.cpp" $flags
+"$work/caller-pc" "$textbase" | grep -q "returned 1, abandoned 1" || fail "the pkg-config build of the caller failed"
+# Without a folder the caller takes the text base installed under the prefix
+# the module was built for; this install was moved from it, so unless another
+# install is there the message says where the library looked.
+if ! "$work/caller-pc" > /dev/null 2> "$work/err"; then
+  grep -qx "caller: no text base: none given, and none installed in .*/share/affinity/textbase or beside the program" \
+    "$work/err" || fail "the caller without a text base did not say where it looked: $(cat "$work/err")"
+fi
 echo "check-install: the install, moved, runs; the example caller builds and runs against it"

@@ -1,8 +1,9 @@
 // A calling program: it fills the hand-off record in code, runs the report on
 // a window of its own (here: the first page is printed as text, then the
 // report is ended as a user would, with End) and reads what comes back.
+//   caller [TEXTBASE_DIR]   (default: the text base installed with the module)
 #include <cstdio>
-#include <exception>
+#include <optional>
 #include <string>
 
 #include <affinity/affinity.h>
@@ -63,11 +64,11 @@ int main(int argc, char** argv) {
   try {
     affinity::RecordDocument document(two_persons());
     affinity::ReportOptions options;
-    options.textbase_dir = argc > 1 ? argv[1] : AFFINITY_TEXTBASE;
+    // The text base folder given, else the one installed with the module.
+    if (argc > 1) options.textbase_dir = argv[1];
     options.today = "06-15-2026";
     FirstPageWindow window;
-    options.console = affinity::ConsoleKind::kBackend;
-    options.backend = &window;
+    options.console = &window;
     affinity::run_report(document, options);
 
     const affinity::HandOffRecord& back = document.record();
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   } catch (const affinity::InputError& e) {
     std::fprintf(stderr, "caller: %s\n", e.what());
     return 2;
-  } catch (const std::exception& e) {
+  } catch (const affinity::Error& e) {
     std::fprintf(stderr, "caller: %s\n", e.what());
     return 1;
   }

@@ -48,6 +48,11 @@ struct PrintedLine {
 class Printer {
  public:
   virtual ~Printer() = default;
+  // The run opens the printer: once, when every check has passed and the
+  // console is taken, while SIGINT, SIGTERM and SIGHUP already end the run
+  // (Interrupted). A printer that empties a file or may wait (for a FIFO's
+  // reader) opens here. It may throw InputError.
+  virtual void begin_pages() {}
   // The record's printer codes (start and end codes), to pass on as they are.
   virtual void send_raw(std::string_view bytes) = 0;
   // A CP437 text at print column `column` (from 1), then the line end.
@@ -57,6 +62,11 @@ class Printer {
   // A printed line with what it is. The report hands every line here; a
   // printer that only prints text need not override it.
   virtual void print(const PrintedLine& line) { print_line(line.text, line.column); }
+  // The report has ended well and the console is given back: a printer that
+  // writes its pages out or sends them at the end does it here, while the
+  // end signals still end the run. It may throw RunError. Not called when the
+  // run was cut short.
+  virtual void end_pages() {}
 };
 
 }  // namespace affinity

@@ -9,10 +9,12 @@
 // The numerology profile the report is built from.
 namespace affinity {
 
-// A date as the module reads it, MM-DD-YYYY: `given` after checking its form,
-// else the system clock's local date today. Throws InputError
-// "<label>: expected a date MM-DD-YYYY, got \"...\"".
-std::string date_text(const std::optional<std::string>& given, std::string_view label = "today");
+// Whether `text` is a date as the module reads it: MM-DD-YYYY, a day the
+// calendar has (02-29-2024, not 02-29-2023).
+bool is_date(std::string_view text);
+
+// The system clock's local date today, MM-DD-YYYY.
+std::string today_date();
 
 // The profile of both persons, with ages counted to `today` (MM-DD-YYYY), and
 // each chapter's letters, as one JSON object (UTF-8 text without line ends):

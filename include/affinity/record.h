@@ -56,11 +56,6 @@ struct HandOffRecord {
   const std::string& core_number(int p, int v, int k) const { return number_table[p][v][kCoreRow][k]; }
 };
 
-// The value of a number text of the record (page_length, top_margin, a main
-// number): the leading decimal integer after any leading blanks, 0 when there
-// is none; "11/2" is 11. Digits past what an int holds give the largest int.
-int number_value(std::string_view text);
-
 // A hand-off record together with the JSON document it was read from, so that
 // it is written back in the same shape: members the module does not know are
 // kept in their place, members left unchanged come back exactly as written,

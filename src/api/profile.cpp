@@ -14,25 +14,21 @@
 
 namespace affinity {
 
-std::string date_text(const std::optional<std::string>& given, std::string_view label) {
-  if (given) {
-    const std::string& t = *given;
-    auto digits = [&](std::size_t from, std::size_t count) {
-      for (std::size_t i = from; i < from + count; ++i)
-        if (t[i] < '0' || t[i] > '9') return false;
-      return true;
-    };
-    const bool shaped = t.size() == 10 && t[2] == '-' && t[5] == '-' && digits(0, 2) && digits(3, 2) &&
-                        digits(6, 4);
-    const int month = shaped ? std::stoi(t.substr(0, 2)) : 0;
-    const int day = shaped ? std::stoi(t.substr(3, 2)) : 0;
-    const int year = shaped ? std::stoi(t.substr(6, 4)) : 0;
-    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                           std::chrono::day(static_cast<unsigned>(day))};
-    if (!shaped || !date.ok())
-      throw InputError(std::string(label) + ": expected a date MM-DD-YYYY, got \"" + t + "\"");
-    return t;
-  }
+bool is_date(std::string_view t) {
+  auto digits = [&](std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i)
+      if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+  };
+  if (t.size() != 10 || t[2] != '-' || t[5] != '-' || !digits(0, 2) || !digits(3, 2) || !digits(6, 4)) return false;
+  const auto number = [&](std::size_t from, std::size_t count) { return std::stoi(std::string(t.substr(from, count))); };
+  const std::chrono::year_month_day date{std::chrono::year(number(6, 4)),
+                                         std::chrono::month(static_cast<unsigned>(number(0, 2))),
+                                         std::chrono::day(static_cast<unsigned>(number(3, 2)))};
+  return date.ok();
+}
+
+std::string today_date() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -42,7 +38,8 @@ std::string date_text(const std::optional<std::string>& given, std::string_view 
 }
 
 std::string profile_json(HandOffRecord record, std::string_view today) {
-  const std::string date = date_text(std::string(today));
+  if (!is_date(today)) throw InputError("today: expected a date MM-DD-YYYY, got \"" + std::string(today) + "\"");
+  const std::string date(today);
   const profile::Profile profile = profile::compute_profile(record, date);
   nlohmann::ordered_json out = profile::profile_json(profile, record);
   nlohmann::ordered_json letters = nlohmann::ordered_json::object();

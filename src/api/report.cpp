@@ -1,5 +1,7 @@
 #include "affinity/report.h"
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -13,10 +15,6 @@
 #include "console/console.h"
 #include "console/end_signals.h"
 #include "console/frame.h"
-#include "console/headless.h"
-#include "console/printer_device.h"
-#include "console/screen_log.h"
-#include "terminal/terminal.h"
 #include "textbase/check.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
@@ -24,25 +22,42 @@
 namespace affinity {
 namespace {
 
-// Takes the "=== final ===" snapshot on the ways out that are failures
-// already; the run that ends well takes it itself, and a failure there is
-// the run's.
-class FinalSnapshot {
+// Gives the console back on the ways out that are failures already; the run
+// that ends well gives it back itself, and a failure there is the run's.
+class GiveBackOnFailure {
  public:
-  explicit FinalSnapshot(console::Console& console) : console_(console) {}
-  ~FinalSnapshot() {
+  GiveBackOnFailure(ConsoleBackend& backend, const console::Console& console) : backend_(backend), console_(console) {}
+  ~GiveBackOnFailure() {
+    if (!armed_) return;
     try {
-      console_.final_snapshot();
+      backend_.give_back(console_.model());
     } catch (...) {
       // The run has failed already; that failure is the one reported.
     }
   }
-  FinalSnapshot(const FinalSnapshot&) = delete;
-  FinalSnapshot& operator=(const FinalSnapshot&) = delete;
+  // The run gives the console back itself.
+  void give_back() {
+    armed_ = false;
+    backend_.give_back(console_.model());
+  }
+  GiveBackOnFailure(const GiveBackOnFailure&) = delete;
+  GiveBackOnFailure& operator=(const GiveBackOnFailure&) = delete;
 
  private:
-  console::Console& console_;
+  ConsoleBackend& backend_;
+  const console::Console& console_;
+  bool armed_ = true;
 };
+
+// The missing passages among the run's key steps, in the order of the lookups.
+void report_missing_passages(const std::vector<report::KeyStep>& key_steps,
+                             const std::function<void(const MissingPassage&)>& on_missing_passage) {
+  for (const report::KeyStep& step : key_steps) {
+    const auto* lookup = std::get_if<report::KeyLookup>(&step);
+    if (!lookup || lookup->found) continue;
+    on_missing_passage({lookup->text_base_name, base::cp437_to_utf8(lookup->key), lookup->key.size() > 6});
+  }
+}
 
 }  // namespace
 
@@ -58,13 +73,19 @@ struct Report::State {
 Report::Report(RecordDocument& document, ReportOptions options)
     : state_(std::make_unique<State>(State{document, std::move(options), {}, {}, {}, false})) {
   const ReportOptions& given = state_->options;
-  if (given.console == ConsoleKind::kBackend && !given.backend) {
-    throw std::invalid_argument("ReportOptions: console kBackend without a backend");
-  }
   // Everything that can be wrong with the input is found before anything is shown.
   control::check_report_settings(document.record(), document.label());
-  state_->today = date_text(given.today, given.today_name);
-  state_->textbase_dir = given.textbase_dir.empty() ? default_textbase_dir() : given.textbase_dir;
+  state_->today = given.today ? *given.today : today_date();
+  if (!is_date(state_->today)) throw InputError("today: expected a date MM-DD-YYYY, got \"" + state_->today + "\"");
+  state_->textbase_dir = given.textbase_dir;
+  if (state_->textbase_dir.empty()) {
+    const std::optional<std::filesystem::path> installed = installed_textbase_dir();
+    if (!installed) {
+      throw InputError(std::string("no text base: none given, and none installed in ") + AFFINITY_INSTALLED_TEXTBASE +
+                       " or beside the program");
+    }
+    state_->textbase_dir = *installed;
+  }
   const std::filesystem::path& dir = state_->textbase_dir;
   HandOffRecord& record = document.record();
   if (!document.dictionary_in_document()) {
@@ -103,65 +124,34 @@ void Report::run() {
   HandOffRecord& record = state_->document.record();
 
   // From here on a printer or screen log that waits for its reader, and
-  // everything after, ends at SIGINT, SIGTERM or SIGHUP: Interrupted.
-  console::EndSignalGuard end_signals;
-  if (record.output_device == "P" && !options.open_printer && !options.printer && !options.printer_sink &&
-      !options.printer_path) {
-    throw InputError("output_device is \"P\": no printer given");
+  // everything after, ends at SIGINT, SIGTERM or SIGHUP: Interrupted. A
+  // caller with a console of its own keeps its own handlers unless it asks.
+  std::optional<console::EndSignalGuard> end_signals;
+  if (!options.console || options.end_signals == EndSignals::kAlways) {
+    end_signals.emplace();
+  } else {
+    console::forget_end_signal();  // one that cut an earlier run short is not this run's
   }
+  Printer* printer = record.output_device == "P" ? options.printer : nullptr;
+  if (record.output_device == "P" && !printer) throw InputError("output_device is \"P\": no printer given");
 
-  std::unique_ptr<console::ScreenLog> screen_log;
-  if (options.screen_log) {
-    try {
-      screen_log = std::make_unique<console::ScreenLog>(options.screen_log->string(), options.screen_log_attributes);
-    } catch (const RunError& e) {
-      throw InputError(e.what());
-    }
-  }
-
-  // The terminal is taken over last, and given back (its destructor) before
-  // anything is handed back and before any error reaches the caller.
-  std::unique_ptr<ConsoleBackend> own_backend;
-  ConsoleBackend* backend = options.backend;
-  if (options.console == ConsoleKind::kKeyScript) {
-    own_backend = std::make_unique<console::HeadlessBackend>(options.key_script);
-    backend = own_backend.get();
-  } else if (options.console == ConsoleKind::kTerminal) {
-    terminal::TerminalOptions terminal;
-    terminal.text_colour = record.text_colour;
-    own_backend = std::make_unique<terminal::TerminalBackend>(terminal);
-    backend = own_backend.get();
-  }
-
-  // The printer opens once every check has passed (a file is emptied then),
+  // The console is taken after every check, and given back before anything
+  // is handed back and before any error reaches the caller.
+  std::optional<TerminalConsole> own_terminal;
+  ConsoleBackend& backend = options.console ? *options.console : own_terminal.emplace(record.text_colour);
+  backend.take();
+  console::Console console(backend);
+  GiveBackOnFailure give_back(backend, console);
+  // The printer opens once the console is taken (a file is emptied then),
   // and may wait for its reader.
-  std::unique_ptr<console::PrinterDevice> printer;
-  Printer* pages = nullptr;
-  if (record.output_device == "P") {
-    if (options.open_printer) {
-      pages = &options.open_printer();
-    } else if (options.printer) {
-      pages = options.printer;
-    } else if (options.printer_sink) {
-      printer = std::make_unique<console::PrinterDevice>(*options.printer_sink, options.printer_line_end);
-    } else if (options.printer_path) {
-      try {
-        printer = console::PrinterDevice::open(options.printer_path->string(), options.printer_line_end);
-      } catch (const RunError& e) {
-        throw InputError(e.what());
-      }
-    }
-    if (printer) pages = printer.get();
-  }
+  if (printer) printer->begin_pages();
 
   bool script_ran_out = false;
   std::vector<report::KeyStep> key_steps;
   {
-    console::Console console(*backend, screen_log.get());
     textbase::TextBase text_base(state_->base_files);
-    report::ReportRun run(record, console, text_base, pages);
+    report::ReportRun run(record, console, text_base, printer);
     if (options.on_missing_passage) run.key_steps = &key_steps;
-    FinalSnapshot final_snapshot(console);
     // The calling program leaves its frame with the cursor hidden; the module
     // places it nowhere on the screen.
     if (options.draw_frame) {
@@ -174,40 +164,37 @@ void Report::run() {
     } catch (const KeyScriptExhausted&) {
       script_ran_out = true;
     }
-    console.final_snapshot();
   }
-  own_backend.reset();
+  give_back.give_back();
   if (script_ran_out) throw KeyScriptExhausted("the key script ran out while the report waited for a key");
-  for (const report::KeyStep& step : key_steps) {
-    const auto* lookup = std::get_if<report::KeyLookup>(&step);
-    if (!lookup || lookup->found) continue;
-    options.on_missing_passage({lookup->text_base_name, base::cp437_to_utf8(lookup->key), lookup->key.size() > 6});
-  }
-  if (printer) printer->flush();
+  if (options.on_missing_passage) report_missing_passages(key_steps, options.on_missing_passage);
   // A signal noted at the very end still ends the run without a hand-back.
   console::stop_on_end_signal();
-  if (options.on_printed) {
-    options.on_printed();
+  if (printer) {
+    printer->end_pages();
     console::stop_on_end_signal();
   }
 }
 
+void check_report_record(const RecordDocument& document) {
+  control::check_report_settings(document.record(), document.label());
+}
+
 void run_report(RecordDocument& document, const ReportOptions& options) { Report(document, options).run(); }
 
-std::filesystem::path default_textbase_dir() {
-  // Beside the program: <prefix>/bin/affinity finds <prefix>/share/affinity/textbase,
-  // wherever the install was put or moved to.
+std::optional<std::filesystem::path> installed_textbase_dir() {
+  // Beside the program: <prefix>/bin/PROGRAM finds <prefix>/share/affinity/textbase,
+  // wherever the install was put or moved to; then the prefix the module was
+  // built for, where a calling program built against the install finds it.
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) {
-    const std::filesystem::path beside = (program.parent_path().parent_path() / AFFINITY_RELATIVE_TEXTBASE);
+    const std::filesystem::path beside = program.parent_path().parent_path() / AFFINITY_RELATIVE_TEXTBASE;
     if (std::filesystem::is_directory(beside, error)) return beside;
   }
-  // The build's own program, then a program of the caller's that links the
-  // installed library.
-  const std::filesystem::path built = AFFINITY_BUILD_TEXTBASE;
-  if (std::filesystem::is_directory(built, error)) return built;
-  return AFFINITY_INSTALLED_TEXTBASE;
+  const std::filesystem::path installed = AFFINITY_INSTALLED_TEXTBASE;
+  if (std::filesystem::is_directory(installed, error)) return installed;
+  return std::nullopt;
 }
 
 }  // namespace affinity

@@ -9,6 +9,7 @@
 #include "affinity/explain.h"
 #include "affinity/profile.h"
 #include "affinity/record.h"
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/program_output.h"
 
@@ -26,7 +27,7 @@ struct ExplainArguments {
 // person got each chapter letter and which keys each chapter looks up, as
 // text (80 columns) or JSON on standard output. The record file is only read.
 int explain_command(const ExplainArguments& arguments) {
-  const std::string today = affinity::date_text(arguments.today, "--today");
+  const std::string today = date_text(arguments.today, "--today");
   std::optional<std::filesystem::path> dir;
   if (arguments.textbase_dir) {
     std::error_code error;

@@ -8,6 +8,7 @@
 #include "affinity/errors.h"
 #include "affinity/profile.h"
 #include "affinity/record.h"
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/program_output.h"
 
@@ -22,7 +23,7 @@ struct ProfileArguments {
 // `affinity profile RECORD [--today D]`: the profile of both persons and each
 // chapter's letters, as JSON on standard output. The record file is only read.
 int profile_command(const ProfileArguments& arguments) {
-  const std::string today = affinity::date_text(arguments.today, "--today");
+  const std::string today = date_text(arguments.today, "--today");
   const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
   const auto out = nlohmann::ordered_json::parse(affinity::profile_json(document.record(), today));
   const std::string text = readable_json(out) + "\n";

@@ -19,6 +19,8 @@
 #include "affinity/profile.h"
 #include "affinity/record.h"
 #include "affinity/report.h"
+#include "affinity/consoles.h"
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/output_checks.h"
 #include "cli/usage.h"
@@ -106,8 +108,8 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
   request.paper = arguments.paper;
   request.line_end =
       arguments.printer_line_end == "lf" ? affinity::PrinterLineEnd::kLf : affinity::PrinterLineEnd::kCrLf;
-  request.page_length = affinity::number_value(record.page_length);
-  request.top_margin = affinity::number_value(record.top_margin);
+  request.page_length = number_value(record.page_length);
+  request.top_margin = number_value(record.top_margin);
   if (arguments.lang) request.lang = *arguments.lang;
   request.date = today;
   if (arguments.with_explanation) request.explanation_json = affinity::explanation_json(record, today);
@@ -171,19 +173,65 @@ std::optional<printing::PrintRequest> checked_print_request(const ReportArgument
   return print;
 }
 
-// The run's options as the command line sets them; the printer is the
-// command's own (report_command).
-affinity::ReportOptions run_options(const ReportArguments& arguments) {
-  affinity::ReportOptions run;
-  run.today = arguments.today;
-  run.today_name = "--today";
-  run.textbase_dir = arguments.textbase_dir;
-  if (arguments.keys_script) {
-    run.console = affinity::ConsoleKind::kKeyScript;
-    run.key_script = *arguments.keys_script;
+// The pages of a run that prints, as the print job of --printer takes them.
+// A job that empties a file at its start (the raw printout of a path) opens
+// only when the run opens the printer, once every check has passed; the
+// others open at start-up (open_now), so that a queue that cannot take the
+// pages is refused before anything is shown.
+class JobPrinter : public affinity::Printer {
+ public:
+  std::optional<printing::PrintRequest> request;
+
+  void open_now() {
+    const bool empties_a_file = request->target.kind == printing::PrinterTarget::Kind::kPath &&
+                                request->target.format == printing::PrintFormat::kRaw;
+    if (empties_a_file) return;
+    job_ = printing::open_print_job(*request);
+    if (const std::string warning = job_->warning(); !warning.empty())
+      std::fprintf(stderr, "affinity: %s\n", warning.c_str());
   }
-  if (arguments.screen_log_path) run.screen_log = *arguments.screen_log_path;
-  run.screen_log_attributes = arguments.screen_log_attributes;
+  void begin_pages() override {
+    if (!job_) job_ = printing::open_print_job(*request);
+  }
+  void send_raw(std::string_view bytes) override { job_->printer().send_raw(bytes); }
+  void print_line(std::string_view text, int column) override { job_->printer().print_line(text, column); }
+  void form_feed() override { job_->printer().form_feed(); }
+  void print(const affinity::PrintedLine& line) override { job_->printer().print(line); }
+  // The line that says where the pages went.
+  void end_pages() override { std::fprintf(stderr, "%s\n", job_->finish().c_str()); }
+
+ private:
+  std::unique_ptr<printing::PrintJob> job_;
+};
+
+// The consoles of a run as the command line asks for them: the terminal, or
+// a key script, with a screen log around either.
+struct RunConsoles {
+  explicit RunConsoles(const ReportArguments& arguments, int text_colour) {
+    if (arguments.keys_script) {
+      inner = &keys.emplace(*arguments.keys_script);
+    } else {
+      inner = &terminal.emplace(text_colour);
+    }
+    if (arguments.screen_log_path)
+      inner = &log.emplace(*inner, *arguments.screen_log_path, arguments.screen_log_attributes);
+  }
+  std::optional<affinity::KeyScriptConsole> keys;
+  std::optional<affinity::TerminalConsole> terminal;
+  std::optional<affinity::ScreenLogConsole> log;
+  affinity::ConsoleBackend* inner = nullptr;
+};
+
+// The run's options as the command line sets them. Every run ends at SIGINT,
+// SIGTERM and SIGHUP, a headless one too.
+affinity::ReportOptions run_options(const ReportArguments& arguments, const std::string& today,
+                                    affinity::ConsoleBackend& console, affinity::Printer& printer) {
+  affinity::ReportOptions run;
+  run.today = today;
+  run.textbase_dir = textbase_dir_or_own(arguments.textbase_dir);
+  run.console = &console;
+  run.end_signals = affinity::EndSignals::kAlways;
+  run.printer = &printer;
   // The passages looked up and not found, one line each on standard error,
   // once the terminal is given back.
   if (arguments.warn_missing) {
@@ -218,34 +266,22 @@ int report_command(const ReportArguments& arguments) {
 
   // Everything that can be wrong with the input is found before anything is shown.
   affinity::RecordDocument document = affinity::RecordDocument::read_file_for_report(arguments.record_path);
-  affinity::ReportOptions run = run_options(arguments);
-  std::optional<printing::PrintRequest> print;
-  std::unique_ptr<printing::PrintJob> print_job;
-  run.open_printer = [&]() -> affinity::Printer& {
-    if (!print_job) print_job = printing::open_print_job(*print);
-    return print_job->printer();
-  };
-  run.on_printed = [&] {
-    if (print_job) std::fprintf(stderr, "%s\n", print_job->finish().c_str());
-  };
-  affinity::Report report(document, std::move(run));
+  affinity::check_report_record(document);
+  const std::string today = date_text(arguments.today, "--today");
+  RunConsoles consoles(arguments, document.record().text_colour);
+  JobPrinter printer;
+  affinity::Report report(document, run_options(arguments, today, *consoles.inner, printer));
   if (const std::string target = hand_back_path(arguments); target != "-") {
     check_target(target, Writing::kReplacedFromItsFolder);
   }
-  print = checked_print_request(arguments, document.record(), report.today());
+  printer.request = checked_print_request(arguments, document.record(), today);
+  const auto& print = printer.request;
   const bool to_path = print && print->target.kind == printing::PrinterTarget::Kind::kPath;
   check_outputs_apart({arguments.record_path, arguments.out_path, arguments.screen_log_path},
                       to_path ? std::optional(print->target.path) : std::nullopt);
 
   try {
-    // A job that empties a file at its start opens only once every check has
-    // passed, when the run opens the printer; the others open here, so that a
-    // queue that cannot take the pages is refused before anything is shown.
-    if (print && !(to_path && print->target.format == printing::PrintFormat::kRaw)) {
-      print_job = printing::open_print_job(*print);
-      if (const std::string warning = print_job->warning(); !warning.empty())
-        std::fprintf(stderr, "affinity: %s\n", warning.c_str());
-    }
+    if (print) printer.open_now();
     report.run();
   } catch (const affinity::KeyScriptExhausted&) {
     std::fprintf(stderr,
@@ -267,7 +303,7 @@ CommandRun define_report(CLI::App& command) {
   command.add_option("RECORD", a.record_path, "the hand-off record (JSON)")->required()->type_name("FILE");
   command.add_option("--textbase", a.textbase_dir, "folder with the seven text bases and WORDS.TXT")
       ->type_name("DIR")
-      ->default_str(affinity::default_textbase_dir().string());
+      ->default_str(own_textbase_dir().value_or(install_textbase_dir()).string());
   command.add_option("--out", a.out_path,
                      "where the handed-back record goes ('-': standard output; default: RECORD itself)")
       ->type_name("FILE");

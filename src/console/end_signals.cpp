@@ -33,6 +33,8 @@ EndSignalGuard::~EndSignalGuard() {
 
 int pending_end_signal() { return g_pending_signal; }
 
+void forget_end_signal() { g_pending_signal = 0; }
+
 void stop_on_end_signal() {
   if (const int signal_number = g_pending_signal) throw Interrupted(signal_number);
 }

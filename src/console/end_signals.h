@@ -33,6 +33,10 @@ class EndSignalGuard {
 // The end signal noted since the outermost guard went in, or 0.
 int pending_end_signal();
 
+// Forgets a signal that an earlier guard noted, for a run that puts in no
+// guard of its own (the outermost guard forgets it as it goes in).
+void forget_end_signal();
+
 // Throws Interrupted when an end signal has been noted. The signal stays
 // noted, so that a write on the way out that blocks gives up at once.
 void stop_on_end_signal();

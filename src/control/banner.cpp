@@ -49,7 +49,7 @@ void print_banner(report::ReportRun& run) {
     report::blank_lines(run, 1);
   } else {
     margin = 6;
-    report::blank_lines(run, number_value(run.record.top_margin));
+    report::blank_lines(run, base::number_value(run.record.top_margin));
   }
 
   auto line = [&](const std::string& text) { report::print_text_line(run, LineKind::kBanner, text, margin); };

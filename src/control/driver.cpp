@@ -48,7 +48,7 @@ void check_report_settings(const HandOffRecord& record, std::string_view file_la
     const std::string& text;
   } kLineCounts[] = {{"page_length", record.page_length}, {"top_margin", record.top_margin}};
   for (const auto& member : kLineCounts) {
-    if (number_value(member.text) > kMaxPrintedLines) {
+    if (base::number_value(member.text) > kMaxPrintedLines) {
       throw InputError(label + ": " + member.name + ": \"" + base::cp437_to_utf8(member.text) + "\" is more than " +
                        std::to_string(kMaxPrintedLines) + " lines");
     }

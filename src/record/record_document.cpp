@@ -1,12 +1,9 @@
 #include <utility>
 
 #include "affinity/record.h"
-#include "base/number_text.h"
 #include "record/record_file.h"
 
 namespace affinity {
-
-int number_value(std::string_view text) { return base::number_value(text); }
 
 struct RecordDocument::Loaded {
   record::LoadedRecord loaded;

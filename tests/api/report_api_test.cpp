@@ -1,6 +1,7 @@
 // The module as a calling program uses it: the public headers only.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -24,6 +25,12 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kToday = "06-15-2026";
 
+// SIGTERMs the caller's own handler saw.
+volatile std::sig_atomic_t& terms_seen() {
+  static volatile std::sig_atomic_t seen = 0;
+  return seen;
+}
+
 // The caller's window: keys from a list, each screen it was asked to wait on.
 class CallerWindow : public affinity::ConsoleBackend {
  public:
@@ -34,6 +41,7 @@ class CallerWindow : public affinity::ConsoleBackend {
   std::deque<int> keys;
   std::vector<affinity::ScreenModel> waited_on;
   int presents = 0;
+  ~CallerWindow() override = default;
 
   void present(const affinity::ScreenModel&) override { ++presents; }
   int wait_key(const affinity::ScreenModel& model) override {
@@ -59,8 +67,7 @@ affinity::ReportOptions options_for(affinity::ConsoleBackend& backend) {
   affinity::ReportOptions options;
   options.textbase_dir = sample_textbase();
   options.today = kToday;
-  options.console = affinity::ConsoleKind::kBackend;
-  options.backend = &backend;
+  options.console = &backend;
   return options;
 }
 
@@ -99,13 +106,11 @@ TEST(ReportApi, TheCallersPrinterGetsWhatAPrinterFileGets) {
     affinity::ReportOptions options;
     options.textbase_dir = sample_textbase();
     options.today = kToday;
-    options.console = affinity::ConsoleKind::kKeyScript;
+    affinity::KeyScriptConsole no_keys("");
+    options.console = &no_keys;
     CallerPrinter sink;
-    if (to_sink) {
-      options.printer_sink = &sink;
-    } else {
-      options.printer_path = dir / "printed.prn";
-    }
+    affinity::RawPrinter printer = to_sink ? affinity::RawPrinter(sink) : affinity::RawPrinter(dir / "printed.prn");
+    options.printer = &printer;
     affinity::run_report(document, options);
     EXPECT_EQ(1, document.record().returned);
     return to_sink ? sink.bytes : read_file(dir / "printed.prn");
@@ -116,76 +121,94 @@ TEST(ReportApi, TheCallersPrinterGetsWhatAPrinterFileGets) {
 }
 
 // The caller's own printer takes the same pages line by line, opened by the
-// run once the checks have passed, when the caller asks for that.
+// run once the checks have passed and ended once the report has ended well.
 TEST(ReportApi, TheCallersPrinterTakesThePagesLineByLine) {
   class LinePrinter : public affinity::Printer {
    public:
     std::string as_bytes;  // as a raw printer with LF line ends would get them
-    void send_raw(std::string_view bytes) override { as_bytes.append(bytes); }
+    std::string calls;     // b: begin_pages, e: end_pages, l: a line before begin_pages or after end_pages
+    void begin_pages() override { calls += 'b'; }
+    void send_raw(std::string_view bytes) override {
+      if (calls != "b") calls += 'l';
+      as_bytes.append(bytes);
+    }
     void print_line(std::string_view text, int column) override {
+      if (calls != "b") calls += 'l';
       as_bytes += std::string(static_cast<std::size_t>(column - 1), ' ') + std::string(text) + "\n";
     }
     void form_feed() override { as_bytes += '\f'; }
+    void end_pages() override { calls += 'e'; }
   };
-  auto run = [](auto&& attach) {
+  auto run = [](affinity::Printer& printer, const char* keys) {
     affinity::RecordDocument document = affinity::RecordDocument::read_file(sample_record());
     document.record().output_device = "P";
     affinity::ReportOptions options;
     options.textbase_dir = sample_textbase();
     options.today = kToday;
-    options.console = affinity::ConsoleKind::kKeyScript;
-    options.printer_line_end = affinity::PrinterLineEnd::kLf;
-    attach(options);
-    affinity::run_report(document, options);
+    affinity::KeyScriptConsole console(keys);
+    options.console = &console;
+    options.printer = &printer;
+    try {
+      affinity::run_report(document, options);
+    } catch (const affinity::KeyScriptExhausted&) {
+    }
   };
   CallerPrinter sink;
-  run([&](affinity::ReportOptions& o) { o.printer_sink = &sink; });
-  LinePrinter given, opened;
-  run([&](affinity::ReportOptions& o) { o.printer = &given; });
-  int opens = 0;
-  run([&](affinity::ReportOptions& o) {
-    o.open_printer = [&]() -> affinity::Printer& {
-      ++opens;
-      return opened;
-    };
-  });
-  EXPECT_EQ(sink.bytes, given.as_bytes);
-  EXPECT_EQ(sink.bytes, opened.as_bytes);
-  EXPECT_EQ(1, opens);
+  affinity::RawPrinter raw(sink, affinity::PrinterLineEnd::kLf);
+  run(raw, "");
+  LinePrinter lines;
+  run(lines, "");
+  EXPECT_EQ(sink.bytes, lines.as_bytes);
+  EXPECT_EQ("be", lines.calls);
+
+  // A run cut short leaves the pages unended.
+  LinePrinter cut;
+  run(cut, "ESC@1");
+  EXPECT_EQ("b", cut.calls);
 }
 
 // Bad input is reported before anything is shown, as one line naming the place.
 TEST(ReportApi, InputErrorsNameTheirPlace) {
+  // A case's folder, and the consoles and printers it gives the run.
+  struct Given : TempDir {
+    std::optional<affinity::RawPrinter> printer;
+    std::optional<affinity::KeyScriptConsole> keys;
+    std::optional<affinity::ScreenLogConsole> log;
+  };
   struct Case {
     const char* name;
-    void (*change)(affinity::RecordDocument&, affinity::ReportOptions&, const TempDir&);
+    void (*change)(affinity::RecordDocument&, affinity::ReportOptions&, Given&);
     const char* message_start;
   };
   const Case kCases[] = {
       {"a malformed date",
-       [](affinity::RecordDocument&, affinity::ReportOptions& o, const TempDir&) { o.today = "2026-06-15"; },
+       [](affinity::RecordDocument&, affinity::ReportOptions& o, Given&) { o.today = "2026-06-15"; },
        "today: expected a date MM-DD-YYYY"},
       {"an empty text base folder",
-       [](affinity::RecordDocument&, affinity::ReportOptions& o, const TempDir& dir) { o.textbase_dir = dir.path(); },
+       [](affinity::RecordDocument&, affinity::ReportOptions& o, Given& dir) { o.textbase_dir = dir.path(); },
        ""},  // the message names the folder (below)
       {"the printer device without a printer",
-       [](affinity::RecordDocument& d, affinity::ReportOptions&, const TempDir&) { d.record().output_device = "P"; },
+       [](affinity::RecordDocument& d, affinity::ReportOptions&, Given&) { d.record().output_device = "P"; },
        "output_device is \"P\": no printer given"},
       {"a printer path that cannot be opened",
-       [](affinity::RecordDocument& d, affinity::ReportOptions& o, const TempDir& dir) {
+       [](affinity::RecordDocument& d, affinity::ReportOptions& o, Given& dir) {
          d.record().output_device = "P";
-         o.printer_path = dir / "no folder" / "printed.prn";
+         o.printer = &dir.printer.emplace(dir / "no folder" / "printed.prn");
        },
        ""},
       {"a bad key script",
-       [](affinity::RecordDocument&, affinity::ReportOptions& o, const TempDir&) {
-         o.console = affinity::ConsoleKind::kKeyScript;
-         o.key_script = "PGDOWN";
+       [](affinity::RecordDocument&, affinity::ReportOptions& o, Given& dir) {
+         o.console = &dir.keys.emplace("PGDOWN");
        },
        "--keys: token 1 \"PGDOWN\": unknown key"},
+      {"a screen log that cannot be opened",
+       [](affinity::RecordDocument&, affinity::ReportOptions& o, Given& dir) {
+         o.console = &dir.log.emplace(*o.console, dir / "no folder" / "screen.log");
+       },
+       ""},
   };
   for (const Case& c : kCases) {
-    TempDir dir;
+    Given dir;
     affinity::RecordDocument document = affinity::RecordDocument::read_file(sample_record());
     CallerWindow window;
     affinity::ReportOptions options = options_for(window);
@@ -211,10 +234,54 @@ TEST(ReportApi, ASpentKeyScriptIsReportedAndTheRecordNotFinished) {
   affinity::ReportOptions options;
   options.textbase_dir = sample_textbase();
   options.today = kToday;
-  options.console = affinity::ConsoleKind::kKeyScript;
-  options.key_script = "PGDN";
+  affinity::KeyScriptConsole keys("PGDN");
+  options.console = &keys;
   EXPECT_THROW(affinity::run_report(document, options), affinity::KeyScriptExhausted);
   EXPECT_EQ(0, document.record().returned);
+}
+
+// A caller with its own console keeps its own signal handlers unless it asks
+// the run to end at the end signals; either way its handlers are there after.
+TEST(ReportApi, TheEndSignalsAreTheCallersChoice) {
+  struct SignalWindow : CallerWindow {
+    int wait_key(const affinity::ScreenModel& model) override {
+      if (waited_on.empty()) std::raise(SIGTERM);
+      return CallerWindow::wait_key(model);
+    }
+  };
+  struct sigaction callers {};
+  callers.sa_handler = [](int) { terms_seen() = terms_seen() + 1; };
+  sigemptyset(&callers.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(0, sigaction(SIGTERM, &callers, &before));
+  const struct Case {
+    affinity::EndSignals end_signals;
+    int terms_seen_by_the_caller;
+    bool interrupted;
+  } kCases[] = {
+      {affinity::EndSignals::kAlways, 0, true},
+      {affinity::EndSignals::kOnOwnTerminal, 1, false},  // the signal noted by the run before is not this one's
+  };
+  for (const Case& c : kCases) {
+    terms_seen() = 0;
+    affinity::RecordDocument document = affinity::RecordDocument::read_file(sample_record());
+    SignalWindow window;
+    window.keys = {affinity::key::kPgDn, affinity::key::kEnd};
+    affinity::ReportOptions options = options_for(window);
+    options.end_signals = c.end_signals;
+    bool interrupted = false;
+    try {
+      affinity::run_report(document, options);
+    } catch (const affinity::Interrupted& e) {
+      interrupted = e.signal_number() == SIGTERM;
+    }
+    EXPECT_EQ(c.interrupted, interrupted) << static_cast<int>(c.end_signals);
+    EXPECT_EQ(c.terms_seen_by_the_caller, terms_seen()) << static_cast<int>(c.end_signals);
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(callers.sa_handler, after.sa_handler) << "the caller's handler is back";
+  }
+  sigaction(SIGTERM, &before, nullptr);
 }
 
 // A caller that only shows the message catches affinity::Error.

@@ -71,7 +71,8 @@ RecordingPrinter print_sample() {
   ReportOptions options;
   options.textbase_dir = testing_support::sample_textbase();
   options.today = "06-15-2026";
-  options.console = ConsoleKind::kKeyScript;
+  KeyScriptConsole no_keys("");
+  options.console = &no_keys;
   RecordingPrinter printer;
   options.printer = &printer;
   run_report(document, options);
