@@ -88,8 +88,7 @@ TEST(PageSink, EachDeviceShowsAndPrintsItsOwnWay) {
     ReportOptions options;
     options.textbase_dir = testing_support::sample_textbase();
     options.today = "06-15-2026";
-    options.console = ConsoleKind::kBackend;
-    options.backend = &window;
+    options.console = &window;
     options.printer = &printer;
     run_report(document, options);
 
