@@ -6,37 +6,23 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace affinity::base {
 
 ReadOnlyFile::ReadOnlyFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {}
 
-ReadOnlyFile::~ReadOnlyFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
 bool ReadOnlyFile::read_rest(std::string& bytes) const {
   bytes.clear();
-  if (fd_ < 0) return false;
+  if (!fd_.is_open()) return false;
   struct stat status {};
-  const bool regular = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+  const bool regular = ::fstat(fd_.get(), &status) == 0 && S_ISREG(status.st_mode);
   // One byte more than the file holds, so a regular file's read comes up
   // short at its end and no second read is needed to see the end.
   std::size_t room = regular && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 4096;
   std::size_t have = 0;
   bytes.resize(room);
   for (;;) {
-    const ssize_t got = ::read(fd_, bytes.data() + have, room - have);
+    const ssize_t got = ::read(fd_.get(), bytes.data() + have, room - have);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       bytes.clear();
@@ -56,7 +42,7 @@ bool ReadOnlyFile::read_rest(std::string& bytes) const {
 
 ReadOnlyFile open_regular_file(const std::filesystem::path& path, FileBytes& out) {
   auto cannot_read = [&](int error) {
-    out.fault = std::string("cannot be read: ") + std::strerror(error);
+    out.fault = "cannot be read: " + errno_text(error);
     out.error = error;
     return ReadOnlyFile();
   };
@@ -93,8 +79,8 @@ ReadOnlyFile open_regular_file(const std::filesystem::path& path, FileBytes& out
 void read_open_file(const ReadOnlyFile& file, std::size_t max_bytes, FileBytes& out) {
   struct stat status {};
   if (::fstat(file.fd(), &status) != 0) {
-    out.fault = std::string("cannot be read: ") + std::strerror(errno);
     out.error = errno;
+    out.fault = "cannot be read: " + errno_text(out.error);
     return;
   }
   out.identity = identity_of(status);
@@ -108,8 +94,8 @@ void read_open_file(const ReadOnlyFile& file, std::size_t max_bytes, FileBytes& 
     const ssize_t got = ::read(file.fd(), out.bytes.data() + have, room - have);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      out.fault = std::string("cannot be read: ") + std::strerror(errno);
       out.error = errno;
+      out.fault = "cannot be read: " + errno_text(out.error);
       out.bytes.clear();
       return;
     }
@@ -131,17 +117,6 @@ FileBytes read_regular_file(const std::filesystem::path& path, std::size_t max_b
   const ReadOnlyFile file = open_regular_file(path, out);
   if (file.is_open()) read_open_file(file, max_bytes, out);
   return out;
-}
-
-int write_whole(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
 }
 
 FileIdentity identity_of(const struct stat& status) {

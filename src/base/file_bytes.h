@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_descriptor.h"
+
 struct stat;
 
 // Reading the text base's files with plain system calls: one open, one sized
@@ -49,33 +51,24 @@ class ReadOnlyFile {
  public:
   ReadOnlyFile() = default;
   explicit ReadOnlyFile(const char* path);  // check is_open() after
-  ~ReadOnlyFile();
-  ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
   // Takes over an open file descriptor.
   static ReadOnlyFile adopt(int fd) {
     ReadOnlyFile file;
-    file.fd_ = fd;
+    file.fd_ = FileDescriptor(fd);
     return file;
   }
 
-  bool is_open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool is_open() const { return fd_.is_open(); }
+  int fd() const { return fd_.get(); }
 
   // Every byte from the file's position to its end into `bytes`; false when a
   // read fails (such as for a folder).
   bool read_rest(std::string& bytes) const;
 
  private:
-  int fd_ = -1;
+  FileDescriptor fd_;
 };
-
-// Writes every byte to the open file `fd`, again after an interrupted write.
-// Gives 0, or the errno of the write that failed.
-int write_whole(int fd, std::string_view bytes);
 
 // The two steps of read_regular_file, for a reader that holds the file open
 // in between (to lock it): the open, which gives a file that is not open and

@@ -165,10 +165,9 @@ std::optional<printing::PrintRequest> checked_print_request(const ReportArgument
                                  "send it to a file or a pipe");
     }
   } else if (target.kind == printing::PrinterTarget::Kind::kPath) {
-    // A document written whole at the end replaces the file from its
-    // folder; the raw byte stream is written into the file or device.
-    check_target(target.path, target.format == printing::PrintFormat::kRaw ? Writing::kInPlace
-                                                                           : Writing::kReplacedFromItsFolder);
+    // The raw byte stream is written into the file or device; a document
+    // written whole at the end is checked by its job as it opens.
+    if (target.format == printing::PrintFormat::kRaw) check_target(target.path, Writing::kInPlace);
   }
   return print;
 }

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 #include "affinity/errors.h"
+#include "base/file_replace.h"
 #include "console/end_signals.h"
 
 namespace affinity::console {
@@ -42,7 +42,7 @@ OutputFile OutputFile::open(const std::string& path, int open_flags, const char*
     struct stat status {};
     const bool fifo_without_reader = error == ENXIO && ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
     if (error != EINTR && !fifo_without_reader)
-      throw RunError(path + ": cannot open the " + what + ": " + std::strerror(error));
+      throw RunError(path + ": cannot open the " + what + ": " + base::errno_text(error));
     stop_on_end_signal();
     if (!said_waiting && std::chrono::steady_clock::now() - started >= kSayWaitingAfter) {
       std::fprintf(stderr, "affinity: waiting for a reader on %s\n", path.c_str());
@@ -54,7 +54,7 @@ OutputFile OutputFile::open(const std::string& path, int open_flags, const char*
 
 OutputFile OutputFile::standard_output() {
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) throw RunError(std::string("standard output: cannot be written: ") + std::strerror(errno));
+  if (fd < 0) throw RunError(std::string("standard output: cannot be written: ") + base::errno_text(errno));
   struct stat status {};
   const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   return OutputFile(fd, "standard output", regular);
@@ -62,24 +62,8 @@ OutputFile OutputFile::standard_output() {
 
 OutputFile::OutputFile(int fd, std::string path, bool regular) : fd_(fd), path_(std::move(path)), regular_(regular) {}
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), regular_(other.regular_) {
-  other.fd_ = -1;
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    path_ = std::move(other.path_);
-    regular_ = other.regular_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
+void OutputFile::empty() {
+  if (regular_ && fd_.is_open()) static_cast<void>(::ftruncate(fd_.get(), 0));
 }
 
 int OutputFile::write_all(std::string_view bytes) {
@@ -89,7 +73,7 @@ int OutputFile::write_all(std::string_view bytes) {
     if (!regular_) {
       // Waits for room in steps; then writes no more than a pipe takes at
       // once, so that the write itself does not wait.
-      struct pollfd ready {fd_, POLLOUT, 0};
+      struct pollfd ready {fd_.get(), POLLOUT, 0};
       const int got = ::poll(&ready, 1, kRoomWaitMs);
       if (got < 0 && errno != EINTR) return errno;
       if (got <= 0) {
@@ -98,7 +82,7 @@ int OutputFile::write_all(std::string_view bytes) {
       }
       chunk = std::min<std::size_t>(chunk, PIPE_BUF);
     }
-    const ssize_t put = ::write(fd_, bytes.data() + done, chunk);
+    const ssize_t put = ::write(fd_.get(), bytes.data() + done, chunk);
     if (put < 0) {
       if (errno != EINTR && errno != EAGAIN) return errno;
       stop_on_end_signal();
@@ -108,6 +92,43 @@ int OutputFile::write_all(std::string_view bytes) {
     done += static_cast<std::size_t>(put);
   }
   return 0;
+}
+
+namespace {
+
+// Whether write_whole_output replaces what is at `path`: a regular file, or
+// nothing yet.
+bool is_replaced(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+  return S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+void write_whole_output(const std::string& path, std::string_view bytes, const char* what) {
+  if (is_replaced(path)) {
+    base::replace_file(path, bytes, base::ReplaceOptions{});
+    return;
+  }
+  OutputFile file = OutputFile::open(path, O_TRUNC, what);
+  int error = file.write_all(bytes);
+  if (error != 0) file.empty();
+  if (error == 0) error = file.close();
+  if (error != 0) throw RunError(path + ": cannot write the " + what + ": " + base::errno_text(error));
+}
+
+void check_whole_output(const std::string& path) {
+  if (is_replaced(path)) {
+    base::check_replace_target(path, base::Links::kNotFollowed);
+    return;
+  }
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    throw InputError(path + ": cannot be written: it is a folder");
+  // A dangling link is created where it leads, as the system creates it.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    throw InputError(path + ": cannot be written: " + base::errno_text(errno));
 }
 
 }  // namespace affinity::console

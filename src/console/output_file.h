@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_descriptor.h"
+
 // A file, device or pipe that the report writes to while it runs: the printer
 // target and the screen log. A reader at the far end of a pipe may go away
 // (SIGPIPE is ignored: the write fails with EPIPE) or stop reading; neither
@@ -22,11 +24,8 @@ class OutputFile {
   // leaves standard output open.
   static OutputFile standard_output();
 
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+  OutputFile(OutputFile&&) noexcept = default;
+  OutputFile& operator=(OutputFile&&) noexcept = default;
 
   // Writes every byte. Gives 0, or the errno of the write that failed (EPIPE
   // when the reader has gone). A write to anything but a regular file waits
@@ -34,14 +33,38 @@ class OutputFile {
   // when the reader has stopped reading.
   int write_all(std::string_view bytes);
 
+  // Closes the file; gives 0, or the errno of a failed close.
+  int close() { return fd_.close(); }
+  // Empties a regular file (what a failed write left of a document is not
+  // one); anything else stays as it is.
+  void empty();
+
   const std::string& path() const { return path_; }
 
  private:
   OutputFile(int fd, std::string path, bool regular);
 
-  int fd_ = -1;
+  base::FileDescriptor fd_;
   std::string path_;
   bool regular_ = true;
 };
+
+// An output written whole once the run has it (a PDF file, a web page),
+// through the same writer as the printer and the screen log. A regular file
+// at `path` (or none) is replaced as one step (base::replace_file: keeping
+// its owner, group, mode and extended attributes, a link planted in its
+// place never followed), so that a failed run leaves no half document.
+// Anything else is opened as OutputFile::open opens it and written through
+// it: a symbolic link is followed by the system alone, under its guards
+// (fs.protected_symlinks), and written in place (emptied again when the
+// write fails); a FIFO waits for its reader
+// and a stalled one does not keep the end signals out. Throws Interrupted,
+// or RunError "PATH: cannot write the WHAT: reason".
+void write_whole_output(const std::string& path, std::string_view bytes, const char* what);
+
+// Refuses, before anything is shown, a `path` that write_whole_output could
+// not write (base::check_replace_target for a file it replaces). Throws
+// InputError naming the path.
+void check_whole_output(const std::string& path);
 
 }  // namespace affinity::console

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "base/file_descriptor.h"
 #include "affinity/errors.h"
 
 namespace affinity::console {
@@ -51,7 +51,7 @@ void PrinterDevice::flush() {
   const std::string bytes = std::move(buffer_);
   buffer_.clear();
   if (const int error = file_->write_all(bytes); error != 0)
-    throw RunError(file_->path() + ": cannot write to the printer: " + std::strerror(error));
+    throw RunError(file_->path() + ": cannot write to the printer: " + base::errno_text(error));
 }
 
 void PrinterDevice::write_out(std::string_view bytes) {

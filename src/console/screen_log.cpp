@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 
-#include <cstring>
 
+#include "base/file_descriptor.h"
 #include "base/cp437.h"
 #include "affinity/errors.h"
 
@@ -52,7 +52,7 @@ void ScreenLog::write(const std::string& header, const ScreenModel& model) {
     return;
   }
   if (const int error = file_->write_all(text); error != 0)
-    throw RunError(file_->path() + ": cannot write the screen log: " + std::strerror(error));
+    throw RunError(file_->path() + ": cannot write the screen log: " + base::errno_text(error));
 }
 
 }  // namespace affinity::console

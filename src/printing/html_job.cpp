@@ -1,6 +1,5 @@
 #include "printing/html_job.h"
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "affinity/errors.h"
+#include "base/file_descriptor.h"
 #include "console/output_file.h"
 #include "html/html_device.h"
 #include "pdf/pdf_device.h"
 #include "printing/pdf_job.h"
-#include "record/record_file.h"
 
 namespace affinity::printing {
 namespace {
@@ -98,22 +97,26 @@ html::HtmlSettings html_settings(const PrintRequest& request) {
   return settings;
 }
 
-// The page written once the report has ended: a regular file replaced as a
-// whole, so that a failed run leaves no half page; "-" standard output.
+// The page written once the report has ended, as any whole output is
+// (console::write_whole_output): a regular file replaced as one step, so
+// that a failed run leaves no half page, anything else through the
+// printer's writer; "-" standard output.
 class HtmlFileJob : public PrintJob {
  public:
   explicit HtmlFileJob(const PrintRequest& request)
-      : label_(request.target.label()), path_(request.target.path), device_(html_settings(request)) {}
+      : label_(request.target.label()), path_(request.target.path), device_(html_settings(request)) {
+    if (path_ != "-") console::check_whole_output(path_);
+  }
   affinity::Printer& printer() override { return device_; }
   std::string finish() override {
     const std::string page = device_.finish();
     if (path_ == "-") {
       console::OutputFile out = console::OutputFile::standard_output();
       if (const int error = out.write_all(page); error != 0) {
-        throw RunError("standard output: cannot write the report: " + std::string(std::strerror(error)));
+        throw RunError("standard output: cannot write the report: " + base::errno_text(error));
       }
     } else {
-      record::write_file_atomically(path_, page);
+      console::write_whole_output(path_, page, "web page");
     }
     return "wrote the report to " + label_ + " (" + pages_text(device_.page_count()) + ")";
   }

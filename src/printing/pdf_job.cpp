@@ -6,7 +6,7 @@
 
 #include "affinity/errors.h"
 #include "affinity/version.h"
-#include "record/record_file.h"
+#include "console/output_file.h"
 #include "pdf/pdf_device.h"
 
 namespace affinity::printing {
@@ -33,17 +33,20 @@ PdfSettings pdf_settings(const PrintRequest& request, std::string* warning) {
   return settings;
 }
 
-// PDF pages written to a file once the report has ended: replaced as a
-// whole for a regular file, so that a failed run leaves no half document.
+// PDF pages written to a file once the report has ended, as any whole
+// output is (console::write_whole_output): a regular file replaced as one
+// step, anything else written through the printer's writer.
 class PdfFileJob : public PrintJob {
  public:
   explicit PdfFileJob(const PrintRequest& request)
-      : label_(request.target.label()), path_(request.target.path), device_(open_pdf_device(request, &warning_)) {}
+      : label_(request.target.label()), path_(request.target.path), device_(open_pdf_device(request, &warning_)) {
+    console::check_whole_output(path_);
+  }
   affinity::Printer& printer() override { return *device_; }
   std::string warning() const override { return warning_; }
   std::string finish() override {
     const std::string pdf = device_->finish();
-    record::write_file_atomically(path_, pdf);
+    console::write_whole_output(path_, pdf, "PDF file");
     return "printed " + pages_text(device_->page_count()) + " to " + label_;
   }
 

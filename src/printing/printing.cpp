@@ -6,10 +6,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "base/file_descriptor.h"
 #include "affinity/errors.h"
 #include "printing/html_job.h"
 #include "printing/pdf_job.h"
@@ -148,7 +148,7 @@ void hand_over_printing(const std::optional<std::string>& printer_path,
   if (error) throw InputError(std::string("cannot find ") + kPrintProgram + ": " + error.message());
   const std::string program = (self.parent_path() / kPrintProgram).string();
   ::execv(program.c_str(), argv);
-  throw InputError("--printer " + target.label() + ": cannot run " + program + ": " + std::strerror(errno));
+  throw InputError("--printer " + target.label() + ": cannot run " + program + ": " + base::errno_text(errno));
 }
 
 void CountingPrinter::print_line(std::string_view text, int column) {

@@ -43,10 +43,10 @@ void RecordDocument::write_file(const std::filesystem::path& path) const {
   const bool read_from_file = loaded.read_from.inode != 0;
   const bool to_where_it_was_read =
       read_from_file && record::same_place(path, std::filesystem::path(loaded_->label), loaded.read_from);
-  record::write_file_atomically(path, to_json(), to_where_it_was_read ? &loaded.read_from : nullptr);
+  record::write_record_file(path, to_json(), to_where_it_was_read ? &loaded.read_from : nullptr);
 }
 
-void RecordDocument::check_write_target(const std::filesystem::path& path) { record::check_write_target(path); }
+void RecordDocument::check_write_target(const std::filesystem::path& path) { record::check_record_target(path); }
 
 RecordDocument::~RecordDocument() = default;
 RecordDocument::RecordDocument(RecordDocument&&) noexcept = default;

@@ -1,15 +1,11 @@
 #include "record/record_file.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -17,6 +13,8 @@
 #include "base/cp437.h"
 #include "affinity/errors.h"
 #include "base/file_bytes.h"
+#include "base/file_descriptor.h"
+#include "base/file_replace.h"
 #include "record/json_document.h"
 
 namespace affinity::record {
@@ -219,29 +217,6 @@ const Member kMembers[] = {
     plain<&R::abandoned>("abandoned"),
 };
 
-std::string errno_text(int error) { return std::strerror(error); }
-
-// A file descriptor closed when it goes out of scope.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-  // Closes now; gives the errno of a failed close, else 0.
-  int close_now() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
 // The value to write back: `given` (as the file wrote it) where the module's
 // value equals the value read from it, table element by table element.
 Json keep_as_written(Json given, const Json& as_read, Json value) {
@@ -301,7 +276,7 @@ LoadedRecord read_record_file(const std::filesystem::path& path, RecordUse use) 
     if (!opened.is_open() || use == RecordUse::kLook) break;
     if (::flock(opened.fd(), LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) throw InputError(label + " is in use by another report");
-      throw InputError(label + ": cannot be locked: " + errno_text(errno));
+      throw InputError(label + ": cannot be locked: " + base::errno_text(errno));
     }
     struct stat now {};
     if (::stat(path.c_str(), &now) == 0 && base::identity_of(now).inode == file.identity.inode &&
@@ -311,7 +286,7 @@ LoadedRecord read_record_file(const std::filesystem::path& path, RecordUse use) 
     if (tries == 10) throw InputError(label + ": replaced again and again while it was read");
   }
   if (opened.is_open()) base::read_open_file(opened, kMaxRecordBytes, file);
-  if (file.error != 0) throw InputError(label + ": cannot read: " + errno_text(file.error));
+  if (file.error != 0) throw InputError(label + ": cannot read: " + base::errno_text(file.error));
   if (!file.fault.empty()) throw InputError(label + ": " + file.fault);
   if (file.cut()) {
     throw InputError(label + ": " + std::to_string(file.size) + " bytes, more than a record may hold (" +
@@ -323,70 +298,11 @@ LoadedRecord read_record_file(const std::filesystem::path& path, RecordUse use) 
   return loaded;
 }
 
-std::filesystem::path resolve_links(const std::filesystem::path& path) {
-  constexpr int kMaxLinks = 40;  // as the system allows on the way to a file
-  std::filesystem::path at = path;
-  for (int links = 0;; ++links) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) return at;
-    if (links == kMaxLinks) throw RunError(path.string() + ": more than 40 symbolic links in a chain");
-    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
-    if (error) return at;
-    at = target.is_absolute() ? target : at.parent_path() / target;
-  }
-}
-
-void check_write_target(const std::filesystem::path& given_path) {
-  const std::string label = given_path.string();
-  // Written through links to the end of their chain: that is where it must
-  // be possible.
-  std::filesystem::path path;
-  try {
-    path = resolve_links(given_path);
-  } catch (const RunError& e) {
-    throw InputError(e.what());
-  }
-  struct stat file {};
-  const bool exists = ::stat(path.c_str(), &file) == 0;
-  if (exists && S_ISDIR(file.st_mode)) throw InputError(label + ": cannot be written: it is a folder");
-  if (exists && !S_ISREG(file.st_mode)) {  // a device or a pipe, written in place
-    if (::access(path.c_str(), W_OK) != 0)
-      throw InputError(label + ": cannot be written: " + errno_text(errno));
-    return;
-  }
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  struct stat folder_status {};
-  if (::stat(folder.c_str(), &folder_status) != 0 || !S_ISDIR(folder_status.st_mode))
-    throw InputError(label + ": cannot be written: no folder " + folder.string());
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    throw InputError(label + ": cannot be written: the folder " + folder.string() + ": " +
-                           errno_text(errno));
-  }
-  if (!exists) return;
-  const uid_t user = ::geteuid();
-  if (user == 0) return;  // root replaces any file and gives it its owner back
-  if ((folder_status.st_mode & S_ISVTX) != 0 && file.st_uid != user && folder_status.st_uid != user) {
-    throw InputError(label + ": cannot be replaced: the folder " + folder.string() +
-                           " is sticky and the file belongs to another user");
-  }
-  if (file.st_uid != user) {
-    throw InputError(label + ": belongs to another user; replacing it would make it yours");
-  }
-  if (file.st_gid != ::getegid()) {
-    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
-    groups.resize(static_cast<std::size_t>(std::max(count, 0)));
-    if (std::find(groups.begin(), groups.end(), file.st_gid) == groups.end()) {
-      throw InputError(label + ": its group is not one of yours; replacing it would change its group");
-    }
-  }
-}
-
 bool same_place(const std::filesystem::path& target, const std::filesystem::path& read_path,
                 const base::FileIdentity& read_from) {
   std::error_code error;
   auto place = [&](const std::filesystem::path& path) {
-    return std::filesystem::absolute(resolve_links(path), error).lexically_normal();
+    return std::filesystem::absolute(base::resolve_links(path), error).lexically_normal();
   };
   if (place(target) == place(read_path)) return true;
   struct stat now {};
@@ -413,77 +329,16 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
   return dump_json_document(out, 2, loaded.numbers_as_written) + "\n";
 }
 
-void write_file_atomically(const std::filesystem::path& given_path, std::string_view content,
-                           const base::FileIdentity* unchanged_since) {
-  const std::string label = given_path.string();
-  auto failure = [&](const std::string& what, int error) {
-    return RunError(label + ": " + what + ": " + errno_text(error));
-  };
+void write_record_file(const std::filesystem::path& path, std::string_view content,
+                       const base::FileIdentity* unchanged_since) {
+  base::ReplaceOptions options;
+  options.links = base::Links::kFollowed;
+  if (unchanged_since) options.unchanged_since = *unchanged_since;
+  base::replace_file(path, content, options);
+}
 
-  auto write_all = [&](int fd) { return base::write_whole(fd, content); };
-
-  // Write through symbolic links to the file at the end of the chain; every
-  // link stays a link.
-  const std::filesystem::path path = resolve_links(given_path);
-
-  // A target that is not a regular file (a device such as /dev/null, a pipe)
-  // takes the content as it is: renaming over it would replace it.
-  struct stat existing {};
-  const bool exists = ::stat(path.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) {
-    FileHandle out(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (out.get() < 0) throw failure("cannot write", errno);
-    if (const int error = write_all(out.get()); error != 0) throw failure("cannot write", error);
-    if (const int error = out.close_now(); error != 0) throw failure("cannot write", error);
-    return;
-  }
-
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temp_name = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  FileHandle temp(::mkstemp(temp_name.data()));
-  if (temp.get() < 0) throw failure("cannot create a temporary file in the folder " + folder.string(), errno);
-
-  // From here on every failure removes the temporary file.
-  auto abandon = [&](const std::string& what, int error) {
-    ::unlink(temp_name.c_str());
-    return failure(what, error);
-  };
-
-  mode_t mode = 0;
-  if (exists) {
-    mode = existing.st_mode & 07777;
-    // Who may read the record stays as it was: the new file gets the old
-    // one's owner and group (an owner only root can give).
-    const bool other_owner = existing.st_uid != ::geteuid();
-    if ((other_owner || existing.st_gid != ::getegid()) &&
-        ::fchown(temp.get(), other_owner ? existing.st_uid : static_cast<uid_t>(-1), existing.st_gid) != 0) {
-      throw abandon("cannot keep its owner and group", errno);
-    }
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  // After the owner: a change of owner clears the set-user and set-group bits.
-  if (::fchmod(temp.get(), mode) != 0) throw abandon("cannot set permissions", errno);
-
-  if (const int error = write_all(temp.get()); error != 0) throw abandon("cannot write", error);
-  if (::fsync(temp.get()) != 0) throw abandon("cannot write", errno);
-  if (const int error = temp.close_now(); error != 0) throw abandon("cannot write", error);
-  if (unchanged_since) {
-    struct stat now {};
-    if (::stat(path.c_str(), &now) != 0 || base::identity_of(now) != *unchanged_since) {
-      ::unlink(temp_name.c_str());
-      throw RunError(label + ": changed by another program while the report ran; not written, "
-                           "the other change is kept");
-    }
-  }
-  // The new content is on disk before the rename, so whenever the machine
-  // stops the file holds the old record or the new one. The folder is not
-  // synced: until it is (the system does so within seconds) a crash can only
-  // bring back the old record, whole, and a failure there must not report an
-  // already replaced record as not written.
-  if (::rename(temp_name.c_str(), path.c_str()) != 0) throw abandon("cannot replace", errno);
+void check_record_target(const std::filesystem::path& path) {
+  base::check_replace_target(path, base::Links::kFollowed);
 }
 
 }  // namespace affinity::record

@@ -48,16 +48,6 @@ enum class RecordUse { kLook, kReport };
 // "PATH is in use by another report" when another report holds it.
 LoadedRecord read_record_file(const std::filesystem::path& path, RecordUse use = RecordUse::kLook);
 
-// The file at the end of a chain of symbolic links starting at `path` (the
-// path itself when it is no link); the folders on the way are not resolved.
-// Throws RunError naming `path` for a chain of more than 40 links.
-std::filesystem::path resolve_links(const std::filesystem::path& path);
-
-// Refuses, before anything is shown, a `path` that write_file_atomically
-// could not replace as it is (see RecordDocument::check_write_target).
-// Throws InputError naming the path.
-void check_write_target(const std::filesystem::path& path);
-
 // Whether writing to `target` writes to the file read from `read_path`: the
 // same path once links are followed, or the same device and inode.
 bool same_place(const std::filesystem::path& target, const std::filesystem::path& read_path,
@@ -69,17 +59,16 @@ bool same_place(const std::filesystem::path& target, const std::filesystem::path
 // A dictionary that did not come from the file is not written.
 std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record);
 
-// Replaces the file atomically: a temporary file in the same folder, flushed to
-// disk, then renamed over `path`. Throws RunError when that fails; the old file
-// is then left as it was. A `path` reached through symbolic links is replaced
-// at the end of the chain, and every link stays a link; the replacement keeps
-// the old file's mode, owner and group.
-// A `path` that is not a regular file (a device such as /dev/null, a pipe) is
-// written to directly instead, and stays what it is.
-// With `unchanged_since`, the file is replaced only if it is still the one
-// read (device, inode, size, modification time); a file that someone else
-// changed meanwhile is left with their change, and RunError says so.
-void write_file_atomically(const std::filesystem::path& path, std::string_view content,
-                           const base::FileIdentity* unchanged_since = nullptr);
+// Replaces the record file at `path` (base::replace_file): through its chain
+// of links to the file at its end, every link kept a link, with the old
+// file's owner, group, mode and extended attributes (its access control
+// list among them). With `unchanged_since`, only while the file is still the
+// one read. Throws RunError; the old file is then left as it was.
+void write_record_file(const std::filesystem::path& path, std::string_view content,
+                       const base::FileIdentity* unchanged_since = nullptr);
+
+// Refuses, before anything is shown, a `path` that write_record_file could
+// not replace as it is (base::check_replace_target). Throws InputError.
+void check_record_target(const std::filesystem::path& path);
 
 }  // namespace affinity::record

@@ -20,6 +20,8 @@
 #include "textbase/coding.h"
 #include "textbase/dictionary.h"
 #include "base/file_bytes.h"
+#include "base/file_descriptor.h"
+#include "base/file_replace.h"
 #include "textbase/text_base.h"
 
 namespace affinity::textbase {
@@ -477,28 +479,14 @@ std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir) {
 
 namespace {
 
-std::string errno_text(int error) { return std::strerror(error); }
-
-// Writes all of `bytes` to the open file and syncs it; gives 0 or the errno.
-int write_whole(int fd, const std::string& bytes) {
-  if (const int error = base::write_whole(fd, bytes); error != 0) return error;
-  return ::fsync(fd) == 0 ? 0 : errno;
-}
-
 // A name in the folder that nothing has: ".NAME.XXXXXX" made by mkstemp
-// (created exclusively, so a link planted there is never followed). With
-// `fd`, the new empty file stays open there; without, the name is free again.
-std::optional<std::filesystem::path> unique_name(const std::filesystem::path& folder, const std::string& name,
-                                                 int* fd) {
+// (created exclusively, so a link planted there is never followed), then
+// free again.
+std::optional<std::filesystem::path> free_name(const std::filesystem::path& folder, const std::string& name) {
   std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
-  const int made = ::mkstemp(pattern.data());
-  if (made < 0) return std::nullopt;
-  if (fd) {
-    *fd = made;
-  } else {
-    ::close(made);
-    ::unlink(pattern.c_str());
-  }
+  const base::FileDescriptor made(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (!made.is_open()) return std::nullopt;
+  ::unlink(pattern.c_str());
   return std::filesystem::path(pattern);
 }
 
@@ -514,7 +502,7 @@ void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir)
   // name until every new one is in place, so that a failure at any step puts
   // the folder back as it was.
   struct Placed {
-    std::filesystem::path temporary;
+    base::FileReplacement file;  // removes its temporary file unless in place
     std::filesystem::path path;
     std::optional<std::filesystem::path> kept;  // the file it replaced
     bool in_place = false;
@@ -528,9 +516,8 @@ void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir)
         } else {
           ::unlink(it->path.c_str());
         }
-      } else {
-        ::unlink(it->temporary.c_str());
-        if (it->kept) ::unlink(it->kept->c_str());
+      } else if (it->kept) {
+        ::unlink(it->kept->c_str());
       }
     }
   };
@@ -539,19 +526,22 @@ void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir)
     return RunError(path.string() + ": cannot be written: " + why);
   };
 
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  // Each file is new, made as any new file is (0666 less the umask), and
+  // replaces whatever stands at its name (a link planted there is not
+  // followed).
+  base::ReplaceOptions fresh;
+  fresh.keep_attributes = false;
+  fresh.into_special_files = false;
   auto write = [&](const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = out_dir / name;
-    int fd = -1;
-    const auto temporary = unique_name(out_dir, name, &fd);
-    if (!temporary) throw fail(path, "the folder " + out_dir.string() + ": " + errno_text(errno));
-    files.push_back({*temporary, path, std::nullopt, false});
-    // As a file made the usual way: 0666 less the umask.
-    int written = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
-    if (written == 0) written = write_whole(fd, bytes);
-    const int closed = ::close(fd) == 0 ? 0 : errno;
-    if (written != 0 || closed != 0) throw fail(path, errno_text(written != 0 ? written : closed));
+    try {
+      base::FileReplacement file(path, fresh);
+      file.write(bytes);
+      files.push_back({std::move(file), path, std::nullopt, false});
+    } catch (const RunError&) {
+      put_back();
+      throw;
+    }
   };
   for (const BuiltBase& base : built.bases) {
     write(base.stem + ".INX", base.index);
@@ -566,17 +556,22 @@ void write_built(const BuiltFolder& built, const std::filesystem::path& out_dir)
     // The old file stays reachable under a fresh name (a hard link) until the
     // build is done.
     for (int tries = 0; !file.kept; ++tries) {
-      const auto name = unique_name(out_dir, file.path.filename().string() + ".old", nullptr);
-      if (!name) throw fail(file.path, "the folder " + out_dir.string() + ": " + errno_text(errno));
+      const auto name = free_name(out_dir, file.path.filename().string() + ".old");
+      if (!name) throw fail(file.path, "the folder " + out_dir.string() + ": " + base::errno_text(errno));
       if (::link(file.path.c_str(), name->c_str()) == 0) {
         file.kept = name;
       } else if (errno != EEXIST || tries == 10) {
-        throw fail(file.path, errno_text(errno));
+        throw fail(file.path, base::errno_text(errno));
       }
     }
   }
   for (Placed& file : files) {
-    if (::rename(file.temporary.c_str(), file.path.c_str()) != 0) throw fail(file.path, errno_text(errno));
+    try {
+      file.file.commit();
+    } catch (const RunError&) {
+      put_back();
+      throw;
+    }
     file.in_place = true;
   }
   for (const Placed& file : files) {

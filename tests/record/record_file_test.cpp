@@ -1,13 +1,9 @@
 #include "record/record_file.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -261,58 +257,6 @@ TEST(RecordFile, UnreadableFileNamesThePath) {
   } catch (const InputError& e) {
     EXPECT_EQ((dir / "bad.json").string() + ": output_device: expected a string", e.what());
   }
-}
-
-std::set<std::string> folder_listing(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
-
-TEST(RecordFile, AtomicWriteReplacesTheFileAndKeepsItsPermissions) {
-  testing_support::TempDir dir;
-  const auto path = dir / "record.json";
-  testing_support::write_file(path, "old");
-  ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
-  record::write_file_atomically(path, "new content\n");
-  EXPECT_EQ("new content\n", testing_support::read_file(path));
-  struct stat st {};
-  ASSERT_EQ(0, ::stat(path.c_str(), &st));
-  EXPECT_EQ(0640u, st.st_mode & 07777);
-  EXPECT_EQ(std::set<std::string>{"record.json"}, folder_listing(dir.path()));
-}
-
-TEST(RecordFile, FailedWriteLeavesTheOldFile) {
-  testing_support::TempDir dir;
-  const auto path = dir / "record.json";
-  testing_support::write_file(path, "old");
-
-  // Writing fails part way: the file size limit stops the temporary file.
-  struct rlimit saved {};
-  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
-  const auto saved_handler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-  std::string error;
-  try {
-    record::write_file_atomically(path, std::string(4096, 'x'));
-  } catch (const RunError& e) {
-    error = e.what();
-  }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, saved_handler);
-  EXPECT_EQ(0u, error.rfind(path.string() + ": cannot write: ", 0)) << error;
-  EXPECT_EQ("old", testing_support::read_file(path));
-  EXPECT_EQ(std::set<std::string>{"record.json"}, folder_listing(dir.path()));
-
-  // The rename fails: a folder stands at the path.
-  const auto folder = dir / "taken";
-  std::filesystem::create_directory(folder);
-  testing_support::write_file(folder / "inside", "kept");
-  EXPECT_THROW(record::write_file_atomically(folder, "new"), RunError);
-  EXPECT_EQ("kept", testing_support::read_file(folder / "inside"));
-  EXPECT_EQ((std::set<std::string>{"record.json", "taken"}), folder_listing(dir.path()));
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+#include "base/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "affinity/errors.h"
+
+namespace affinity::base {
+namespace {
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+bool is_one_of_my_groups(gid_t group) {
+  if (group == ::getegid()) return true;
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+  return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+std::string mode_text(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// A file that its owner made read-only: no one may write it (root's view)
+// or the user may not.
+bool is_read_only(const std::filesystem::path& path, const struct stat& file) {
+  if (::geteuid() == 0) return (file.st_mode & 0222) == 0;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+std::string read_only_refusal(const struct stat& file) {
+  return "cannot be replaced: it is read-only (mode " + mode_text(file.st_mode) + ")";
+}
+
+// Why the file at `target` (the path as given, or the end of its chain of
+// links) cannot be replaced, after "PATH: "; nothing when it can.
+std::optional<std::string> refusal(const std::filesystem::path& target, Links links) {
+  struct stat file {};
+  const bool exists =
+      (links == Links::kFollowed ? ::stat(target.c_str(), &file) : ::lstat(target.c_str(), &file)) == 0;
+  if (exists && S_ISDIR(file.st_mode)) return "cannot be written: it is a folder";
+  const bool link = exists && S_ISLNK(file.st_mode);
+  if (exists && !link && !S_ISREG(file.st_mode)) {  // a device or a pipe, written in place
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return "cannot be written: " + errno_text(errno);
+    return std::nullopt;
+  }
+  const std::filesystem::path folder = folder_of(target);
+  struct stat folder_status {};
+  if (::stat(folder.c_str(), &folder_status) != 0 || !S_ISDIR(folder_status.st_mode))
+    return "cannot be written: no folder " + folder.string();
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return "cannot be written: the folder " + folder.string() + ": " + errno_text(errno);
+  if (!exists) return std::nullopt;
+  const uid_t user = ::geteuid();
+  if ((folder_status.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user && folder_status.st_uid != user)
+    return "cannot be replaced: the folder " + folder.string() + " is sticky and the file belongs to another user";
+  if (link) return std::nullopt;  // the link goes; nothing of it is kept
+  if (user != 0) {  // root replaces any file and gives it its owner back
+    if (file.st_uid != user) return std::string("belongs to another user; replacing it would make it yours");
+    if (!is_one_of_my_groups(file.st_gid))
+      return std::string("its group is not one of yours; replacing it would change its group");
+  }
+  if (is_read_only(target, file)) return read_only_refusal(file);
+  return std::nullopt;
+}
+
+// The names of the extended attributes of the file at `path`, or the errno
+// when they cannot be listed; none where the file system has none.
+std::vector<std::string> attribute_names(const std::filesystem::path& path, int& error) {
+  error = 0;
+  for (;;) {
+    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) return {};
+    if (size < 0) {
+      error = errno;
+      return {};
+    }
+    std::string list(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0 : ::listxattr(path.c_str(), list.data(), list.size());
+    if (got < 0 && errno == ERANGE) continue;  // one was added meanwhile
+    if (got < 0) {
+      error = errno;
+      return {};
+    }
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const std::size_t end = list.find('\0', at);
+      names.push_back(list.substr(at, end - at));
+      at = end + 1;
+    }
+    return names;
+  }
+}
+
+// The value of one extended attribute: of the file at `path`, or of the open
+// file `fd` when `path` is null. Nothing when it is not there.
+std::optional<std::string> attribute_value(const char* path, int fd, const std::string& name, int& error) {
+  error = 0;
+  for (;;) {
+    const ssize_t size = path ? ::getxattr(path, name.c_str(), nullptr, 0) : ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) {
+      if (errno != ENODATA) error = errno;
+      return std::nullopt;
+    }
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0
+                        : path    ? ::getxattr(path, name.c_str(), value.data(), value.size())
+                                  : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) {
+      if (errno != ENODATA) error = errno;
+      return std::nullopt;
+    }
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+  }
+}
+
+}  // namespace
+
+std::filesystem::path resolve_links(const std::filesystem::path& path) {
+  constexpr int kMaxLinks = 40;  // as the system allows on the way to a file
+  std::filesystem::path at = path;
+  for (int links = 0;; ++links) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) return at;
+    if (links == kMaxLinks) throw RunError(path.string() + ": more than 40 symbolic links in a chain");
+    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+    if (error) return at;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+}
+
+void check_replace_target(const std::filesystem::path& path, Links links) {
+  std::filesystem::path target = path;
+  if (links == Links::kFollowed) {
+    try {
+      target = resolve_links(path);
+    } catch (const RunError& e) {
+      throw InputError(e.what());
+    }
+  }
+  if (const auto why = refusal(target, links)) throw InputError(path.string() + ": " + *why);
+}
+
+FileReplacement::FileReplacement(const std::filesystem::path& path, const ReplaceOptions& options)
+    : label_(path.string()),
+      target_(options.links == Links::kFollowed ? resolve_links(path) : path),
+      unchanged_since_(options.unchanged_since) {
+  auto failure = [&](const std::string& what, int error) { return RunError(label_ + ": " + what + ": " + errno_text(error)); };
+
+  struct stat existing {};
+  const bool exists = (options.links == Links::kFollowed ? ::stat(target_.c_str(), &existing)
+                                                         : ::lstat(target_.c_str(), &existing)) == 0;
+  if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode) && options.into_special_files) {
+    file_ = FileDescriptor(::open(target_.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!file_.is_open()) throw failure("cannot be written", errno);
+    return;
+  }
+  const bool keep = options.keep_attributes && exists && S_ISREG(existing.st_mode);
+  if (keep && is_read_only(target_, existing)) throw RunError(label_ + ": " + read_only_refusal(existing));
+
+  const std::filesystem::path folder = folder_of(target_);
+  temporary_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  file_ = FileDescriptor(::mkostemp(temporary_.data(), O_CLOEXEC));
+  if (!file_.is_open()) {
+    const int error = errno;
+    temporary_.clear();
+    throw failure("cannot be written: the folder " + folder.string(), error);
+  }
+  // From here on every failure removes the temporary file.
+  auto abandon = [&](const std::string& what, int error) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return failure(what, error);
+  };
+
+  mode_t mode = 0;
+  if (keep) {
+    mode = existing.st_mode & 07777;
+    // Who may read the file stays as it was: the new file gets the old one's
+    // owner and group (an owner only root can give).
+    const bool other_owner = existing.st_uid != ::geteuid();
+    if ((other_owner || existing.st_gid != ::getegid()) &&
+        ::fchown(file_.get(), other_owner ? existing.st_uid : static_cast<uid_t>(-1), existing.st_gid) != 0) {
+      throw abandon("cannot keep its owner and group", errno);
+    }
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  // After the owner: a change of owner clears the set-user and set-group bits.
+  if (::fchmod(file_.get(), mode) != 0) throw abandon("cannot keep its permissions", errno);
+  if (!keep) return;
+
+  // After the mode: an access control list sets the group bits of the mode
+  // as it was on the old file. An attribute the new file already has as the
+  // old one (a label the system gives every file) is left as it is.
+  int error = 0;
+  for (const std::string& name : attribute_names(target_, error)) {
+    const auto value = attribute_value(target_.c_str(), -1, name, error);
+    if (error != 0) throw abandon("cannot read its extended attribute " + name, error);
+    if (!value) continue;  // removed meanwhile
+    if (attribute_value(nullptr, file_.get(), name, error) == value) continue;
+    if (::fsetxattr(file_.get(), name.c_str(), value->data(), value->size(), 0) != 0)
+      throw abandon("cannot keep its extended attribute " + name, errno);
+  }
+  if (error != 0) throw abandon("cannot list its extended attributes", error);
+}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : label_(std::move(other.label_)),
+      target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      file_(std::move(other.file_)),
+      unchanged_since_(other.unchanged_since_) {
+  other.temporary_.clear();
+}
+
+FileReplacement::~FileReplacement() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void FileReplacement::write(std::string_view content) {
+  auto failure = [&](int error) {
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return RunError(label_ + ": cannot be written: " + errno_text(error));
+  };
+  if (const int error = write_whole(file_.get(), content); error != 0) throw failure(error);
+  // A pipe or a device takes no sync.
+  if (!temporary_.empty() && ::fsync(file_.get()) != 0) throw failure(errno);
+  if (const int error = file_.close(); error != 0) throw failure(error);
+}
+
+void FileReplacement::commit() {
+  if (temporary_.empty()) return;  // written in place
+  if (unchanged_since_) {
+    struct stat now {};
+    if (::stat(target_.c_str(), &now) != 0 || identity_of(now) != *unchanged_since_) {
+      ::unlink(temporary_.c_str());
+      temporary_.clear();
+      throw RunError(label_ + ": changed by another program while the report ran; not written, "
+                              "the other change is kept");
+    }
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    throw RunError(label_ + ": cannot be replaced: " + errno_text(error));
+  }
+  temporary_.clear();
+  // The new name reaches the disk. The file is in place whatever this gives:
+  // a failure here must not report it as not written.
+  const FileDescriptor folder(::open(folder_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.is_open()) ::fsync(folder.get());
+}
+
+void replace_file(const std::filesystem::path& path, std::string_view content, const ReplaceOptions& options) {
+  FileReplacement replacement(path, options);
+  replacement.write(content);
+  replacement.commit();
+}
+
+}  // namespace affinity::base
