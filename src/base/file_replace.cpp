@@ -143,6 +143,26 @@ std::filesystem::path resolve_links(const std::filesystem::path& path) {
   }
 }
 
+std::optional<std::string> link_not_to_follow(const std::filesystem::path& path) {
+  constexpr int kMaxLinks = 40;
+  const uid_t user = ::geteuid();
+  std::filesystem::path at = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat link {};
+    if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
+    struct stat folder {};
+    if (link.st_uid != user && (::stat(folder_of(at).c_str(), &folder) != 0 || folder.st_uid != link.st_uid)) {
+      return "cannot be written: " + (at == path ? std::string("it is") : at.string() + " is") +
+             " a link of another user, in a folder that is not theirs";
+    }
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+    if (error) return std::nullopt;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return std::nullopt;  // the system refuses a longer chain itself
+}
+
 void check_replace_target(const std::filesystem::path& path, Links links) {
   std::filesystem::path target = path;
   if (links == Links::kFollowed) {

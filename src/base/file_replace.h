@@ -47,6 +47,14 @@ struct ReplaceOptions {
 // Throws RunError naming `path` for a chain of more than 40 links.
 std::filesystem::path resolve_links(const std::filesystem::path& path);
 
+// Why a program writing to `path` must not follow the chain of symbolic
+// links that starts there, after "PATH: ": a link on the way that belongs
+// neither to the user nor to the owner of its folder (one planted there by
+// someone else, such as in a shared folder like /tmp). Nothing when the
+// path is no link or every link on the way may be followed. The rule is the
+// system's fs.protected_symlinks, held whether or not the system holds it.
+std::optional<std::string> link_not_to_follow(const std::filesystem::path& path);
+
 // Refuses, before anything is done, a `path` that a replacement could not
 // replace as it is: a folder; a missing folder, or one the user may not
 // write; a file whose owner or group the user could not give the new file

@@ -25,6 +25,7 @@
 #include "cli/output_checks.h"
 #include "cli/usage.h"
 #include "printing/printing.h"
+#include "printing/run_files.h"
 
 namespace affinity::cli {
 namespace {
@@ -276,8 +277,8 @@ int report_command(const ReportArguments& arguments) {
   printer.request = checked_print_request(arguments, document.record(), today);
   const auto& print = printer.request;
   const bool to_path = print && print->target.kind == printing::PrinterTarget::Kind::kPath;
-  check_outputs_apart({arguments.record_path, arguments.out_path, arguments.screen_log_path},
-                      to_path ? std::optional(print->target.path) : std::nullopt);
+  printing::check_outputs_apart({arguments.record_path, arguments.out_path, print ? print->target.file() : std::nullopt,
+                                 arguments.screen_log_path, arguments.textbase_dir});
 
   try {
     if (print) printer.open_now();

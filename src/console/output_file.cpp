@@ -25,6 +25,7 @@ constexpr int kRoomWaitMs = 100;    // longest wait for room before noted signal
 }  // namespace
 
 OutputFile OutputFile::open(const std::string& path, int open_flags, const char* what) {
+  if (const auto why = base::link_not_to_follow(path)) throw RunError(path + ": " + *why);
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | open_flags;
   const auto started = std::chrono::steady_clock::now();
   bool said_waiting = false;
@@ -123,6 +124,7 @@ void check_whole_output(const std::string& path) {
     base::check_replace_target(path, base::Links::kNotFollowed);
     return;
   }
+  if (const auto why = base::link_not_to_follow(path)) throw InputError(path + ": " + *why);
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
     throw InputError(path + ": cannot be written: it is a folder");

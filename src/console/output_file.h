@@ -17,6 +17,8 @@ class OutputFile {
   // (0666 less the umask). `open_flags` adds O_TRUNC or O_APPEND. A FIFO that
   // nobody reads yet is waited for, as Unix tools do, and after a second
   // standard error says so ("affinity: waiting for a reader on PATH").
+  // A chain of links is followed by the system, but not through a link of
+  // another user in a folder not theirs (base::link_not_to_follow).
   // Throws Interrupted when an end signal is noted while waiting, and
   // RunError "PATH: cannot open the WHAT: reason" when the open fails.
   static OutputFile open(const std::string& path, int open_flags, const char* what);
@@ -55,8 +57,8 @@ class OutputFile {
 // its owner, group, mode and extended attributes, a link planted in its
 // place never followed), so that a failed run leaves no half document.
 // Anything else is opened as OutputFile::open opens it and written through
-// it: a symbolic link is followed by the system alone, under its guards
-// (fs.protected_symlinks), and written in place (emptied again when the
+// it: a symbolic link is followed by the system alone, as for the printer
+// (no link of another user in a folder not theirs), and written in place (emptied again when the
 // write fails); a FIFO waits for its reader
 // and a stalled one does not keep the end signals out. Throws Interrupted,
 // or RunError "PATH: cannot write the WHAT: reason".

@@ -24,6 +24,11 @@ struct PrinterTarget {
   // The target as the closing line names it: the path ("standard output"
   // for "-"), or cups:QUEUE[/INSTANCE].
   std::string label() const;
+  // The file or device written ("-": standard output), or nothing for a
+  // CUPS queue.
+  std::optional<std::string> file() const {
+    return kind == Kind::kPath ? std::optional<std::string>(path) : std::nullopt;
+  }
 };
 
 // --printer TEXT: PATH, file:PATH, cups or cups:QUEUE[/INSTANCE]. `format`

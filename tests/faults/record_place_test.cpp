@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -224,6 +225,93 @@ TEST(RecordPlace, AnotherReportOrAnotherProgramMeanwhile) {
     if (!c.record_is_the_other) {
       EXPECT_TRUE(handed_back(record)) << c.name;
     }
+  }
+}
+
+std::string access_list(const fs::path& path) {
+  return testing_support::run_program("getfacl", {"--omit-header", path.string()}).out;
+}
+
+std::string attribute(const fs::path& path, const char* name) {
+  char value[256];
+  const ssize_t got = ::getxattr(path.c_str(), name, value, sizeof value);
+  return got < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(got));
+}
+
+// What the record's owner set on it holds through the write-back: its access
+// control list and extended attributes come over to the new file, a record
+// (or --out file) made read-only is not replaced, and a second hard link
+// keeps the record as it was (the write-back replaces the name it was given).
+TEST(RecordPlace, AccessListsAttributesReadOnlyAndHardLinks) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& dir)> setup;  // DIR/record.json is there
+    std::vector<std::string> args;                   // DIR stands for the folder
+    int want_status;
+    std::string want_err;  // all of standard error; DIR stands for the folder
+    std::function<void(const fs::path& dir, const std::string& before)> after;
+  };
+  const Case kCases[] = {
+      {"an access list and an attribute of the owner's",
+       [](const fs::path& dir) {
+         ASSERT_EQ(0, testing_support::run_program("setfacl", {"-m", "u:nobody:---", (dir / "record.json").string()}).status);
+         ASSERT_EQ(0, ::setxattr((dir / "record.json").c_str(), "user.caller", "kept", 4, 0));
+       },
+       {}, 0, "",
+       [](const fs::path& dir, const std::string&) {
+         EXPECT_NE(std::string::npos, access_list(dir / "record.json").find("user:nobody:---")) << access_list(dir / "record.json");
+         EXPECT_EQ("kept", attribute(dir / "record.json", "user.caller"));
+         if (testing_support::can_run_as_nobody()) {
+           std::vector<std::string> cat = testing_support::kAsNobody;
+           cat.insert(cat.end(), {"cat", (dir / "record.json").string()});
+           EXPECT_NE(0, testing_support::run_program("setpriv", cat).status) << "nobody reads the record";
+         }
+       }},
+      {"a read-only record",
+       [](const fs::path& dir) { mode(dir / "record.json", 0444); },
+       {}, 2, "affinity: DIR/record.json: cannot be replaced: it is read-only (mode 0444)\n",
+       [](const fs::path& dir, const std::string& before) {
+         EXPECT_EQ(before, read_file(dir / "record.json"));
+         EXPECT_FALSE(fs::exists(dir / "screen.log")) << "a screen was shown";
+       }},
+      {"--out a read-only file",
+       [](const fs::path& dir) {
+         write_file(dir / "out.json", "{}\n");
+         mode(dir / "out.json", 0440);
+       },
+       {"--out", "DIR/out.json"}, 2, "affinity: DIR/out.json: cannot be replaced: it is read-only (mode 0440)\n",
+       [](const fs::path& dir, const std::string&) {
+         EXPECT_EQ("{}\n", read_file(dir / "out.json"));
+         EXPECT_FALSE(fs::exists(dir / "screen.log")) << "a screen was shown";
+       }},
+      {"a second hard link",
+       [](const fs::path& dir) { fs::create_hard_link(dir / "record.json", dir / "other.json"); },
+       {}, 0, "",
+       [](const fs::path& dir, const std::string& before) {
+         EXPECT_TRUE(handed_back(dir / "record.json"));
+         EXPECT_EQ(before, read_file(dir / "other.json"));
+         EXPECT_EQ(1u, status_of(dir / "record.json").st_nlink);
+       }},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    mode(dir.path(), 0755);  // the record is nobody's to read but for its access list
+    const std::string record = sample_record_with(dir, Json::object());
+    mode(record, 0644);
+    c.setup(dir.path());
+    const std::string before = read_file(record);
+    std::vector<std::string> args = {"report", record};
+    for (std::string arg : c.args) {
+      for (std::size_t at; (at = arg.find("DIR")) != std::string::npos;) arg.replace(at, 3, dir.path().string());
+      args.push_back(arg);
+    }
+    args.insert(args.end(), {"--screen-log", (dir / "screen.log").string(), "--keys", "END", "--today", kToday});
+    const ProgramResult r = run_affinity(args);
+    std::string want_err = c.want_err;
+    for (std::size_t at; (at = want_err.find("DIR")) != std::string::npos;) want_err.replace(at, 3, dir.path().string());
+    EXPECT_EQ(c.want_status, r.status) << c.name << ": " << r.err;
+    EXPECT_EQ(want_err, r.err) << c.name;
+    c.after(dir.path(), before);
   }
 }
 
