@@ -276,6 +276,11 @@ void check_supported(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, const 
   if (supported == nullptr) return;
   if (cupsCheckDestSupported(http, dest, info, name.c_str(), value.c_str())) return;
   if (name == "media" && media_among(supported, value)) return;
+  // job-priority-supported is the number of levels: 1 to it are all taken.
+  if (name == "job-priority" && ippGetValueTag(supported) == IPP_TAG_INTEGER) {
+    const int priority = std::atoi(value.c_str());
+    if (priority >= 1 && priority <= ippGetInteger(supported, 0)) return;
+  }
   throw InputError(given_as + ": " + label + " does not support that; its " + name + ": " + values_text(supported));
 }
 

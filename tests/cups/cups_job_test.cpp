@@ -108,7 +108,7 @@ TEST(CupsJob, TheDestinationsOptionsGoWithTheJobUnderTheCommandLines) {
       {"a raw queue",
        kLpoptions,
        {"--printer", "cups:office", "--option", "sides=two-sided-long-edge", "--option", "media=a4", "--option",
-        "print-quality=high"},
+        "print-quality=high", "--option", "job-priority=60"},
        "cups:office as job office-5",
        "1",
        {"sides=two-sided-long-edge", "media=a4", "print-quality=5"},
