@@ -276,9 +276,8 @@ int report_command(const ReportArguments& arguments) {
   }
   printer.request = checked_print_request(arguments, document.record(), today);
   const auto& print = printer.request;
-  const bool to_path = print && print->target.kind == printing::PrinterTarget::Kind::kPath;
   printing::check_outputs_apart({arguments.record_path, arguments.out_path, print ? print->target.file() : std::nullopt,
-                                 arguments.screen_log_path, arguments.textbase_dir});
+                                 arguments.screen_log_path, textbase_dir_or_own(arguments.textbase_dir)});
 
   try {
     if (print) printer.open_now();

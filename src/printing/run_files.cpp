@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -60,15 +61,16 @@ void check_outputs_apart(const RunFiles& files) {
 
   std::vector<Named> inputs;
   inputs.push_back({"the record", files.record, place_of(files.record)});
-  const std::filesystem::path dir = files.textbase_dir.empty() ? default_textbase_dir() : files.textbase_dir;
+  const std::filesystem::path dir =
+      files.textbase_dir.empty() ? installed_textbase_dir().value_or(std::filesystem::path()) : files.textbase_dir;
   auto text_base_file = [&](const std::filesystem::path& path) {
     inputs.push_back({"the text base file", path.string(), place_of(path.string())});
   };
-  for (const std::string_view stem : chapters::report_bases()) {
+  for (const std::string_view stem : dir.empty() ? std::span<const std::string_view>() : chapters::report_bases()) {
     text_base_file(dir / (std::string(stem) + ".INX"));
     text_base_file(dir / (std::string(stem) + ".NTX"));
   }
-  text_base_file(dir / textbase::kDictionaryFileName);
+  if (!dir.empty()) text_base_file(dir / textbase::kDictionaryFileName);
 
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Named& output = outputs[i];

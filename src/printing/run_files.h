@@ -12,7 +12,7 @@ struct RunFiles {
   std::optional<std::string> out;             // --out; "-": standard output
   std::optional<std::string> printer;         // --printer when it names a file; "-": standard output
   std::optional<std::string> screen_log;      // --screen-log
-  std::filesystem::path textbase_dir;         // --textbase; empty: the text base the module comes with
+  std::filesystem::path textbase_dir;         // the run's text base; empty: the one installed with the module
 };
 
 // Refuses, before anything is shown, an output that would write over an
