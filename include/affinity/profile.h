@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "affinity/profile_values.h"
 #include "affinity/record.h"
 
 // The numerology profile the report is built from.
@@ -16,14 +17,19 @@ bool is_date(std::string_view text);
 // The system clock's local date today, MM-DD-YYYY.
 std::string today_date();
 
-// The profile of both persons, with ages counted to `today` (MM-DD-YYYY), and
-// each chapter's letters, as one JSON object (UTF-8 text without line ends):
-// {"persons": [...], "pair_heading": ..., "placeholder_values": [...],
-//  "chapter_letters": {"2P2": [first, second], ...}}, the document that
-// `affinity profile` prints. It is worked out on a copy of the record, with
-// the module's own changes to it (main numbers, trimmed current names, the
-// family and master rows of number_table), which show in the JSON. Throws
-// InputError for a malformed `today`.
-std::string profile_json(HandOffRecord record, std::string_view today);
+// The profile of both persons, with ages counted to `today` (MM-DD-YYYY),
+// and each chapter's letters as classified, before any exchange by the
+// pair-order rule. It is worked out on a copy of the record, with the
+// module's own changes to it (main numbers, trimmed current names, the family
+// and master rows of number_table), which show in the values. Throws
+// InputError "today: expected a date MM-DD-YYYY, got \"...\"" for a malformed
+// `today`.
+Profile compute_profile(HandOffRecord record, std::string_view today);
+
+// The profile as one JSON object (UTF-8 text without line ends), the document
+// that `affinity profile` prints: {"persons": [...], "pair_heading": ...,
+// "placeholder_values": [...], "chapter_letters": {"2P2": [first, second],
+// ...}}.
+std::string profile_json(const Profile& profile);
 
 }  // namespace affinity

@@ -56,6 +56,10 @@ struct HandOffRecord {
   const std::string& core_number(int p, int v, int k) const { return number_table[p][v][kCoreRow][k]; }
 };
 
+// A CP437 text of the record (a name, a passage line) as UTF-8: each byte
+// its Unicode character, bytes below 128 as they are.
+std::string cp437_to_utf8(std::string_view text);
+
 // A hand-off record together with the JSON document it was read from, so that
 // it is written back in the same shape: members the module does not know are
 // kept in their place, members left unchanged come back exactly as written,

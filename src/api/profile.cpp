@@ -37,16 +37,15 @@ std::string today_date() {
   return buffer;
 }
 
-std::string profile_json(HandOffRecord record, std::string_view today) {
+Profile compute_profile(HandOffRecord record, std::string_view today) {
   if (!is_date(today)) throw InputError("today: expected a date MM-DD-YYYY, got \"" + std::string(today) + "\"");
-  const std::string date(today);
-  const profile::Profile profile = profile::compute_profile(record, date);
-  nlohmann::ordered_json out = profile::profile_json(profile, record);
-  nlohmann::ordered_json letters = nlohmann::ordered_json::object();
-  for (const auto& [chapter, pair] : chapters::classify_all(profile, record))
-    letters[chapter] = {base::cp437_to_utf8(pair[0]), base::cp437_to_utf8(pair[1])};
-  out["chapter_letters"] = std::move(letters);
-  return out.dump();
+  const profile::Profile profile = profile::compute_profile(record, today);
+  Profile values = profile::profile_values(profile, record);
+  for (const auto& [chapter, letters] : chapters::classify_all(profile, record))
+    values.chapter_letters.push_back({chapter, letters});
+  return values;
 }
+
+std::string profile_json(const Profile& profile) { return profile::profile_json(profile).dump(); }
 
 }  // namespace affinity

@@ -25,7 +25,7 @@ struct ProfileArguments {
 int profile_command(const ProfileArguments& arguments) {
   const std::string today = date_text(arguments.today, "--today");
   const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
-  const auto out = nlohmann::ordered_json::parse(affinity::profile_json(document.record(), today));
+  const auto out = nlohmann::ordered_json::parse(affinity::profile_json(affinity::compute_profile(document.record(), today)));
   const std::string text = readable_json(out) + "\n";
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     throw affinity::RunError("standard output: cannot write");

@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "affinity/errors.h"
 #include "affinity/explain.h"
 #include "affinity/profile.h"
@@ -115,11 +113,10 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
   request.date = today;
   if (arguments.with_explanation) request.explanation_json = affinity::explanation_json(record, today);
   // The persons' names as the report writes them in its text.
-  const auto profile = nlohmann::ordered_json::parse(affinity::profile_json(record, today));
-  const auto& persons = profile.at("persons");
+  const affinity::Profile profile = affinity::compute_profile(record, today);
   if (arguments.title) printing::check_title(*arguments.title);
-  request.pair_names = persons.at(0).at("text_name").get<std::string>() + " and " +
-                       persons.at(1).at("text_name").get<std::string>();
+  request.pair_names = affinity::cp437_to_utf8(profile.persons[0].text_name) + " and " +
+                       affinity::cp437_to_utf8(profile.persons[1].text_name);
   request.title = arguments.title ? *arguments.title : "Affinity: " + request.pair_names;
   request.creation_time = source_date_epoch();
 

@@ -11,61 +11,88 @@ using Json = nlohmann::ordered_json;
 
 Json text(const std::string& cp437) { return base::cp437_to_utf8(cp437); }
 
-// The birth, current and combined rows of a per-variant value, digits 1 to 9
-// for the marks (index 0 is unused).
 template <class Row, class Convert>
-Json variants(const std::array<Row, kVariants>& rows, std::size_t first, Convert convert) {
+Json rows(const Row& values, Convert convert) {
   Json out = Json::array();
-  for (const Row& row : rows) {
-    Json values = Json::array();
-    for (std::size_t i = first; i < row.size(); ++i) values.push_back(convert(row[i]));
-    out.push_back(std::move(values));
+  for (const auto& row : values) {
+    Json line = Json::array();
+    for (const auto& value : row) line.push_back(convert(value));
+    out.push_back(std::move(line));
   }
   return out;
 }
 
-// Row `row` of number_table for the birth and current names of person p.
-Json marker_rows(const HandOffRecord& record, int p, int row) {
-  Json out = Json::array();
-  for (int v = kBirth; v <= kCurrent; ++v) {
-    Json values = Json::array();
-    for (const std::string& marker : record.number_table[p][v][row]) values.push_back(text(marker));
-    out.push_back(std::move(values));
-  }
-  return out;
-}
-
-Json person_json(const PersonProfile& person, const HandOffRecord& record, int p) {
+Json person_json(const affinity::PersonProfile& person) {
   auto same = [](const auto& value) { return Json(value); };
   Json out = Json::object();
   out["heading_name"] = text(person.heading_name);
   out["text_name"] = text(person.text_name);
   out["age"] = person.age;
-  out["main_number"] = text(record.main_number[p]);
+  out["main_number"] = text(person.main_number);
   out["main_digit"] = text(person.main_digit);
-  out["current_name"] = text(record.person_names[p][kCurrent]);
-  out["indicator_score"] = variants(person.indicator_score, 0, same);
-  out["indicator_level"] = variants(person.indicator_level, 0, [](char level) { return Json(std::string(1, level)); });
+  out["current_name"] = text(person.current_name);
+  out["indicator_score"] = rows(person.indicator_score, same);
+  out["indicator_level"] = rows(person.indicator_level, [](char level) { return Json(std::string(1, level)); });
   out["weight_cap"] = person.weight_cap;
-  out["repeat_mark"] = variants(person.repeat_mark, 1, same);
-  out["karmic_mark"] = variants(person.karmic_mark, 1, [](const std::string& mark) { return text(mark); });
-  out["family_marker"] = marker_rows(record, p, kFamilyMarkerRow);
-  out["master_marker"] = marker_rows(record, p, kMasterMarkerRow);
+  out["repeat_mark"] = rows(person.repeat_mark, same);
+  out["karmic_mark"] = rows(person.karmic_mark, text);
+  out["family_marker"] = rows(person.family_marker, text);
+  out["master_marker"] = rows(person.master_marker, text);
   return out;
 }
 
 }  // namespace
 
-Json profile_json(const Profile& profile, const HandOffRecord& record) {
+affinity::Profile profile_values(const Profile& profile, const HandOffRecord& record) {
+  affinity::Profile values;
+  for (int p = 0; p < kPersons; ++p) {
+    const PersonProfile& person = profile.persons[p];
+    affinity::PersonProfile& out = values.persons[p];
+    out.heading_name = person.heading_name;
+    out.text_name = person.text_name;
+    out.age = person.age;
+    out.main_number = record.main_number[p];
+    out.main_digit = person.main_digit;
+    out.current_name = record.person_names[p][kCurrent];
+    out.indicator_score = person.indicator_score;
+    out.indicator_level = person.indicator_level;
+    out.weight_cap = person.weight_cap;
+    for (int v = 0; v < kVariants; ++v) {
+      for (int d = 1; d <= 9; ++d) {
+        out.repeat_mark[v][d - 1] = person.repeat_mark[v][d];
+        out.karmic_mark[v][d - 1] = person.karmic_mark[v][d];
+      }
+    }
+    for (int v = kBirth; v <= kCurrent; ++v) {
+      out.family_marker[v] = record.number_table[p][v][kFamilyMarkerRow];
+      out.master_marker[v] = record.number_table[p][v][kMasterMarkerRow];
+    }
+  }
+  values.pair_heading = profile.pair_heading;
+  values.placeholder_values = profile.placeholder_values;
+  return values;
+}
+
+Json profile_json(const affinity::Profile& values) {
   Json out = Json::object();
   Json persons = Json::array();
-  for (int p = 0; p < kPersons; ++p) persons.push_back(person_json(profile.persons[p], record, p));
+  for (const affinity::PersonProfile& person : values.persons) persons.push_back(person_json(person));
   out["persons"] = std::move(persons);
-  out["pair_heading"] = text(profile.pair_heading);
+  out["pair_heading"] = text(values.pair_heading);
   Json placeholders = Json::array();
-  for (const std::string& value : profile.placeholder_values) placeholders.push_back(text(value));
+  for (const std::string& value : values.placeholder_values) placeholders.push_back(text(value));
   out["placeholder_values"] = std::move(placeholders);
+  if (!values.chapter_letters.empty()) {
+    Json letters = Json::object();
+    for (const affinity::ChapterLetters& chapter : values.chapter_letters)
+      letters[chapter.chapter] = {text(chapter.letters[0]), text(chapter.letters[1])};
+    out["chapter_letters"] = std::move(letters);
+  }
   return out;
+}
+
+Json profile_json(const Profile& profile, const HandOffRecord& record) {
+  return profile_json(profile_values(profile, record));
 }
 
 }  // namespace affinity::profile

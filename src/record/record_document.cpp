@@ -1,9 +1,12 @@
 #include <utility>
 
 #include "affinity/record.h"
+#include "base/cp437.h"
 #include "record/record_file.h"
 
 namespace affinity {
+
+std::string cp437_to_utf8(std::string_view text) { return base::cp437_to_utf8(text); }
 
 struct RecordDocument::Loaded {
   record::LoadedRecord loaded;

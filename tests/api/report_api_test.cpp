@@ -284,6 +284,39 @@ TEST(ReportApi, TheEndSignalsAreTheCallersChoice) {
   sigaction(SIGTERM, &before, nullptr);
 }
 
+// The profile as values, and the document `affinity profile` prints is made of them.
+TEST(ProfileApi, TheValuesAreTheDocumentsMembers) {
+  const affinity::RecordDocument document = affinity::RecordDocument::read_file(sample_record());
+  const affinity::Profile profile = affinity::compute_profile(document.record(), kToday);
+  const Json json = Json::parse(affinity::profile_json(profile));
+  const auto printed = testing_support::run_affinity({"profile", sample_record().string(), "--today", kToday});
+  ASSERT_EQ(0, printed.status) << printed.err;
+  EXPECT_EQ(json, Json::parse(printed.out));
+
+  std::vector<std::string> chapters;
+  for (const affinity::ChapterLetters& c : profile.chapter_letters) {
+    chapters.push_back(c.chapter);
+    EXPECT_EQ(Json::array({c.letters[0], c.letters[1]}), json.at("chapter_letters").at(c.chapter)) << c.chapter;
+  }
+  EXPECT_EQ((std::vector<std::string>{"2P2", "2P1", "2P4", "2P6", "3P2", "3P3", "6P1"}), chapters);
+  for (int p = 0; p < affinity::kPersons; ++p) {
+    const affinity::PersonProfile& person = profile.persons[p];
+    const Json& member = json.at("persons").at(p);
+    const std::string birth = document.record().birth_dates[p];
+    EXPECT_EQ(2026 - std::stoi(birth.substr(6)), person.age) << p;
+    EXPECT_EQ(member.at("text_name"), person.text_name) << p;
+    for (int v = 0; v < affinity::kProfileVariants; ++v) {
+      for (int d = 1; d <= 9; ++d) {
+        EXPECT_EQ(member.at("repeat_mark").at(v).at(d - 1), person.repeat_mark[v][d - 1]) << p << v << d;
+        EXPECT_EQ(member.at("karmic_mark").at(v).at(d - 1), person.karmic_mark[v][d - 1]) << p << v << d;
+      }
+      EXPECT_EQ(member.at("indicator_level").at(v).at(12), std::string(1, person.indicator_level[v][12])) << p << v;
+    }
+    EXPECT_EQ(member.at("master_marker").at(1).at(3), person.master_marker[1][3]) << p;
+  }
+  EXPECT_THROW(affinity::compute_profile(document.record(), "2026-06-15"), affinity::InputError);
+}
+
 // A caller that only shows the message catches affinity::Error.
 TEST(ReportApi, EveryDocumentedExceptionIsAnError) {
   const std::function<void()> kThrows[] = {
