@@ -25,10 +25,10 @@ class NextPageBackend : public ConsoleBackend {
 }  // namespace
 
 Explanation explain(const HandOffRecord& record, std::string_view today,
-                    const std::optional<std::filesystem::path>& text_base_dir) {
+                    const std::optional<std::filesystem::path>& textbase_dir) {
   Explanation e;
   e.today = today;
-  e.with_text_base = text_base_dir.has_value();
+  e.with_text_base = textbase_dir.has_value();
   e.record = record;
   e.profile = profile::compute_profile(e.record, today);
 
@@ -43,12 +43,12 @@ Explanation explain(const HandOffRecord& record, std::string_view today,
   // nothing, with every lookup, exchange and rewrite noted.
   HandOffRecord run_record = e.record;
   run_record.output_device = "F";
-  if (text_base_dir && run_record.word_dictionary.empty()) {
-    run_record.word_dictionary = textbase::load_dictionary(*text_base_dir / textbase::kDictionaryFileName);
+  if (textbase_dir && run_record.word_dictionary.empty()) {
+    run_record.word_dictionary = textbase::load_dictionary(*textbase_dir / textbase::kDictionaryFileName);
   }
   NextPageBackend backend;
   console::Console console(backend);
-  textbase::TextBase text_base(text_base_dir.value_or(std::filesystem::path()));
+  textbase::TextBase text_base(textbase_dir.value_or(std::filesystem::path()));
   report::ReportRun run(run_record, console, text_base, nullptr);
   run.profile = e.profile;
   console.console_init();

@@ -72,11 +72,11 @@ struct Explanation {
 
 // Explains the classification of both persons and the lookups of every
 // chapter for `record` (which is not changed), with ages as of `today`
-// (MM-DD-YYYY). With `text_base_dir`, each lookup says whether the folder's
+// (MM-DD-YYYY). With `textbase_dir`, each lookup says whether the folder's
 // base holds the key and how many lines its passage has; without it no file
 // is read. A record without a word dictionary takes the folder's WORDS.TXT
 // (throws InputError when it cannot be read).
 Explanation explain(const HandOffRecord& record, std::string_view today,
-                    const std::optional<std::filesystem::path>& text_base_dir = std::nullopt);
+                    const std::optional<std::filesystem::path>& textbase_dir = std::nullopt);
 
 }  // namespace affinity::chapters
