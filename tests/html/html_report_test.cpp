@@ -35,6 +35,8 @@ TEST(HtmlReport, TheTargetAndOptionsDecideThePage) {
        "standard output (5 pages)", {"<!DOCTYPE html>"}},
       {"a language and a paper size", {"--printer", "FOLDER/out.html", "--lang", "pt-BR", "--paper", "letter"},
        "out.html", "FOLDER/out.html (5 pages)", {"<html lang=\"pt-BR\">", "size: 215.9mm 279.4mm"}},
+      {"a title of the caller's", {"--printer", "FOLDER/out.html", "--title", "For Margaret & Ben"}, "out.html",
+       "FOLDER/out.html (5 pages)", {"<title>For Margaret &amp; Ben</title>"}},
       {"with the explanation", {"--printer", "FOLDER/out.html", "--with-explanation"}, "out.html",
        "FOLDER/out.html (5 pages)", {"<details class=\"why\">", "The deciding rule: rule "}},
   };
