@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,42 @@ TEST(ReportErrors, UnusableTargetsAreRefusedBeforeTheReport) {
 }
 
 // Only the report needs to know where its output goes.
+// Without --textbase the program takes its install's text base (the folder
+// above its own, share/affinity/textbase) or, in a build folder, the one built
+// beside it; with neither, the message names where its install's would be.
+TEST(ReportTextBase, TheProgramFindsItsOwnOrNamesWhereItsInstallsWouldBe) {
+  struct Case {
+    const char* name;
+    const char* program;  // where the program is copied to, in the case's folder
+    const char* bases;    // where the sample text base is copied to; empty: none
+    int status;
+  };
+  const Case kCases[] = {
+      {"copied alone", "bin/affinity", "", 2},
+      {"installed", "bin/affinity", "share/affinity/textbase", 0},
+      {"in a build folder", "affinity", "textbase", 0},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    std::filesystem::create_directories((dir / c.program).parent_path());
+    std::filesystem::copy_file(AFFINITY_EXE, dir / c.program);
+    if (*c.bases) {
+      std::filesystem::create_directories(dir / c.bases);
+      std::filesystem::copy(testing_support::sample_textbase(), dir / c.bases);
+    }
+    const std::string record = sample_record_with(dir, Json::object());
+    const auto r = testing_support::run_program((dir / c.program).string(),
+                                                {"report", record, "--keys", "END", "--today", "06-15-2026"});
+    EXPECT_EQ(c.status, r.status) << c.name << ": " << r.err;
+    if (c.status == 2) {
+      EXPECT_EQ("affinity: no text base: " + (dir / "share/affinity/textbase").string() +
+                    " is not there (the install's); name one with --textbase DIR\n",
+                r.err)
+          << c.name;
+    }
+  }
+}
+
 TEST(ReportErrors, OnlyTheReportAsksForTheOutputDevice) {
   TempDir dir;
   Json record = Json::parse(read_file(testing_support::sample_record()));
