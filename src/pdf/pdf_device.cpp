@@ -21,6 +21,7 @@
 #include <ctime>
 
 #include "base/cp437.h"
+#include "base/file_descriptor.h"
 #include "affinity/errors.h"
 
 namespace affinity::pdf {
@@ -170,15 +171,16 @@ bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std
 // in `problem`.
 std::optional<std::string> read_paper_file(const std::string& path, bool missing_is_a_problem,
                                            std::string& problem) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const base::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const int fd = file.get();
   if (fd < 0) {
-    if (errno != ENOENT || missing_is_a_problem) problem = path + ": " + std::strerror(errno);
+    if (errno != ENOENT || missing_is_a_problem) problem = path + ": " + base::errno_text(errno);
     return std::nullopt;
   }
   struct stat info {};
   std::string text;
   if (::fstat(fd, &info) != 0) {
-    problem = path + ": " + std::strerror(errno);
+    problem = path + ": " + base::errno_text(errno);
   } else if (!S_ISREG(info.st_mode)) {
     problem = path + ": not a regular file";
   } else {
@@ -188,7 +190,7 @@ std::optional<std::string> read_paper_file(const std::string& path, bool missing
       const ssize_t got = ::read(fd, text.data() + length, text.size() - length);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        problem = path + ": " + std::strerror(errno);
+        problem = path + ": " + base::errno_text(errno);
         break;
       }
       if (got == 0) break;
@@ -196,7 +198,6 @@ std::optional<std::string> read_paper_file(const std::string& path, bool missing
     }
     text.resize(length);
   }
-  ::close(fd);
   if (!problem.empty()) return std::nullopt;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
