@@ -91,6 +91,28 @@ TEST(ReportApi, RunsOnTheCallersBackendAndHandsTheRecordBack) {
   EXPECT_FALSE(handed_back.contains("word_dictionary")) << "the text base's dictionary is not the record's";
 }
 
+// The screen log goes around any console, the caller's window too: a
+// snapshot at each key wait, one at the end, as the window saw them.
+TEST(ReportApi, AScreenLogGoesAroundTheCallersWindow) {
+  TempDir dir;
+  affinity::RecordDocument document = affinity::RecordDocument::read_file(sample_record());
+  CallerWindow window;
+  window.keys = {affinity::key::kPgDn, affinity::key::kEnd};
+  affinity::ScreenLogConsole log(window, dir / "screen.log");
+  affinity::run_report(document, options_for(log));
+
+  ASSERT_EQ(2u, window.waited_on.size());
+  const std::string text = read_file(dir / "screen.log");
+  const std::size_t second = text.find("=== screen 2 ===\n");
+  const std::size_t final = text.find("=== final ===\n");
+  ASSERT_EQ(0u, text.find("=== screen 1 ===\n")) << text.substr(0, 200);
+  ASSERT_NE(std::string::npos, second);
+  ASSERT_NE(std::string::npos, final);
+  EXPECT_LT(second, final);
+  EXPECT_NE(std::string::npos, text.find("Press END to exit", second)) << "the page the window waited on";
+  EXPECT_EQ(1, document.record().returned);
+}
+
 TEST(ReportApi, TheCallersOwnExceptionEndsTheRunAsItIs) {
   affinity::RecordDocument document = affinity::RecordDocument::read_file(sample_record());
   CallerWindow window;  // no keys: closed at the first wait
