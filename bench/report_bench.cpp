@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chapters/chapters.h"
+#include "chapters/explanation.h"
 #include "bench_support.h"
 #include "control/driver.h"
 #include "record/record_file.h"
@@ -140,4 +141,44 @@ BENCHMARK(BM_ReadRecordFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+}  // namespace affinity
+
+namespace affinity {
+namespace {
+
+// What it costs to know, before a run, every key the run will look up: the
+// chapters run for their keys alone, no text base read.
+void BM_ExplainKeys(benchmark::State& state) {
+  const auto path = bench::scratch_folder() / "printed.json";
+  bench::write_file(path, bench::printed_sample_record());
+  const record::LoadedRecord loaded = record::read_record_file(path);
+  for (auto _ : state) benchmark::DoNotOptimize(chapters::explain(loaded.record, kToday));
+}
+BENCHMARK(BM_ExplainKeys)->Unit(benchmark::kMicrosecond);
+
+// The check as the report makes it (the dictionary given), against reading
+// the same files alone: the difference is the walk over every passage.
+void BM_CheckTextBaseGivenDictionary(benchmark::State& state) {
+  const auto dir = bench::sample_textbase();
+  const textbase::Dictionary words = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
+  for (auto _ : state) {
+    textbase::TextBaseFiles files;
+    benchmark::DoNotOptimize(textbase::check_folder(dir, chapters::report_bases(), &words, &files));
+  }
+}
+BENCHMARK(BM_CheckTextBaseGivenDictionary)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadTextBaseFiles(benchmark::State& state) {
+  const auto dir = bench::sample_textbase();
+  for (auto _ : state) {
+    for (std::string_view stem : chapters::report_bases()) {
+      textbase::BaseFileBytes files;
+      std::vector<std::string> faults;
+      benchmark::DoNotOptimize(textbase::read_base_files(dir, stem, files, faults));
+    }
+  }
+}
+BENCHMARK(BM_ReadTextBaseFiles)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
 }  // namespace affinity
