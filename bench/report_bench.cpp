@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "affinity/affinity.h"
 #include "chapters/chapters.h"
 #include "chapters/explanation.h"
 #include "bench_support.h"
@@ -179,6 +180,41 @@ void BM_ReadTextBaseFiles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadTextBaseFiles)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace affinity
+
+namespace affinity {
+namespace {
+
+// Reports per second from 1 to 15 threads at once in one process, each
+// report run as a caller does (run_report over a record's text, printed to
+// the caller's sink, the folder checked): items_per_second is the throughput
+// of all threads together.
+void BM_ReportsOnThreads(benchmark::State& state) {
+  static const std::string text = bench::printed_sample_record();
+  struct Sink : PrinterSink {
+    std::size_t bytes = 0;
+    void write(std::string_view more) override { bytes += more.size(); }
+  };
+  for (auto _ : state) {
+    RecordDocument document = RecordDocument::parse(text, "record");
+    KeyScriptConsole keys("");
+    Sink sink;
+    RawPrinter printer(sink);
+    ReportOptions options;
+    options.textbase_dir = bench::sample_textbase();
+    options.today = kToday;
+    options.console = &keys;
+    options.printer = &printer;
+    run_report(document, options);
+    benchmark::DoNotOptimize(document.to_json());
+    benchmark::DoNotOptimize(sink.bytes);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReportsOnThreads)->Unit(benchmark::kMicrosecond)->UseRealTime()
+    ->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(15);
 
 }  // namespace
 }  // namespace affinity

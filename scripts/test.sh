@@ -3,7 +3,8 @@
 # CMakePresets.json: "test", with warnings as errors, in build/test (then
 # installed into a temporary prefix, with examples/caller built against it),
 # and "sanitize", under AddressSanitizer and UndefinedBehaviorSanitizer, in
-# build/sanitize. Then the fuzz targets run (scripts/fuzz.sh).
+# build/sanitize, and "tsan", the many-reports-at-once test alone under
+# ThreadSanitizer, in build/tsan. Then the fuzz targets run (scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/bootstrap.sh" test
@@ -22,4 +23,6 @@ echo "== install, and a calling program against it =="
 "$root/scripts/check-install.sh" "$root/build/test"
 echo "== sanitizer build =="
 run_preset sanitize
+echo "== many reports at once, under ThreadSanitizer =="
+run_preset tsan
 "$root/scripts/fuzz.sh"

@@ -97,6 +97,14 @@ class Report {
 void check_report_record(const RecordDocument& document);
 
 // Report(document, options).run().
+//
+// Reports may run on many threads at once, each with its own document,
+// options, console and printer (a key script, a screen log, the caller's own
+// window, a RawPrinter, a PDF file or a web page): runs share no mutable state
+// but the signal handlers of EndSignals::kAlways, which are one per process
+// and end every run that asked for them. The terminal is the exception: there
+// is one per process, so only one run at a time may leave
+// ReportOptions::console empty or use a TerminalConsole.
 void run_report(RecordDocument& document, const ReportOptions& options);
 
 // The text base installed with the module: share/affinity/textbase of the

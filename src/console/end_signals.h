@@ -17,17 +17,16 @@ using Interrupted = affinity::Interrupted;
 
 // Installs the noting handler for the end signals, without SA_RESTART so that
 // a system call blocked in the kernel (a write to a pipe that nobody reads)
-// returns; the destructor puts back the handlers that were there. Guards nest:
-// an inner one (the terminal's) keeps what the outer one noted.
+// returns; the last guard out puts back the handlers that were there before
+// the first. Guards nest and overlap, in one thread (the terminal's inside the
+// run's) and across threads (runs side by side): all share the one handler,
+// and a signal noted ends every run that has a guard in.
 class EndSignalGuard {
  public:
   EndSignalGuard();
   ~EndSignalGuard();
   EndSignalGuard(const EndSignalGuard&) = delete;
   EndSignalGuard& operator=(const EndSignalGuard&) = delete;
-
- private:
-  struct sigaction saved_[3];
 };
 
 // The end signal noted since the outermost guard went in, or 0.
