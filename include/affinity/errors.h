@@ -3,15 +3,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "affinity/shown_text.h"
+
 // The exceptions the module throws to its caller. Every message is one line
 // that names the file or option and the place, ready to be shown as it is.
 namespace affinity {
 
 // What every exception below is: a caller that only shows the message catches
-// this one.
+// this one. Text the message quotes (a record's member, a file name) has its
+// control characters written out (shown_text), so that it stays one line,
+// whole, and does nothing to a terminal.
 class Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Error(const std::string& message) : std::runtime_error(shown_text(message)) {}
+  explicit Error(const char* message) : Error(std::string(message)) {}
 };
 
 // Bad input from outside the module: a record file or text, a text base, a

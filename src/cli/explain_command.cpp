@@ -41,7 +41,8 @@ int explain_command(const ExplainArguments& arguments) {
       arguments.json
           ? readable_json(nlohmann::ordered_json::parse(affinity::explanation_json(document.record(), today, dir))) +
                 "\n"
-          : affinity::explanation_text(document.record(), today, dir));
+          : affinity::explanation_text(document.record(), today, dir),
+      !arguments.json);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "affinity/errors.h"
 #include "affinity/version.h"
 #include "cli/commands.h"
+#include "cli/program_output.h"
 #include "cli/usage.h"
 
 namespace affinity::cli {
@@ -48,14 +50,24 @@ int run_program(int argc, char** argv) {
 
   // A usage error is one line on standard error, as every other error.
   if (const std::optional<std::string> unknown = unknown_command(app, argc, argv)) {
-    std::fprintf(stderr, "affinity: %s\n", unknown->c_str());
+    print_message(*unknown);
     return 2;
   }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-    std::fprintf(stderr, "affinity: %s\n", usage_message(app, e).c_str());
+    if (e.get_exit_code() == 0) {  // --help, --version
+      std::ostringstream text;
+      app.exit(e, text, text);
+      try {
+        write_standard_output(text.str());
+      } catch (const std::exception& failure) {
+        print_message(failure.what());
+        return 1;
+      }
+      return 0;
+    }
+    print_message(usage_message(app, e));
     return 2;
   }
 
@@ -63,10 +75,10 @@ int run_program(int argc, char** argv) {
     for (const auto& [sub, run] : runs)
       if (sub->parsed()) return run(ProgramCall{argc, argv});
   } catch (const InputError& e) {
-    std::fprintf(stderr, "affinity: %s\n", e.what());
+    print_message(e.what());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "affinity: %s\n", e.what());
+    print_message(e.what());
     return 1;
   }
   return 2;

@@ -26,9 +26,7 @@ int profile_command(const ProfileArguments& arguments) {
   const std::string today = date_text(arguments.today, "--today");
   const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
   const auto out = nlohmann::ordered_json::parse(affinity::profile_json(affinity::compute_profile(document.record(), today)));
-  const std::string text = readable_json(out) + "\n";
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    throw affinity::RunError("standard output: cannot write");
+  write_standard_output(readable_json(out) + "\n");
   return 0;
 }
 

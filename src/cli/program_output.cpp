@@ -1,7 +1,10 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "affinity/errors.h"
+#include "affinity/shown_text.h"
 #include "cli/program_output.h"
 
 namespace affinity::cli {
@@ -45,9 +48,20 @@ std::string readable_json(const nlohmann::ordered_json& value) {
   return out;
 }
 
-void write_standard_output(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    throw affinity::RunError("standard output: cannot be written");
+void write_standard_output(const std::string& text, bool shown) {
+  const std::string written = shown ? shown_text(text, true) : text;
+  errno = 0;
+  if (std::fwrite(written.data(), 1, written.size(), stdout) != written.size() || std::fflush(stdout) != 0)
+    throw affinity::RunError("standard output: cannot be written: " + write_failure_reason(errno));
 }
+
+void print_message(std::string_view message) { print_error_line("affinity: " + std::string(message)); }
+
+void print_error_line(std::string_view line) {
+  const std::string shown = shown_text(line) + "\n";
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+}
+
+std::string write_failure_reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 }  // namespace affinity::cli

@@ -21,6 +21,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/output_checks.h"
+#include "cli/program_output.h"
 #include "cli/usage.h"
 #include "printing/printing.h"
 #include "printing/run_files.h"
@@ -185,7 +186,7 @@ class JobPrinter : public affinity::Printer {
     if (empties_a_file) return;
     job_ = printing::open_print_job(*request);
     if (const std::string warning = job_->warning(); !warning.empty())
-      std::fprintf(stderr, "affinity: %s\n", warning.c_str());
+      print_message(warning);
   }
   void begin_pages() override {
     if (!job_) job_ = printing::open_print_job(*request);
@@ -195,7 +196,7 @@ class JobPrinter : public affinity::Printer {
   void form_feed() override { job_->printer().form_feed(); }
   void print(const affinity::PrintedLine& line) override { job_->printer().print(line); }
   // The line that says where the pages went.
-  void end_pages() override { std::fprintf(stderr, "%s\n", job_->finish().c_str()); }
+  void end_pages() override { print_error_line(job_->finish()); }
 
  private:
   std::unique_ptr<printing::PrintJob> job_;
@@ -233,9 +234,8 @@ affinity::ReportOptions run_options(const ReportArguments& arguments, const std:
   // once the terminal is given back.
   if (arguments.warn_missing) {
     run.on_missing_passage = [](const affinity::MissingPassage& missing) {
-      std::fprintf(stderr, "affinity: warning: text base %s has no passage \"%s\"%s\n",
-                   missing.text_base_name.c_str(), missing.key.c_str(),
-                   missing.never_found ? " (longer than six characters: never found)" : "");
+      print_message("warning: text base " + missing.text_base_name + " has no passage \"" + missing.key + "\"" +
+                    (missing.never_found ? " (longer than six characters: never found)" : ""));
     };
   }
   return run;
@@ -248,7 +248,7 @@ void hand_back(const affinity::RecordDocument& document, const ReportArguments& 
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
       const int error = errno != 0 ? errno : EIO;
-      throw affinity::RunError(std::string("standard output: cannot write the record: ") + std::strerror(error));
+      throw affinity::RunError("standard output: cannot write the record: " + write_failure_reason(error));
     }
     return;
   }
@@ -280,9 +280,8 @@ int report_command(const ReportArguments& arguments) {
     if (print) printer.open_now();
     report.run();
   } catch (const affinity::KeyScriptExhausted&) {
-    std::fprintf(stderr,
-                 "affinity: --keys: the key script ran out while the report waited for a key; %s is left as it was\n",
-                 arguments.record_path.c_str());
+    print_message("--keys: the key script ran out while the report waited for a key; " + arguments.record_path +
+                  " is left as it was");
     return 3;
   } catch (const affinity::Interrupted& e) {
     return 128 + e.signal_number();

@@ -13,9 +13,8 @@ namespace affinity::cli {
 // The warnings on standard error, the summary on standard output.
 int textbase_build_command(const std::string& source_dir, const std::string& out_dir) {
   const affinity::TextBaseBuild build = affinity::build_text_bases(source_dir, out_dir);
-  for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-  std::printf("%s\n", build.summary.c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw affinity::RunError("standard output: cannot be written");
+  for (const std::string& warning : build.warnings) print_error_line(warning);
+  write_standard_output(build.summary + "\n", true);
   return 0;
 }
 
@@ -23,11 +22,8 @@ int textbase_build_command(const std::string& source_dir, const std::string& out
 // standard error, one line each, and status 1, as check gives them.
 int textbase_dump_command(const std::string& dir, const std::string& base) {
   const affinity::TextBaseDump dump = affinity::dump_text_base(dir, base);
-  const std::size_t written = std::fwrite(dump.source.data(), 1, dump.source.size(), stdout);
-  if (written != dump.source.size() || std::fflush(stdout) != 0) {
-    throw affinity::RunError("standard output: cannot be written");
-  }
-  for (const std::string& fault : dump.faults) std::fprintf(stderr, "affinity: %s\n", fault.c_str());
+  write_standard_output(dump.source);
+  for (const std::string& fault : dump.faults) print_message(fault);
   return dump.faults.empty() ? 0 : 1;
 }
 
@@ -35,10 +31,10 @@ int textbase_dump_command(const std::string& dir, const std::string& base) {
 // then the warnings.
 int textbase_check_command(const std::string& dir, bool strict) {
   const affinity::TextBaseCheck check = affinity::check_text_bases(dir, strict);
-  for (const std::string& fault : check.faults) std::printf("%s\n", fault.c_str());
-  for (const std::string& warning : check.warnings) std::printf("%s\n", warning.c_str());
-  std::printf("%s\n", check.summary.c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw affinity::RunError("standard output: cannot be written");
+  std::string lines;
+  for (const std::string& fault : check.faults) lines += fault + "\n";
+  for (const std::string& warning : check.warnings) lines += warning + "\n";
+  write_standard_output(lines + check.summary + "\n", true);
   return check.faults.empty() ? 0 : 1;
 }
 

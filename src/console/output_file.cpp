@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "affinity/errors.h"
+#include "affinity/shown_text.h"
 #include "base/file_replace.h"
 #include "console/end_signals.h"
 
@@ -46,7 +47,7 @@ OutputFile OutputFile::open(const std::string& path, int open_flags, const char*
       throw RunError(path + ": cannot open the " + what + ": " + base::errno_text(error));
     stop_on_end_signal();
     if (!said_waiting && std::chrono::steady_clock::now() - started >= kSayWaitingAfter) {
-      std::fprintf(stderr, "affinity: waiting for a reader on %s\n", path.c_str());
+      std::fprintf(stderr, "affinity: waiting for a reader on %s\n", shown_text(path).c_str());
       said_waiting = true;
     }
     ::poll(nullptr, 0, kReaderPollMs);

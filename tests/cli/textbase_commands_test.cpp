@@ -54,7 +54,8 @@ TEST(TextbaseCommands, OutputThatCannotBeWrittenFails) {
       {"check with faults", [&] { return cli::textbase_check_command(damaged.path().string()); }},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ("standard output: cannot be written", failure_with_full_output(c.command)) << c.name;
+    EXPECT_EQ("standard output: cannot be written: No space left on device", failure_with_full_output(c.command))
+        << c.name;
   }
 }
 

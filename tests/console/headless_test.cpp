@@ -65,7 +65,7 @@ TEST(KeyScriptTest, BadTokensNameTheOptionTheTokenNumberAndText) {
       {"ESC@0", "--keys: token 1 \"ESC@0\": expected KEY@N with N a poll number from 1"},
       {"e x@", "--keys: token 2 \"x@\": expected KEY@N with N a poll number from 1"},
       {"ESC@2x", "--keys: token 1 \"ESC@2x\": expected KEY@N with N a poll number from 1"},
-      {"\x01", "--keys: token 1 \"\x01\": unknown key"},
+      {"\x01", "--keys: token 1 \"\\u0001\": unknown key"},  // written out, as every control character
       {"\xE2\x98\xBA", "--keys: token 1 \"\xE2\x98\xBA\": unknown key"},  // the glyph of code 1
       // A blocking read that meets a key pressed while printing.
       {"ENTER ESC@3", "--keys: token 2 \"ESC@3\": a key pressed while printing, but the report waits for a key here"},
