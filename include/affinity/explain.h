@@ -17,6 +17,7 @@ namespace affinity {
 // `textbase_dir`, each lookup says whether the folder's base holds the key and
 // how many lines its passage has; without it no file is read. A record without
 // a word dictionary takes the folder's WORDS.TXT. Throws InputError.
+// A folder the report would refuse (a damaged base) is refused the same way.
 
 // As text for people: lines of at most 80 columns, UTF-8, each ended by a line feed.
 std::string explanation_text(const HandOffRecord& record, std::string_view today,

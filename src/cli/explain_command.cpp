@@ -18,7 +18,7 @@ namespace {
 
 struct ExplainArguments {
   std::string record_path;
-  std::optional<std::string> textbase_dir;  // none: no lookups are checked
+  std::optional<std::string> textbase_dir;  // none: the report's own, as report takes it
   std::optional<std::string> today;         // MM-DD-YYYY
   bool json = false;
 };
@@ -35,6 +35,8 @@ int explain_command(const ExplainArguments& arguments) {
       throw affinity::InputError(*arguments.textbase_dir + ": not a folder");
     }
     dir = *arguments.textbase_dir;
+  } else {
+    dir = own_textbase_dir();  // none there: no lookups are checked
   }
   const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
   write_standard_output(
@@ -53,7 +55,8 @@ CommandRun define_explain(CLI::App& command) {
   command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON)")->required()->type_name("FILE");
   command.add_option("--textbase", arguments->textbase_dir,
                      "folder of text bases: say whether each key is found and its lines")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->default_str(own_textbase_dir().value_or(install_textbase_dir()).string());
   command.add_option("--today", arguments->today, "the date ages are computed from, MM-DD-YYYY (default: today)")
       ->type_name("DATE");
   command.add_flag("--json", arguments->json, "JSON instead of text (members in docs/explain.md)");

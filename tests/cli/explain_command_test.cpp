@@ -1,9 +1,13 @@
 // `affinity explain` and `affinity textbase keys` as a user runs them.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,10 +122,54 @@ TEST(ExplainCommand, JsonHasTheDocumentedMembers) {
   EXPECT_EQ("H2P2", heading["key"]);
   EXPECT_EQ(true, heading["found"]);
 
-  // Without a text base, no lookup says whether it was found.
-  const auto bare = run_affinity({"explain", sample_record().string(), "--today", kToday, "--json"});
+  // Without a text base (the program copied alone, away from its own), no
+  // lookup says whether it was found.
+  TempDir alone;
+  std::filesystem::copy_file(AFFINITY_EXE, alone / "affinity");
+  const auto bare = testing_support::run_program((alone / "affinity").string(),
+                                                 {"explain", sample_record().string(), "--today", kToday, "--json"});
   ASSERT_EQ(0, bare.status) << bare.err;
   EXPECT_FALSE(Json::parse(bare.out)["chapters"][0]["keys"][0].contains("found"));
+}
+
+// Without --textbase explain looks keys up in the text base the report takes
+// without it; a folder the report refuses, explain refuses with its message.
+TEST(ExplainCommand, TakesTheReportsTextBaseAndRefusesWhatTheReportRefuses) {
+  const auto given = run_affinity({"explain", sample_record().string(), "--today", kToday, "--textbase",
+                                   sample_textbase().string()});
+  const auto by_default = run_affinity({"explain", sample_record().string(), "--today", kToday});
+  ASSERT_EQ(0, by_default.status) << by_default.err;
+  EXPECT_EQ(given.out, by_default.out);
+
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+  };
+  const Case kCases[] = {
+      {"a FIFO for an index's text",
+       [](const std::filesystem::path& base) {
+         std::filesystem::remove(base / "2P1.NTX");
+         ASSERT_EQ(0, ::mkfifo((base / "2P1.NTX").c_str(), 0600));
+       }},
+      {"a missing index", [](const std::filesystem::path& base) { std::filesystem::remove(base / "2P2.INX"); }},
+      {"a missing dictionary", [](const std::filesystem::path& base) { std::filesystem::remove(base / "WORDS.TXT"); }},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const std::filesystem::path base = dir / "tb";
+    std::filesystem::copy(sample_textbase(), base);
+    c.damage(base);
+    const auto report = run_affinity({"report", sample_record().string(), "--textbase", base.string(), "--keys", "END"});
+    ASSERT_EQ(2, report.status) << c.name << ": " << report.err;
+    for (const bool json : {false, true}) {
+      std::vector<std::string> args = {"explain", sample_record().string(), "--textbase", base.string()};
+      if (json) args.push_back("--json");
+      const auto r = run_affinity(args);
+      EXPECT_EQ(2, r.status) << c.name;
+      EXPECT_EQ(report.err, r.err) << c.name;
+      EXPECT_EQ("", r.out) << c.name;
+    }
+  }
 }
 
 TEST(ExplainCommand, BadInputIsOneLineAndStatus2) {
