@@ -38,6 +38,11 @@ void introduction(report::ReportRun& run) {
 void check_report_settings(const HandOffRecord& record, std::string_view file_label) {
   const std::string label(file_label);
   const std::string& device = record.output_device;
+  // A record without the member holds its empty value.
+  if (device.empty()) {
+    throw InputError(label + ": output_device: missing or empty; put \"S\" to show the report on the screen, " +
+                     "\"P\" to print it (--printer names where), or \"F\" for the status line only");
+  }
   if (device != "S" && device != "P" && device != "F") {
     throw InputError(label + ": output_device: \"" + base::cp437_to_utf8(device) + "\" is not \"S\", \"P\" or \"F\"");
   }

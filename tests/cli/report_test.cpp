@@ -337,8 +337,8 @@ TEST(ReportErrors, OnlyTheReportAsksForTheOutputDevice) {
 
   const auto report = run_affinity({"report", path, "--keys", "END", "--today", kToday});
   EXPECT_EQ(2, report.status);
-  // Left out, it takes its empty value, which the report refuses.
-  EXPECT_EQ("affinity: " + path + ": output_device: \"\" is not \"S\", \"P\" or \"F\"\n", report.err);
+  // Left out, it takes its empty value, which the report refuses, saying what to put.
+  EXPECT_EQ("affinity: " + path + ": output_device: missing or empty; put \"S\" to show the report on the screen, \"P\" to print it (--printer names where), or \"F\" for the status line only\n", report.err);
   EXPECT_EQ(record.dump(2), read_file(path));
 }
 

@@ -103,7 +103,7 @@ TEST(RecordSettings, ThatTheReportCannotPrintAreInputErrorsBeforeAnythingIsShown
       {{{"output_device", "S"}, {"top_margin", "1001"}}, "top_margin: \"1001\" is more than 1000 lines"},
       {{{"output_device", "X"}}, "output_device: \"X\" is not \"S\", \"P\" or \"F\""},
       {{{"output_device", "s"}}, "output_device: \"s\" is not \"S\", \"P\" or \"F\""},
-      {{{"output_device", ""}}, "output_device: \"\" is not \"S\", \"P\" or \"F\""},
+      {{{"output_device", ""}}, "output_device: missing or empty; put \"S\" to show the report on the screen, \"P\" to print it (--printer names where), or \"F\" for the status line only"},
   };
   for (const Case& c : kCases) {
     TempDir dir;
