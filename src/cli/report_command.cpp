@@ -149,7 +149,13 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
 std::optional<printing::PrintRequest> checked_print_request(const ReportArguments& arguments,
                                                             const affinity::HandOffRecord& record,
                                                             const std::string& today) {
-  if (record.output_device != "P") return std::nullopt;
+  if (record.output_device != "P") {
+    if (arguments.printer_path)
+      print_message("warning: --printer " + *arguments.printer_path + ": " + arguments.record_path +
+                    "'s output_device is \"" + affinity::cp437_to_utf8(record.output_device) +
+                    "\", not \"P\": nothing is printed");
+    return std::nullopt;
+  }
   if (!arguments.printer_path) {
     throw affinity::InputError(arguments.record_path +
                                ": output_device is \"P\": --printer names where the printout goes");

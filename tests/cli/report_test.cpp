@@ -252,6 +252,22 @@ TEST(ReportPrinted, PrinterDashIsStandardOutput) {
 // Targets that cannot be used are refused before anything is shown, with the
 // record untouched, and a printer file keeps what it held when the run is
 // refused for any reason.
+// --printer with a record that shows the report on the screen: the run goes
+// on as the record says, with one line that nothing is printed.
+TEST(ReportPrinted, APrinterForARecordThatDoesNotPrintIsOneWarning) {
+  for (const char* device : {"S", "F"}) {
+    TempDir dir;
+    const std::string path = sample_record_with(dir, {{"output_device", device}});
+    const std::string target = (dir / "x.pdf").string();
+    const auto r = run_affinity({"report", path, "--printer", target, "--keys", "END", "--today", kToday});
+    EXPECT_EQ(0, r.status) << device << ": " << r.err;
+    EXPECT_EQ("affinity: warning: --printer " + target + ": " + path + "'s output_device is \"" + device +
+                  "\", not \"P\": nothing is printed\n",
+              r.err);
+    EXPECT_FALSE(std::filesystem::exists(target)) << device;
+  }
+}
+
 TEST(ReportErrors, UnusableTargetsAreRefusedBeforeTheReport) {
   TempDir dir;
   std::filesystem::create_directory(dir / "folder");
