@@ -262,6 +262,9 @@ void hand_back(const affinity::RecordDocument& document, const ReportArguments& 
 }
 
 int report_command(const ReportArguments& arguments) {
+  // Checked here rather than by the parser, whose help would list it as "Needs:".
+  if (arguments.screen_log_attributes && !arguments.screen_log_path)
+    throw affinity::InputError("--screen-log-attributes requires --screen-log (see 'affinity report --help')");
   if (arguments.out_path == "-" && arguments.printer_path == "-")
     throw affinity::InputError("--out - and --printer - cannot both write to standard output");
   // A reader that goes away is a write error (EPIPE) of the target it read.
@@ -328,12 +331,10 @@ CommandRun define_report(CLI::App& command) {
       ->capture_default_str();
   command.add_option("--keys", a.keys_script, "headless run: key tokens instead of the terminal (see below)")
       ->type_name("SCRIPT");
-  auto* screen_log = command.add_option("--screen-log", a.screen_log_path,
-                                        "append the screen to FILE at each key wait and at the end")
-                         ->type_name("FILE");
+  command.add_option("--screen-log", a.screen_log_path, "append the screen to FILE at each key wait and at the end")
+      ->type_name("FILE");
   command.add_flag("--screen-log-attributes", a.screen_log_attributes,
-                   "with --screen-log: add every cell's colour attribute")
-      ->needs(screen_log);
+                   "with --screen-log: add every cell's colour attribute");
   command.add_option("--today", a.today, "the date ages are computed from, MM-DD-YYYY (default: today)")
       ->type_name("DATE");
   command.add_flag("--warn-missing", a.warn_missing,

@@ -70,8 +70,13 @@ std::optional<std::string> unknown_command(const CLI::App& app, int argc, char**
     const std::vector<std::string> names = command_names(*level);
     if (names.empty()) return std::nullopt;
     if (std::find(names.begin(), names.end(), word) == names.end()) {
-      return "unknown command '" + word + "' (the nearest is '" + nearest_name(word, names) + "'; see 'affinity" +
-             path + " --help')";
+      const std::string near = nearest_name(word, names);
+      std::string commands;
+      for (const std::string& name : names) commands += (commands.empty() ? "" : ", ") + name;
+      // A slip of a letter or two names its command; a word farther off, the list.
+      return "unknown command '" + word + "' (" +
+             (edits(word, near) * 3 <= near.size() ? "the nearest is '" + near + "'" : "the commands are " + commands) +
+             "; see 'affinity" + path + " --help')";
     }
     level = level->get_subcommand(word);
     path += " " + word;
@@ -92,7 +97,11 @@ std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
     level = next;
   }
   std::string what = error.what();
-  if (what == "A subcommand is required") {
+  // "--today: At Most 1 required but received 2": an option given twice.
+  if (const std::size_t at = what.find(": At Most 1 required but received "); at != std::string::npos) {
+    what = what.substr(0, at) + " is given " + what.substr(at + 34) + " times; give it once";
+  }
+    if (what == "A subcommand is required") {
     what = "a command is needed:";
     const std::vector<std::string> names = command_names(*level);
     for (std::size_t i = 0; i < names.size(); ++i) what += (i ? ", " : " ") + names[i];

@@ -24,6 +24,14 @@ TEST(Usage, ErrorsAreOneLineWithTheHelpToSee) {
       {{"porfile"}, "affinity: unknown command 'porfile' (the nearest is 'profile'; see 'affinity --help')"},
       {{"textbase", "bulid", "a", "b"},
        "affinity: unknown command 'bulid' (the nearest is 'build'; see 'affinity textbase --help')"},
+      {{"bogus"},
+       "affinity: unknown command 'bogus' (the commands are report, profile, explain, textbase; see 'affinity --help')"},
+      {{"textbase", "xyz"},
+       "affinity: unknown command 'xyz' (the commands are build, dump, check, keys; see 'affinity textbase --help')"},
+      {{"report", "r.json", "--today", "01-01-2000", "--today", "01-02-2000"},
+       "affinity: --today is given 2 times; give it once (see 'affinity report --help')"},
+      {{"report", "r.json", "--screen-log-attributes"},
+       "affinity: --screen-log-attributes requires --screen-log (see 'affinity report --help')"},
       {{}, "affinity: a command is needed: report, profile, explain, textbase (see 'affinity --help')"},
       {{"report"}, "affinity: RECORD is required (see 'affinity report --help')"},
       {{"report", "r.json", "--bogus"},
@@ -50,6 +58,7 @@ TEST(Usage, ReportHelpNamesTypesDefaultsKeysAndExitStatuses) {
                            "KEY@N", "Exit status:"}) {
     EXPECT_NE(std::string::npos, r.out.find(part)) << part;
   }
+  EXPECT_EQ(std::string::npos, r.out.find("Needs:")) << r.out;
   const std::string last = "128+N  signal N ended the run (the terminal is restored, RECORD left untouched)\n";
   EXPECT_EQ(last, r.out.substr(r.out.size() - std::min(r.out.size(), last.size())));
 }
