@@ -12,7 +12,7 @@ Keys on the screen:
 
 Key script (--keys): tokens separated by blanks or commas, each one keystroke:
   PGUP PGDN END HOME UP DOWN LEFT RIGHT INS DEL CTRL-END ENTER ESC F1 ... F10,
-  ALT-X (a key without a code), or one printable character (e, E, x).
+  F11, F12 and ALT-X (keys without a code), or one printable character (e, E, x).
   KEY@N is pressed while printing: the N-th stop-key poll, or a later one, sees it.
 
 Exit status:

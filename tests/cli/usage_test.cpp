@@ -55,7 +55,8 @@ TEST(Usage, ReportHelpNamesTypesDefaultsKeysAndExitStatuses) {
   for (const char* part : {"RECORD FILE", "--textbase DIR=" AFFINITY_BINARY_DIR "/textbase", "--out FILE",
                            "--printer TARGET", "--printer-line-end END:{crlf,lf}=crlf", "--keys SCRIPT",
                            "--screen-log FILE", "--today DATE", "Keys on the screen:", "PGUP PGDN END HOME",
-                           "KEY@N", "Exit status:"}) {
+                           "KEY@N", "F1 ... F10,\n  F11, F12 and ALT-X (keys without a code)",
+                           "Exit status:"}) {
     EXPECT_NE(std::string::npos, r.out.find(part)) << part;
   }
   EXPECT_EQ(std::string::npos, r.out.find("Needs:")) << r.out;
