@@ -43,7 +43,7 @@ CommandRun define_textbase_check(CLI::App& command);
 CommandRun define_textbase_keys(CLI::App& command);
 
 // The text base commands themselves, with their arguments.
-int textbase_build_command(const std::string& source_dir, const std::string& out_dir);
+int textbase_build_command(const std::string& source_dir, const std::string& out_dir, bool strict = false);
 int textbase_dump_command(const std::string& dir, const std::string& base);
 int textbase_check_command(const std::string& dir, bool strict = false);
 int textbase_keys_command(const std::optional<std::string>& base);

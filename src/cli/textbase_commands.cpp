@@ -11,11 +11,28 @@
 namespace affinity::cli {
 
 // The warnings on standard error, the summary on standard output.
-int textbase_build_command(const std::string& source_dir, const std::string& out_dir) {
+// Then, as check gives them, each key the report can ask for that the new
+// bases lack: a warning, or with `strict` a fault and status 1.
+int textbase_build_command(const std::string& source_dir, const std::string& out_dir, bool strict) {
   const affinity::TextBaseBuild build = affinity::build_text_bases(source_dir, out_dir);
   for (const std::string& warning : build.warnings) print_error_line(warning);
+  const affinity::TextBaseCheck check = affinity::check_text_bases(out_dir, strict);
+  // A partial build (a source left out) is said above; only --strict fails it.
+  if (strict)
+    for (const std::string& fault : check.faults) print_error_line(fault);
+  // The build has said what else check warns of (lines the screen cuts,
+  // placeholders). Sources far from complete give the first keys and a count.
+  constexpr std::size_t kKeysSaid = 10;
+  std::size_t lacking = 0;
+  for (const std::string& warning : check.warnings)
+    if (warning.find(": warning: no passage \"") != std::string::npos && ++lacking <= kKeysSaid)
+      print_error_line(warning);
+  if (lacking > kKeysSaid)
+    print_error_line(out_dir + ": warning: " + std::to_string(lacking - kKeysSaid) +
+                     " more keys the report can look up are lacking ('affinity textbase check " + out_dir +
+                     "' lists them)");
   write_standard_output(build.summary + "\n", true);
-  return 0;
+  return strict && !check.faults.empty() ? 1 : 0;
 }
 
 // What can be decoded on standard output; a damaged base's faults on
@@ -47,13 +64,18 @@ int textbase_keys_command(const std::optional<std::string>& base_name) {
 CommandRun define_textbase_build(CLI::App& command) {
   struct Arguments {
     std::string source_dir, out_dir;
+    bool strict = false;
   };
   auto arguments = std::make_shared<Arguments>();
   command.add_option("SRC_DIR", arguments->source_dir, "folder of <base>.txt sources")->required()->type_name("DIR");
   command.add_option("OUT_DIR", arguments->out_dir, "folder to write the text bases to")
       ->required()
       ->type_name("DIR");
-  return [arguments](const ProgramCall&) { return textbase_build_command(arguments->source_dir, arguments->out_dir); };
+  command.add_flag("--strict", arguments->strict,
+                   "a key the report can look up that the new bases lack is a fault: status 1");
+  return [arguments](const ProgramCall&) {
+    return textbase_build_command(arguments->source_dir, arguments->out_dir, arguments->strict);
+  };
 }
 
 CommandRun define_textbase_dump(CLI::App& command) {

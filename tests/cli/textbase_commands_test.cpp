@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "affinity/errors.h"
@@ -69,6 +70,46 @@ void copy_sample_sources(const std::filesystem::path& dir, const std::string& na
     std::string text = testing_support::read_file(item.path());
     if (item.path().filename() == name) text = change(text);
     testing_support::write_file(dir / item.path().filename(), text);
+  }
+}
+
+// A build of sources that lack a key the report asks for says so as check
+// does: a warning, or with --strict a fault and status 1; the sample's
+// sources build without a word on standard error.
+TEST(TextbaseBuildCommand, SaysWhichKeysTheReportAsksForTheBasesLack) {
+  testing_support::TempDir dir;
+  copy_sample_sources(dir / "src", "2P2.txt", [](std::string text) {
+    const std::size_t from = text.find("@22ERR\n");
+    const std::size_t to = text.find("\n@", from + 1);
+    EXPECT_NE(std::string::npos, from);
+    return text.erase(from, to + 1 - from);
+  });
+  struct Case {
+    const char* name;
+    std::string sources;
+    bool strict;
+    int status;
+    std::string err;
+  };
+  const std::string lacks = "2P2.INX: %sno passage \"22ERR\" (chapter 2P2, first person's passage, no letter (\"ERR\"))\n";
+  const std::string samples = (std::filesystem::path(AFFINITY_SOURCE_DIR) / "samples" / "textbase").string();
+  const Case kCases[] = {
+      {"a key lacking", (dir / "src").string(), false, 0, "warning: "},
+      {"a key lacking, strict", (dir / "src").string(), true, 1, ""},
+      {"the sample", samples, false, 0, "-"},
+      {"the sample, strict", samples, true, 0, "-"},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    const std::string out = (dir / ("out" + std::to_string(++n))).string();
+    std::vector<std::string> args = {"textbase", "build", c.sources, out};
+    if (c.strict) args.push_back("--strict");
+    const auto r = testing_support::run_affinity(args);
+    EXPECT_EQ(c.status, r.status) << c.name << ": " << r.err;
+    char line[200];
+    std::snprintf(line, sizeof line, lacks.c_str(), c.err.c_str());
+    EXPECT_EQ(c.err == "-" ? "" : out + "/" + line, r.err) << c.name;
+    EXPECT_NE(std::string::npos, r.out.find(" bases, ")) << c.name << ": " << r.out;
   }
 }
 

@@ -215,9 +215,13 @@ TEST(TextBaseTools, MisnamedSourcesSummariesAndDamagedDumps) {
   ASSERT_EQ(0, result.status) << result.err;
   const std::string kNotReport = ": warning: not a text base of the report (6P1A, 2P2, 2P1, 2P4A, 2P6, 3P2A, 3P3): "
                                  "built, but never read\n";
-  EXPECT_EQ((sources / "2P4.txt").string() + kNotReport + (sources / "9X9.txt").string() + kNotReport +
-                sources.path().string() + ": warning: no 2P4A.txt: the report's base 2P4A is not built\n",
-            result.err);
+  // Then the first keys the bases lack, and how many more.
+  const std::string said = (sources / "2P4.txt").string() + kNotReport + (sources / "9X9.txt").string() + kNotReport +
+                           sources.path().string() + ": warning: no 2P4A.txt: the report's base 2P4A is not built\n";
+  EXPECT_EQ(said, result.err.substr(0, said.size()));
+  EXPECT_EQ(10, std::count(result.err.begin(), result.err.end(), '\n') - 3 - 1) << result.err;
+  EXPECT_NE(std::string::npos, result.err.find(out.path().string() + ": warning: ")) << result.err;
+  EXPECT_NE(std::string::npos, result.err.find(" more keys the report can look up are lacking")) << result.err;
   const std::string words = read_file(out / "WORDS.TXT");
   const auto entries = std::count(words.begin(), words.end(), '\n');
   EXPECT_EQ("8 bases, 14 passages, " + std::to_string(entries) + " dictionary entries\n", result.out);
