@@ -43,6 +43,9 @@ struct TextBaseCheck {
   // passages under keys it never looks up, lines the screen cuts or whose
   // placeholders stay as written.
   std::vector<std::string> warnings;
+  // Of those, the lines naming a key the report can ask for that a base
+  // lacks, as they stand among the faults or the warnings.
+  std::vector<std::string> lacking_keys;
   std::string summary;  // "7 bases, 499 passages, 1,231 dictionary entries", then ", 3 faults" if any
 };
 

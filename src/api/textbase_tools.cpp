@@ -22,7 +22,7 @@ namespace {
 // a warning), and a passage no profile leads to (a warning). A base whose
 // index is missing is a fault of the check already.
 void check_coverage(const std::filesystem::path& dir, bool strict, std::vector<std::string>& faults,
-                    std::vector<std::string>& warnings) {
+                    std::vector<std::string>& warnings, std::vector<std::string>& lacking) {
   textbase::TextBase text_base(dir);
   for (const chapters::BaseKeys& base : chapters::reachable_keys()) {
     const std::filesystem::path index_path = dir / (base.text_base_name + ".INX");
@@ -38,6 +38,7 @@ void check_coverage(const std::filesystem::path& dir, bool strict, std::vector<s
       const std::string line = index_path.string() + ": " + (strict ? "" : "warning: ") + "no passage \"" +
                                base::cp437_to_utf8(key.key) + "\" (" + base::cp437_to_utf8(key.when) + ")";
       (strict ? faults : warnings).push_back(line);
+      lacking.push_back(line);
     }
     const auto& entries = text_base.index().entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -148,7 +149,7 @@ TextBaseCheck check_text_bases(const std::filesystem::path& dir, bool strict) {
   }
 
   std::vector<std::string>& warnings = check.warnings;
-  check_coverage(dir, strict, faults, warnings);
+  check_coverage(dir, strict, faults, warnings, check.lacking_keys);
   if (have_dictionary) {
     for (const std::string& stem : stems) {
       // Only a sound base is decoded.

@@ -23,10 +23,8 @@ int textbase_build_command(const std::string& source_dir, const std::string& out
   // The build has said what else check warns of (lines the screen cuts,
   // placeholders). Sources far from complete give the first keys and a count.
   constexpr std::size_t kKeysSaid = 10;
-  std::size_t lacking = 0;
-  for (const std::string& warning : check.warnings)
-    if (warning.find(": warning: no passage \"") != std::string::npos && ++lacking <= kKeysSaid)
-      print_error_line(warning);
+  const std::size_t lacking = strict ? 0 : check.lacking_keys.size();
+  for (std::size_t i = 0; i < lacking && i < kKeysSaid; ++i) print_error_line(check.lacking_keys[i]);
   if (lacking > kKeysSaid)
     print_error_line(out_dir + ": warning: " + std::to_string(lacking - kKeysSaid) +
                      " more keys the report can look up are lacking ('affinity textbase check " + out_dir +
