@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -31,17 +30,6 @@ ProgramResult build(const fs::path& out, bool as_nobody) {
   if (!as_nobody) return testing_support::run_affinity({"textbase", "build", kSources.string(), out.string()});
   return testing_support::run_affinity_as_nobody(
       {"textbase", "build", testing_support::readable_by_nobody(kSources).string(), out.string()});
-}
-
-// Every entry of the folder with its bytes (a link as "-> target").
-std::map<std::string, std::string> folder_content(const fs::path& dir) {
-  std::map<std::string, std::string> content;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    content[name] = fs::is_symlink(entry.symlink_status()) ? "-> " + fs::read_symlink(entry.path()).string()
-                                                           : read_file(entry.path());
-  }
-  return content;
 }
 
 TEST(TextBaseBuildFaults, PlantedLinksAndFoldersPartlyTheUsers) {
@@ -86,7 +74,7 @@ TEST(TextBaseBuildFaults, PlantedLinksAndFoldersPartlyTheUsers) {
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
     c.setup(dir.path());
-    const auto before = folder_content(dir / "out");
+    const auto before = testing_support::folder_content(dir / "out");
     const std::string victim = fs::exists(dir / "victim") ? read_file(dir / "victim") : "";
     const ProgramResult r = build(dir / "out", c.as_nobody);
     std::string want_err = c.want_err;
@@ -95,11 +83,11 @@ TEST(TextBaseBuildFaults, PlantedLinksAndFoldersPartlyTheUsers) {
     if (c.want_status == 0) {
       // The planted links lead nowhere the build wrote.
       EXPECT_EQ(victim, read_file(dir / "victim")) << c.name;
-      const auto after = folder_content(dir / "out");
+      const auto after = testing_support::folder_content(dir / "out");
       EXPECT_EQ(before.size(), after.size()) << c.name << ": files left beside the bases";
     } else {
       EXPECT_NE(std::string::npos, r.err.find(want_err + "\n")) << c.name << ": " << r.err;
-      EXPECT_EQ(before, folder_content(dir / "out")) << c.name << ": the folder was changed";
+      EXPECT_EQ(before, testing_support::folder_content(dir / "out")) << c.name << ": the folder was changed";
     }
   }
 }

@@ -13,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -157,14 +156,6 @@ TEST(OutputLinks, APlantedLinkIsNotFollowedAndTheUsersOwnLinkIsFollowedByTheSyst
   }
 }
 
-// Every file of the folder with its bytes.
-std::vector<std::pair<std::string, std::string>> folder_bytes(const fs::path& dir) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files.emplace_back(entry.path().filename(), read_file(entry.path()));
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // An output that reaches a file the run reads is a usage error before
 // anything is shown: the text base and the record stay as they were.
 TEST(OutputsThatAreInputs, AreUsageErrorsAndTheTextBaseStaysAsItWas) {
@@ -195,7 +186,7 @@ TEST(OutputsThatAreInputs, AreUsageErrorsAndTheTextBaseStaysAsItWas) {
     for (const auto& entry : fs::directory_iterator(testing_support::sample_textbase()))
       fs::copy_file(entry.path(), dir / "tb" / entry.path().filename());
     fs::create_symlink(dir / "tb/WORDS.TXT", dir / "words.link");
-    const auto base_before = folder_bytes(dir / "tb");
+    const auto base_before = testing_support::folder_content(dir / "tb");
     const std::string before = read_file(record);
     std::vector<std::string> args = {"report", record, "--textbase", (dir / "tb").string()};
     for (std::string arg : c.args) {
@@ -209,7 +200,7 @@ TEST(OutputsThatAreInputs, AreUsageErrorsAndTheTextBaseStaysAsItWas) {
     EXPECT_EQ(c.want_status, r.status) << c.args.back() << ": " << r.err;
     if (c.want_status == 0) continue;
     EXPECT_EQ("affinity: " + want_err + "\n", r.err);
-    EXPECT_TRUE(base_before == folder_bytes(dir / "tb")) << want_err << ": the text base was changed";
+    EXPECT_TRUE(base_before == testing_support::folder_content(dir / "tb")) << want_err << ": the text base was changed";
     EXPECT_EQ(before, read_file(record)) << want_err;
     EXPECT_FALSE(fs::exists(dir / "p.out")) << want_err << ": the printer was opened";
   }

@@ -22,6 +22,17 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::map<std::string, std::string> folder_content(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> content;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    content[name] = std::filesystem::is_symlink(entry.symlink_status())
+                        ? "-> " + std::filesystem::read_symlink(entry.path()).string()
+                        : read_file(entry.path());
+  }
+  return content;
+}
+
 void write_file(const std::filesystem::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ pid_t start_affinity(const std::vector<std::string>& args, int out_fd, const std
 int wait_for_exit(pid_t pid);
 
 std::string read_file(const std::filesystem::path& path);
+
+// Every entry of the folder by name, with its bytes (a link as "-> target"),
+// to tell whether a run changed anything there.
+std::map<std::string, std::string> folder_content(const std::filesystem::path& dir);
 void write_file(const std::filesystem::path& path, const std::string& content);
 
 // A fresh folder under the system's temporary folder, removed with the object.
