@@ -27,7 +27,7 @@ namespace chapter_testing {
 
 using Keys = std::vector<std::string>;
 
-struct ChapterRun : output_testing::RunFixture {
+struct ChapterRun : report_testing::RunFixture {
   explicit ChapterRun(const Persons& persons, const std::string& device = "F")
       : RunFixture(device, kSampleBase) {
     record.top_margin = "0";

@@ -100,7 +100,7 @@ std::vector<std::string> lookups_of(const chapters::Explanation& e) {
 
 // The keys the whole report looks up for the record, on the "F" device.
 std::vector<std::string> report_lookups(const HandOffRecord& generated) {
-  output_testing::RunFixture f("F", kSampleBase);
+  report_testing::RunFixture f("F", kSampleBase);
   f.record = generated;
   f.record.word_dictionary = textbase::load_dictionary(kSampleBase + "/WORDS.TXT");
   std::vector<std::string> trace;

@@ -12,12 +12,10 @@ namespace affinity {
 
 namespace {
 
-using output_testing::RunFixture;
+using report_testing::at_column;
+using report_testing::RunFixture;
 using Lines = std::vector<std::string>;
 
-std::string at_column(const std::string& text, int column) {
-  return std::string(static_cast<std::size_t>(column - 1), ' ') + text;
-}
 
 void fill_persons(HandOffRecord& record) {
   record.birth_dates = {"01-19-1973", "03-10-1968"};

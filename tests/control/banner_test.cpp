@@ -11,7 +11,7 @@ namespace affinity {
 
 namespace {
 
-using output_testing::RunFixture;
+using report_testing::RunFixture;
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
@@ -78,8 +78,8 @@ TEST(Banner, ScreenTitleInTheHeadingColourThenThePrompt) {
   const ScreenModel& screen = f.backend.screens[0];
   // Rows: 2 blank, 3 blanks for the corner fill, 4 the top rule, 5 the title.
   EXPECT_EQ(blanks(25) + "A F F I N I T Y", RunFixture::text_row(screen, 5));
-  EXPECT_EQ(output_testing::kHeadingColour, screen.at(5, 32).attr);
-  EXPECT_EQ(output_testing::kTextColour, screen.at(9, 32).attr);
+  EXPECT_EQ(report_testing::kHeadingColour, screen.at(5, 32).attr);
+  EXPECT_EQ(report_testing::kTextColour, screen.at(9, 32).attr);
   EXPECT_EQ(blanks(2 + 1 + 25) + "JOHN SMITH", RunFixture::text_row(screen, 13));
   EXPECT_EQ(0, f.record.abandoned);
 }

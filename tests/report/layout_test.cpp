@@ -13,12 +13,10 @@ namespace affinity {
 
 namespace {
 
-using output_testing::RunFixture;
+using report_testing::at_column;
+using report_testing::RunFixture;
 using Lines = std::vector<std::string>;
 
-std::string at_column(const std::string& text, int column) {
-  return std::string(static_cast<std::size_t>(column - 1), ' ') + text;
-}
 Lines empties(int count) { return Lines(static_cast<std::size_t>(count), ""); }
 Lines operator+(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -40,10 +38,10 @@ TEST(Layout, PersonHeadingOnTheScreen) {
   EXPECT_EQ("", fx.text_row(13));
   EXPECT_EQ("      JOHN:", fx.text_row(14));
   EXPECT_EQ("", fx.text_row(15));
-  EXPECT_EQ(output_testing::kHeadingColour, fx.console.model().at(14, 13).attr);
+  EXPECT_EQ(report_testing::kHeadingColour, fx.console.model().at(14, 13).attr);
   const Lines entries = fx.entries();
   EXPECT_EQ((Lines{"", "", "@      JOHN:", ""}), Lines(entries.begin() + 10, entries.end()));
-  EXPECT_EQ(output_testing::kTextColour, fx.run.screen.current_colour);
+  EXPECT_EQ(report_testing::kTextColour, fx.run.screen.current_colour);
   EXPECT_EQ(0, fx.run.passage.highlight_mode);
   EXPECT_EQ(16, fx.run.screen.current_row);
   EXPECT_EQ(7, fx.run.screen.current_column);
@@ -157,7 +155,7 @@ TEST(Layout, TextLinesByDevice) {
     EXPECT_EQ(c.printed, fx.printed_lines()) << name;
     EXPECT_EQ(0, fx.run.passage.highlight_mode) << name << ": a text line ends the highlight";
     if (c.device == std::string("S")) {
-      EXPECT_EQ(c.highlight_mode ? output_testing::kHeadingColour : output_testing::kTextColour,
+      EXPECT_EQ(c.highlight_mode ? report_testing::kHeadingColour : report_testing::kTextColour,
                 fx.console.model().at(2, 7).attr)
           << name;
     }
@@ -197,9 +195,9 @@ TEST(Layout, TitledBlockOnTheScreen) {
   RunFixture fx("S");
   report::titled_block(fx.run, "P E R S O N A L   D A T A");
   EXPECT_EQ("P E R S O N A L   D A T A", fx.text_row(2));
-  EXPECT_EQ(output_testing::kHeadingColour, fx.console.model().at(2, 7).attr);
+  EXPECT_EQ(report_testing::kHeadingColour, fx.console.model().at(2, 7).attr);
   EXPECT_EQ((Lines{"@P E R S O N A L   D A T A", "", ""}), fx.entries());
-  EXPECT_EQ(output_testing::kTextColour, fx.run.screen.current_colour);
+  EXPECT_EQ(report_testing::kTextColour, fx.run.screen.current_colour);
   EXPECT_EQ(3, fx.run.screen.screen_line_count);
 }
 

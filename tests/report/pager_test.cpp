@@ -13,7 +13,7 @@ namespace affinity {
 
 namespace {
 
-using output_testing::RunFixture;
+using report_testing::RunFixture;
 namespace key = key;
 
 const std::string kMorePgdn = " Press END to exit or PGDN for more... ";
@@ -63,8 +63,8 @@ TEST(Pager, TwentyOneLinesThenThePromptThenAClearedPage) {
   const ScreenModel& at_prompt = fx.backend.screens[0];
   for (int r = 2; r <= 22; ++r) EXPECT_EQ("line " + std::to_string(r - 1), RunFixture::text_row(at_prompt, r));
   EXPECT_EQ(kMorePgdn, prompt_at(at_prompt, 20, kMorePgdn.size()));
-  EXPECT_EQ(output_testing::kPromptColour, at_prompt.at(24, 20).attr);
-  EXPECT_EQ(output_testing::kTextColour, at_prompt.at(2, 7).attr);
+  EXPECT_EQ(report_testing::kPromptColour, at_prompt.at(24, 20).attr);
+  EXPECT_EQ(report_testing::kTextColour, at_prompt.at(2, 7).attr);
   EXPECT_EQ(1, fx.backend.bells) << "PgUp at the first prompt only rings";
   EXPECT_EQ(at_prompt.row_text(2), fx.backend.screens[1].row_text(2)) << "PgUp left the page as it was";
 
@@ -144,8 +144,8 @@ TEST(Pager, PagingBackAndForthShowsTheStoredPagesAgain) {
   fx.press({key::kPgDn, key::kPgDn,                 // the first two prompts
             key::kPgUp, key::kPgUp, key::kPgUp,     // page 2, page 1, bell
             key::kPgDn, key::kPgDn, key::kPgDn});   // page 2, page 3, go on
-  const int kHeading = output_testing::kHeadingColour;
-  const int kText = output_testing::kTextColour;
+  const int kHeading = report_testing::kHeadingColour;
+  const int kText = report_testing::kTextColour;
   struct Row {
     std::string shown;
     int attr;
@@ -469,7 +469,7 @@ TEST(Pager, TextRowsShowWritesUpToColumn79) {
   };
   for (const Case& c : kCases) {
     RunFixture fx("S");
-    console::draw_frame(fx.console, output_testing::kFrameColour, output_testing::kTextColour);
+    console::draw_frame(fx.console, report_testing::kFrameColour, report_testing::kTextColour);
     report::move_divider(fx.run, 23, 23);
     const ScreenModel before = fx.console.model();
     std::string text(c.length, 'x');
@@ -492,7 +492,7 @@ TEST(Pager, TextRowsShowWritesUpToColumn79) {
 
   // Paging back shows the stored line with the same cut.
   RunFixture fx("S");
-  console::draw_frame(fx.console, output_testing::kFrameColour, output_testing::kTextColour);
+  console::draw_frame(fx.console, report_testing::kFrameColour, report_testing::kTextColour);
   const std::string long_line(100, 'y');
   fx.press({key::kPgDn, key::kPgUp, key::kPgDn, key::kPgDn});
   report::print_text_line(fx.run, LineKind::kPassage, long_line, 6);
@@ -514,14 +514,14 @@ TEST(Pager, MoveDividerDrawsAndRemovesTheDivider) {
 
   report::move_divider(fx.run, 23, 23);
   EXPECT_EQ('\xC7' + std::string(78, '\xC4') + '\xB6', m.row_text(23));
-  for (int c : {1, 2, 79, 80}) EXPECT_EQ(output_testing::kFrameColour, m.at(23, c).attr) << "column " << c;
+  for (int c : {1, 2, 79, 80}) EXPECT_EQ(report_testing::kFrameColour, m.at(23, c).attr) << "column " << c;
   EXPECT_EQ(23, fx.run.screen.divider_row);
 
   report::move_divider(fx.run, 23, 0);
   EXPECT_EQ('\xBA' + std::string(78, ' ') + '\xBA', m.row_text(23));
-  EXPECT_EQ(output_testing::kFrameColour, m.at(23, 1).attr);
-  EXPECT_EQ(output_testing::kTextColour, m.at(23, 2).attr);
-  EXPECT_EQ(output_testing::kFrameColour, m.at(23, 80).attr);
+  EXPECT_EQ(report_testing::kFrameColour, m.at(23, 1).attr);
+  EXPECT_EQ(report_testing::kTextColour, m.at(23, 2).attr);
+  EXPECT_EQ(report_testing::kFrameColour, m.at(23, 80).attr);
   EXPECT_EQ(0, fx.run.screen.divider_row);
 
   EXPECT_EQ(9, fx.run.screen.current_row);
@@ -536,10 +536,10 @@ TEST(Pager, StartValuesOfTheOutputState) {
   fx.run.paper.page_number = 4;
   report::start_output(fx.run);
   const report::ScreenState& s = fx.run.screen;
-  EXPECT_EQ(output_testing::kHeadingColour, s.colours.heading);
-  EXPECT_EQ(output_testing::kFrameColour, s.colours.frame);
-  EXPECT_EQ(output_testing::kPromptColour, s.colours.prompt);
-  EXPECT_EQ(output_testing::kTextColour, s.current_colour);
+  EXPECT_EQ(report_testing::kHeadingColour, s.colours.heading);
+  EXPECT_EQ(report_testing::kFrameColour, s.colours.frame);
+  EXPECT_EQ(report_testing::kPromptColour, s.colours.prompt);
+  EXPECT_EQ(report_testing::kTextColour, s.current_colour);
   EXPECT_EQ("%", RunFixture::written(s.line_buffer.at(0)));
   EXPECT_EQ(0, s.entry_count);
   EXPECT_EQ(0, s.screen_line_count);

@@ -14,7 +14,8 @@ namespace affinity {
 
 namespace {
 
-using output_testing::RunFixture;
+using report_testing::at_column;
+using report_testing::RunFixture;
 namespace key = key;
 using Lines = std::vector<std::string>;
 
@@ -22,9 +23,6 @@ const std::string kStopMessage = " Press ESC to STOP Printer ";
 const std::string kInsertPaper = " Insert paper and press ENTER to continue ";
 
 std::string footer(int page) { return std::string(35, ' ') + "- " + std::to_string(page) + " -"; }
-std::string at_column(const std::string& text, int column) {
-  return std::string(static_cast<std::size_t>(column - 1), ' ') + text;
-}
 // The footer of a page and its form feed.
 Lines page_end(int page) { return {footer(page), "\f"}; }
 Lines empties(int count) { return Lines(static_cast<std::size_t>(count), ""); }
@@ -202,7 +200,7 @@ TEST(Paper, SingleSheetsAskForPaperAfterEveryPageButTheLast) {
   EXPECT_EQ(empties(5) + page_end(1) + empties(4) + printed_text(1, 1), fx.printed_lines());
   const std::string row24 = fx.console.model().row_text(24);
   EXPECT_EQ(std::string(24, ' ') + kStopMessage + std::string(27, ' '), row24.substr(1, 78));
-  EXPECT_EQ(output_testing::kPromptColour, fx.console.model().at(24, 26).attr);
+  EXPECT_EQ(report_testing::kPromptColour, fx.console.model().at(24, 26).attr);
   EXPECT_EQ(kHiddenCursorRow, fx.console.model().cursor_row);
 
   // A keep rule's page end asks too; the last page does not.

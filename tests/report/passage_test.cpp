@@ -13,7 +13,7 @@ namespace affinity {
 
 namespace {
 
-using output_testing::RunFixture;
+using report_testing::RunFixture;
 using Lines = std::vector<std::string>;
 
 // A text base "2P2" whose passages are lines of literal characters, each

@@ -24,7 +24,7 @@
 
 namespace affinity {
 
-namespace output_testing {
+namespace report_testing {
 
 // Keys come from a script; every blocking read keeps a copy of the screen.
 class ScriptedBackend : public ConsoleBackend {
@@ -160,6 +160,11 @@ struct RunFixture {
   report::ReportRun run{record, console, text_base, &printer};
 };
 
-}  // namespace output_testing
+// A text as a printed or shown line puts it at `column` (from 1).
+inline std::string at_column(const std::string& text, int column) {
+  return std::string(static_cast<std::size_t>(column - 1), ' ') + text;
+}
+
+}  // namespace report_testing
 
 }  // namespace affinity
