@@ -348,7 +348,7 @@ CommandRun define_report(CLI::App& command) {
                      "over the destination's own (lpoptions, the instance's)")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
-  command.add_option("--title", a.title, "the cups job's title, or the PDF's (default: \"Affinity: NAME and NAME\")")
+  command.add_option("--title", a.title, "the title of the cups job, the PDF or the web page (default: \"Affinity: NAME and NAME\")")
       ->type_name("TEXT");
   command.footer(kReportHelpFooter);
   return [arguments](const ProgramCall& call) {
