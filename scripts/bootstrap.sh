@@ -19,10 +19,11 @@ run_packages=(
 # Only the tests (python3 runs the layer check; cupsd and lpstat a private CUPS
 # server, poppler-utils and mupdf-tools read PDF files back; chromium shows the
 # web page, tidy checks it, node runs the browser test; acl sets and reads
-# access lists), the fuzz targets and the benchmarks use these.
+# access lists), the fuzz targets and the benchmarks (bench/measure.sh runs
+# hyperfine, GNU time and strace) use these.
 test_packages=(
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev hyperfine time strace
   tmux python3
   cups-daemon cups-client poppler-utils mupdf-tools
   chromium tidy
