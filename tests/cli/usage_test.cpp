@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "affinity/version.h"
 #include "support/program.h"
 
 namespace affinity {
@@ -62,6 +65,116 @@ TEST(Usage, ReportHelpNamesTypesDefaultsKeysAndExitStatuses) {
   EXPECT_EQ(std::string::npos, r.out.find("Needs:")) << r.out;
   const std::string last = "128+N  signal N ended the run (the terminal is restored, RECORD left untouched)\n";
   EXPECT_EQ(last, r.out.substr(r.out.size() - std::min(r.out.size(), last.size())));
+}
+
+
+// What a run writes, as tests/cli/golden/usage_outputs.txt holds it: the call,
+// the exit status, then each line of standard output ("1| ") and standard
+// error ("2| "); the build folder reads @BUILD@, the version @VERSION@.
+std::string shown_run(const std::vector<std::string>& args, const testing_support::ProgramResult& r) {
+  const auto lines = [](const std::string& prefix, std::string text) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{AFFINITY_BINARY_DIR, "@BUILD@"},
+                                   {std::string("affinity ") + version() + "\n", "affinity @VERSION@\n"}}) {
+      for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    }
+    std::string shown;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) shown += prefix + line + "\n";
+    if (!text.empty() && text.back() != '\n') shown += prefix + "(no line feed at the end)\n";
+    return shown;
+  };
+  std::string call = "$ affinity";
+  for (const std::string& a : args) call += " " + (a.empty() || a.find(' ') != std::string::npos ? "'" + a + "'" : a);
+  return call + "\nexit status " + std::to_string(r.status) + "\n" + lines("1| ", r.out) + lines("2| ", r.err);
+}
+
+// Every command's help, and what the parse makes of calls that are wrong or
+// odd (options before the command, help after other words, abbreviations,
+// values that the checks refuse), byte for byte as recorded.
+TEST(Usage, HelpAndUsageErrorsOfEveryCommandAreTheRecordedOnes) {
+  const std::vector<std::string> kCalls[] = {
+      {"--help"},
+      {"-h"},
+      {"--version"},
+      {"report", "--help"},
+      {"report", "-h"},
+      {"profile", "--help"},
+      {"explain", "--help"},
+      {"textbase", "--help"},
+      {"textbase", "build", "--help"},
+      {"textbase", "dump", "--help"},
+      {"textbase", "check", "--help"},
+      {"textbase", "keys", "--help"},
+      {"--help", "report"},
+      {"-h", "textbase", "dump"},
+      {"textbase", "--help", "build"},
+      {"report", "r.json", "--help"},
+      {"report", "--help", "--bogus"},
+      {"report", "--today", "--help"},
+      {"--version", "report"},
+      {"--help", "--version"},
+      {"--version", "--help"},
+      {"report", "--version"},
+      {"--", "report"},
+      {"--", "--help"},
+      {},
+      {"textbase"},
+      {"bogus"},
+      {"reprot"},
+      {"r.json", "report"},
+      {"textbase", "xyz"},
+      {"textbase", "bulid", "a", "b"},
+      {"textbase", "--bogus"},
+      {"textbase", "--", "build"},
+      {"report"},
+      {"profile"},
+      {"explain"},
+      {"textbase", "build"},
+      {"textbase", "build", "src"},
+      {"textbase", "dump", "dir"},
+      {"textbase", "check"},
+      {"textbase", "keys", "A", "B"},
+      {"textbase", "check", "d", "extra"},
+      {"textbase", "check", "d", "dump", "x"},
+      {"textbase", "build", "a", "b", "--strict=x"},
+      {"--bogus"},
+      {"--bogus", "report", "r.json"},
+      {"-x"},
+      {"--version=1"},
+      {"--ver"},
+      {"--hel"},
+      {"report", "r.json", "--bogus"},
+      {"report", "r.json", "-x"},
+      {"report", "r.json", "extra"},
+      {"report", "r.json", "profile", "p.json"},
+      {"report", "r.json", "textbase", "keys"},
+      {"profile", "r.json", "--bogus"},
+      {"profile", "r.json", "--textbase", "d"},
+      {"explain", "r.json", "--bogus"},
+      {"explain", "r.json", "--json=x"},
+      {"report", "r.json", "--printer-format", "x"},
+      {"report", "r.json", "--printer-format=ps"},
+      {"report", "r.json", "--printer-line-end", "cr"},
+      {"report", "r.json", "--copies", "0"},
+      {"report", "r.json", "--copies", "1000000"},
+      {"report", "r.json", "--copies", "x"},
+      {"report", "r.json", "--today"},
+      {"report", "r.json", "--today=1", "--today=2"},
+      {"report", "r.json", "--option", "a=b", "c=d"},
+      {"report", "r.json", "--tod", "01-01-2000"},
+      {"report", "r.json", "--warn-missing=maybe"},
+      {"report", "r.json", "--screen-log-attributes"},
+      {"report", "r.json", "--out", "-", "--printer", "-"},
+  };
+  std::string shown;
+  for (const std::vector<std::string>& args : kCalls) shown += shown_run(args, run_affinity(args)) + "\n";
+  const std::string golden = std::string(AFFINITY_SOURCE_DIR) + "/tests/cli/golden/usage_outputs.txt";
+  const std::string written = std::string(AFFINITY_BINARY_DIR) + "/usage_outputs.txt";
+  testing_support::write_file(written, shown);
+  EXPECT_TRUE(testing_support::read_file(golden) == shown)
+      << "the outputs differ from " << golden << "; they are in " << written
+      << " (diff them; copy that file over the golden one only for a change that is meant)";
 }
 
 }  // namespace
