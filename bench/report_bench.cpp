@@ -140,6 +140,37 @@ void BM_ReadRecordFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRecordFile)->Unit(benchmark::kMicrosecond);
 
+// The record handed back after a printed report: the text read, with the
+// values the run gave it. Argument 0: the record of BM_ReadRecordFile; 1: the
+// sample record as written (samples/record.json, printed).
+void BM_RenderRecord(benchmark::State& state) {
+  const auto path = bench::scratch_folder() / "render.json";
+  std::string text = bench::printed_sample_record();
+  if (state.range(0) == 1) {
+    text = bench::read_file(bench::sample_record());
+    const std::string screen = "\"output_device\": \"S\"";
+    text.replace(text.find(screen), screen.size(), "\"output_device\": \"P\"");
+  }
+  bench::write_file(path, text);
+  const record::LoadedRecord loaded = record::read_record_file(path);
+  HandOffRecord record = loaded.record;
+  const auto dir = bench::sample_textbase();
+  record.word_dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
+  textbase::TextBaseFiles files;
+  textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary, &files);
+  {
+    std::string printed;
+    console::PrinterDevice printer(printed);
+    console::HeadlessBackend backend("");
+    console::Console console(backend);
+    textbase::TextBase text_base(files);
+    report::ReportRun run(record, console, text_base, &printer);
+    control::run_report(run, kToday);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(record::render_record(loaded, record));
+}
+BENCHMARK(BM_RenderRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 }  // namespace affinity

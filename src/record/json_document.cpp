@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "affinity/errors.h"
+#include "base/cp437.h"
 
 namespace affinity::record {
 namespace {
@@ -159,6 +160,65 @@ class DocumentBuilder {
   std::string error_token_;
 };
 
+
+// Checks the text as the document builder reads it, building nothing: the
+// same faults, found at the same places.
+class Checker {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(number_integer_t) { return true; }
+  bool number_unsigned(number_unsigned_t) { return true; }
+  bool number_float(number_float_t, const string_t&) { return true; }
+  bool string(string_t&) { return true; }
+  bool binary(binary_t&) { return true; }
+  bool start_object(std::size_t) { return open(); }
+  bool key(string_t& name) {
+    if (depth_ == 1) top_member_ = name;
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(); }
+  bool end_array() { return close(); }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& last_token, const Exception& error) {
+    error_position_ = position;
+    error_token_ = last_token;
+    throw error;
+  }
+
+  bool too_deep() const { return too_deep_; }
+  const std::string& top_member() const { return top_member_; }
+  std::size_t error_position() const { return error_position_; }
+  const std::string& error_token() const { return error_token_; }
+
+ private:
+  bool open() {
+    if (depth_ >= kMaxJsonDepth) {
+      too_deep_ = true;
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  std::size_t depth_ = 0;
+  bool too_deep_ = false;
+  std::string top_member_;
+  std::size_t error_position_ = 0;
+  std::string error_token_;
+};
+
 // Puts a string in place of every binary value (a number held as its text)
 // and notes the text each one stands for.
 void hold_numbers(Json& value, const std::string& prefix, std::vector<std::string>& texts) {
@@ -190,39 +250,177 @@ std::string short_parse_message(const std::string& what) {
   return message;
 }
 
-}  // namespace
 
-nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label) {
-  std::size_t kept = 0;
-  return parse_json_document(json_text, file_label, nullptr, kept);
+// Runs the parser over the text with `handler` (a DocumentBuilder or a
+// Checker), turning each fault into an InputError naming the place.
+template <class Handler>
+void parse_with(std::string_view json_text, const std::string& file_label, Handler& handler) {
+  try {
+    Json::sax_parse(json_text.begin(), json_text.end(), &handler);
+    if (handler.too_deep()) {
+      const std::string where = handler.top_member().empty() ? "" : handler.top_member() + ": ";
+      throw InputError(file_label + ": " + where + "nested more than " + std::to_string(kMaxJsonDepth) +
+                       " levels deep");
+    }
+  } catch (const Json::out_of_range& e) {  // a number too large for a double
+    // The member and the place, as for every other fault of the file: the
+    // number is the last token, and the parse stopped right after it.
+    const std::size_t end = std::min(handler.error_position(), json_text.size());
+    const std::size_t start = end >= handler.error_token().size() ? end - handler.error_token().size() : 0;
+    const std::size_t line_start = json_text.rfind('\n', start == 0 ? 0 : start - 1);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(json_text.begin(), json_text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+    const std::size_t column = start - (line_start == std::string_view::npos || start == 0 ? 0 : line_start + 1) + 1;
+    const std::string where = handler.top_member().empty() ? "" : handler.top_member() + ": ";
+    throw InputError(file_label + ": " + where + "line " + std::to_string(line) + ", column " + std::to_string(column) +
+                     ": the number " + handler.error_token() + " is too large");
+  } catch (const Json::exception& e) {  // a syntax error
+    throw InputError(file_label + ": " + short_parse_message(e.what()));
+  }
 }
+
+std::size_t skip_string(std::string_view text, std::size_t pos) {
+  for (++pos;; ++pos) {
+    const char c = text[pos];
+    if (c == '"') return pos + 1;
+    if (c == '\\') ++pos;
+  }
+}
+
+unsigned hex_value(std::string_view text, std::size_t pos) {
+  unsigned value = 0;
+  for (std::size_t i = pos; i < pos + 4; ++i) {
+    const char c = text[i];
+    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return value;
+}
+
+}  // namespace
 
 nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label,
                                            KeepsNumberText keeps_text, std::size_t& kept) {
   DocumentBuilder builder(json_text, keeps_text);
-  try {
-    Json::sax_parse(json_text.begin(), json_text.end(), &builder);
-    if (builder.too_deep()) {
-      const std::string where = builder.top_member().empty() ? "" : builder.top_member() + ": ";
-      throw InputError(file_label + ": " + where + "nested more than " + std::to_string(kMaxJsonDepth) +
-                             " levels deep");
-    }
-    kept = builder.kept();
-    return builder.take();
-  } catch (const Json::out_of_range& e) {  // a number too large for a double
-    // The member and the place, as for every other fault of the file: the
-    // number is the last token, and the parse stopped right after it.
-    const std::size_t end = std::min(builder.error_position(), json_text.size());
-    const std::size_t start = end >= builder.error_token().size() ? end - builder.error_token().size() : 0;
-    const std::size_t line_start = json_text.rfind('\n', start == 0 ? 0 : start - 1);
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(json_text.begin(), json_text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
-    const std::size_t column = start - (line_start == std::string_view::npos || start == 0 ? 0 : line_start + 1) + 1;
-    const std::string where = builder.top_member().empty() ? "" : builder.top_member() + ": ";
-    throw InputError(file_label + ": " + where + "line " + std::to_string(line) + ", column " + std::to_string(column) +
-                     ": the number " + builder.error_token() + " is too large");
-  } catch (const Json::exception& e) {  // a syntax error
-    throw InputError(file_label + ": " + short_parse_message(e.what()));
+  parse_with(json_text, file_label, builder);
+  kept = builder.kept();
+  return builder.take();
+}
+
+ObjectText read_json_object(std::string_view json_text, const std::string& file_label) {
+  Checker checker;
+  parse_with(json_text, file_label, checker);
+  // The text is now known to be one JSON value, after a byte order mark
+  // perhaps, with whitespace around it.
+  std::size_t pos = json_text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  pos = skip_space(json_text, pos);
+  if (json_text[pos] != '{') throw InputError(file_label + ": expected an object at the top level");
+  ObjectText object;
+  object.object.begin = pos;
+  pos = skip_space(json_text, pos + 1);
+  while (json_text[pos] != '}') {
+    MemberText member;
+    member.key.begin = pos;
+    pos = member.key.end = skip_string(json_text, pos);
+    pos = skip_space(json_text, skip_space(json_text, pos) + 1);  // past the colon
+    member.value.begin = pos;
+    pos = member.value.end = skip_value(json_text, pos);
+    object.members.push_back(member);
+    pos = skip_space(json_text, pos);
+    if (json_text[pos] == ',') pos = skip_space(json_text, pos + 1);
   }
+  object.object.end = pos + 1;
+  return object;
+}
+
+std::string key_name(std::string_view key) {
+  std::string name;
+  if (key.find('\\') == std::string_view::npos) return std::string(key.substr(1, key.size() - 2));
+  for (std::size_t pos = 1; pos + 1 < key.size();) base::append_utf8(name, next_string_character(key, pos));
+  return name;
+}
+
+std::size_t skip_space(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n' || text[pos] == '\r' || text[pos] == '\t')) ++pos;
+  return pos;
+}
+
+std::size_t skip_value(std::string_view text, std::size_t pos) {
+  const char first = text[pos];
+  if (first == '"') return skip_string(text, pos);
+  if (first != '[' && first != '{') {
+    while (pos < text.size() && std::string_view(",]} \n\r\t").find(text[pos]) == std::string_view::npos) ++pos;
+    return pos;
+  }
+  for (std::size_t depth = 0;;) {
+    const char c = text[pos];
+    if (c == '"') {
+      pos = skip_string(text, pos);
+    } else if (c == '[' || c == '{') {
+      ++depth;
+      ++pos;
+    } else if (c == ']' || c == '}') {
+      ++pos;
+      if (--depth == 0) return pos;
+    } else {
+      ++pos;
+    }
+  }
+}
+
+char32_t next_string_character(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead != '\\') {
+    const auto code_point = base::next_utf8(text, pos);
+    return code_point ? *code_point : 0xFFFD;  // checked text holds only valid UTF-8
+  }
+  const char escape = text[pos + 1];
+  pos += 2;
+  switch (escape) {
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'u': break;
+    default: return static_cast<unsigned char>(escape);  // '"', '\\', '/'
+  }
+  const unsigned unit = hex_value(text, pos);
+  pos += 4;
+  if (unit < 0xD800 || unit > 0xDBFF) return unit;
+  // A high surrogate, which checked text always follows with a low one.
+  const unsigned low = hex_value(text, pos + 2);
+  pos += 6;
+  return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20) {
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label) {
+  std::size_t kept = 0;
+  return parse_json_document(json_text, file_label, nullptr, kept);
 }
 
 std::string dump_json_document(const nlohmann::ordered_json& document, int indent, std::size_t kept) {

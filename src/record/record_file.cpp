@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -22,88 +23,169 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Checks one JSON value against its place in the record and converts it.
-// Every failure names the file and the member path, such as
-// "record.json: number_table[1][0][4]: expected 4 strings".
+// Reads one member's value from checked JSON text straight into its field of
+// the record. Every failure names the file and the member path, such as
+// "record.json: number_table[1][0][4]: expected 4 strings", and is the one a
+// check of the whole value first would find: each array's length is checked
+// before its elements, the elements in order.
 class Reader {
  public:
-  explicit Reader(std::string_view file_label) : label_(file_label) {}
-
-  [[noreturn]] void fail(const std::string& path, const std::string& what) const {
-    throw InputError(label_ + ": " + path + ": " + what);
-  }
+  Reader(std::string_view text, std::string_view file_label, const char* member)
+      : text_(text), label_(file_label), member_(member) {}
 
   // A text: CP437 written as Unicode.
-  void read(const Json& j, const std::string& path, std::string& out) const {
-    if (!j.is_string()) fail(path, "expected a string");
-    const auto& utf8 = j.get_ref<const std::string&>();
+  void read(std::size_t& pos, std::string& out) {
+    if (text_[pos] != '"') fail("expected a string");
     out.clear();
-    out.reserve(utf8.size());
-    std::size_t pos = 0;
-    for (std::size_t index = 1; pos < utf8.size(); ++index) {
-      const auto code_point = base::next_utf8(utf8, pos);
-      if (!code_point) fail(path, "character " + std::to_string(index) + " is not valid UTF-8");
-      const auto byte = base::unicode_to_cp437(*code_point);
-      if (!byte) fail(path, character_at(index, *code_point) + " is not in CP437");
+    ++pos;
+    for (std::size_t index = 1; text_[pos] != '"'; ++index) {
+      const char c = text_[pos];
+      if (c >= 0x20 && c < 0x7F && c != '\\') {  // the common case: printable ASCII
+        out += c;
+        ++pos;
+        continue;
+      }
+      const char32_t code_point = next_string_character(text_, pos);
+      const auto byte = base::unicode_to_cp437(code_point);
+      if (!byte) fail(character_at(index, code_point) + " is not in CP437");
       out += static_cast<char>(*byte);
     }
+    ++pos;
   }
 
   // Raw bytes: each character U+0000 to U+00FF is the byte of that number.
-  void read_bytes(const Json& j, const std::string& path, std::string& out) const {
-    if (!j.is_string()) fail(path, "expected a string");
-    const auto& utf8 = j.get_ref<const std::string&>();
+  void read_bytes(std::size_t& pos, std::string& out) {
+    if (text_[pos] != '"') fail("expected a string");
     out.clear();
-    std::size_t pos = 0;
-    for (std::size_t index = 1; pos < utf8.size(); ++index) {
-      const auto code_point = base::next_utf8(utf8, pos);
-      if (!code_point) fail(path, "character " + std::to_string(index) + " is not valid UTF-8");
-      if (*code_point > 0xFF) fail(path, character_at(index, *code_point) + " is not a byte (U+0000 to U+00FF)");
-      out += static_cast<char>(static_cast<unsigned char>(*code_point));
+    ++pos;
+    for (std::size_t index = 1; text_[pos] != '"'; ++index) {
+      const char32_t code_point = next_string_character(text_, pos);
+      if (code_point > 0xFF) fail(character_at(index, code_point) + " is not a byte (U+0000 to U+00FF)");
+      out += static_cast<char>(static_cast<unsigned char>(code_point));
     }
+    ++pos;
   }
 
-  void read(const Json& j, const std::string& path, int& out) const {
-    if (!j.is_number_integer()) fail(path, "expected an integer");
-    if (j.is_number_unsigned()) {
-      const auto value = j.get<std::uint64_t>();
-      if (value > static_cast<std::uint64_t>(INT_MAX)) fail(path, "integer out of range");
-      out = static_cast<int>(value);
-    } else {
-      const auto value = j.get<std::int64_t>();
-      if (value < INT_MIN || value > INT_MAX) fail(path, "integer out of range");
-      out = static_cast<int>(value);
+  // An integer as the JSON reader takes one: a number without fraction or
+  // exponent, within 64 bits (a longer one is read as a fraction).
+  void read(std::size_t& pos, int& out) {
+    const std::size_t end = skip_value(text_, pos);
+    const std::string_view number = text_.substr(pos, end - pos);
+    const bool negative = number.starts_with('-');
+    if (number.empty() || !(negative || (number[0] >= '0' && number[0] <= '9')) ||
+        number.find_first_of(".eE") != std::string_view::npos) {
+      fail("expected an integer");
     }
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : ~std::uint64_t{0};
+    std::uint64_t magnitude = 0;
+    for (const char digit : number.substr(negative ? 1 : 0)) {
+      const auto d = static_cast<std::uint64_t>(digit - '0');
+      if (magnitude > (limit - d) / 10) fail("expected an integer");
+      magnitude = magnitude * 10 + d;
+    }
+    if (magnitude > (negative ? std::uint64_t{1} << 31 : std::uint64_t{INT_MAX})) fail("integer out of range");
+    out = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude)) : static_cast<int>(magnitude);
+    pos = end;
   }
 
   template <class T, std::size_t N>
-  void read(const Json& j, const std::string& path, std::array<T, N>& out) const {
-    if (!j.is_array() || j.size() != N) fail(path, "expected " + std::to_string(N) + " " + plural<T>());
-    std::string element = path;  // path[i], built in one buffer
-    for (std::size_t i = 0; i < N; ++i) {
-      element.resize(path.size());
-      element += '[';
-      element += std::to_string(i);
-      element += ']';
-      read(j[i], element, out[i]);
+  void read(std::size_t& pos, std::array<T, N>& out) {
+    open(pos, N, false, plural<T>());
+    std::size_t i = 0;
+    for (; text_[pos] != ']'; ++i) {
+      if (i == N) fail_length();
+      levels_[depth_ - 1].index = i;
+      read(pos, out[i]);
+      next_element(pos);
     }
+    if (i != N) fail_length();
+    close(pos);
   }
 
-  void read_dictionary(const Json& j, const std::string& path, std::vector<std::string>& out) const {
-    if (!j.is_array() || j.size() > static_cast<std::size_t>(kDictionarySize))
-      fail(path, "expected an array of at most " + std::to_string(kDictionarySize) + " strings");
-    out.assign(j.size(), std::string());
-    std::string element = path;
-    for (std::size_t i = 0; i < j.size(); ++i) {
-      element.resize(path.size());
-      element += '[';
-      element += std::to_string(i);
-      element += ']';
-      read(j[i], element, out[i]);
+  void read_dictionary(std::size_t& pos, std::vector<std::string>& out) {
+    constexpr auto kMost = static_cast<std::size_t>(kDictionarySize);
+    open(pos, kMost, true, "strings");
+    out.clear();
+    for (std::size_t i = 0; text_[pos] != ']'; ++i) {
+      if (i == kMost) fail_length();
+      levels_[depth_ - 1].index = i;
+      read(pos, out.emplace_back());
+      next_element(pos);
     }
+    close(pos);
   }
 
  private:
+  // An array being read: where it starts, its length, and the element at hand.
+  struct Level {
+    std::size_t start;
+    std::size_t length;  // what it must hold, or at most (up_to)
+    bool up_to;
+    const char* elements;
+    std::size_t index;
+  };
+
+  void open(std::size_t& pos, std::size_t length, bool up_to, const char* elements) {
+    assert(depth_ < kMaxLevels);  // no member of the record is deeper
+    levels_[depth_] = {pos, length, up_to, elements, 0};
+    if (text_[pos] != '[') fail_length_here(levels_[depth_]);
+    ++depth_;
+    pos = skip_space(text_, pos + 1);
+  }
+
+  void next_element(std::size_t& pos) {
+    pos = skip_space(text_, pos);
+    if (text_[pos] == ',') pos = skip_space(text_, pos + 1);
+  }
+
+  void close(std::size_t& pos) {
+    --depth_;
+    ++pos;
+  }
+
+  // The array at hand does not hold what it must.
+  [[noreturn]] void fail_length() {
+    --depth_;
+    fail_length_here(levels_[depth_]);
+  }
+
+  [[noreturn]] void fail_length_here(const Level& level) {
+    fail(level.up_to ? "expected an array of at most " + std::to_string(level.length) + " " + level.elements
+                     : "expected " + std::to_string(level.length) + " " + level.elements);
+  }
+
+  // Fails at the place at hand, unless an array around it (the outermost
+  // first) is of the wrong length: that is then the failure.
+  [[noreturn]] void fail(const std::string& what) {
+    for (std::size_t d = 0; d < depth_; ++d) {
+      const std::size_t count = element_count(levels_[d].start);
+      if (levels_[d].up_to ? count > levels_[d].length : count != levels_[d].length) {
+        depth_ = d;
+        fail_here(levels_[d].up_to
+                      ? "expected an array of at most " + std::to_string(levels_[d].length) + " " + levels_[d].elements
+                      : "expected " + std::to_string(levels_[d].length) + " " + levels_[d].elements);
+      }
+    }
+    fail_here(what);
+  }
+
+  [[noreturn]] void fail_here(const std::string& what) const {
+    std::string path = member_;
+    for (std::size_t d = 0; d < depth_; ++d) path += "[" + std::to_string(levels_[d].index) + "]";
+    throw InputError(label_ + ": " + path + ": " + what);
+  }
+
+  std::size_t element_count(std::size_t start) const {
+    std::size_t pos = skip_space(text_, start + 1);
+    std::size_t count = 0;
+    while (text_[pos] != ']') {
+      ++count;
+      pos = skip_space(text_, skip_value(text_, pos));
+      if (text_[pos] == ',') pos = skip_space(text_, pos + 1);
+    }
+    return count;
+  }
+
   template <class T>
   static const char* plural() {
     if constexpr (std::is_same_v<T, std::string>) {
@@ -121,7 +203,12 @@ class Reader {
     return "character " + std::to_string(index) + " (U+" + hex + ")";
   }
 
+  static constexpr std::size_t kMaxLevels = 4;
+  std::string_view text_;
   std::string label_;
+  const char* member_;
+  std::array<Level, kMaxLevels> levels_{};
+  std::size_t depth_ = 0;
 };
 
 Json text_json(const std::string& text) { return base::cp437_to_utf8(text); }
@@ -145,7 +232,7 @@ Json value_json(const std::array<T, N>& values) {
 // record's value is written back.
 struct Member {
   const char* name;
-  void (*read)(const Reader&, const Json&, const std::string& path, HandOffRecord&);
+  void (*read)(Reader&, std::size_t& pos, HandOffRecord&);
   Json (*write)(const HandOffRecord&);
   bool (*same)(const HandOffRecord&, const HandOffRecord&);
 };
@@ -157,9 +244,7 @@ constexpr const char* kDictionaryMember = "word_dictionary";
 template <auto Field>
 constexpr Member plain(const char* name) {
   return {name,
-          [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) {
-            r.read(j, path, rec.*Field);
-          },
+          [](Reader& r, std::size_t& pos, HandOffRecord& rec) { r.read(pos, rec.*Field); },
           [](const HandOffRecord& rec) { return value_json(rec.*Field); },
           [](const HandOffRecord& a, const HandOffRecord& b) { return a.*Field == b.*Field; }};
 }
@@ -168,9 +253,7 @@ constexpr Member plain(const char* name) {
 template <auto Field>
 constexpr Member bytes(const char* name) {
   return {name,
-          [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) {
-            r.read_bytes(j, path, rec.*Field);
-          },
+          [](Reader& r, std::size_t& pos, HandOffRecord& rec) { r.read_bytes(pos, rec.*Field); },
           [](const HandOffRecord& rec) { return bytes_json(rec.*Field); },
           [](const HandOffRecord& a, const HandOffRecord& b) { return a.*Field == b.*Field; }};
 }
@@ -178,9 +261,7 @@ constexpr Member bytes(const char* name) {
 // The word dictionary: at most kDictionarySize texts.
 constexpr Member dictionary(const char* name) {
   return {name,
-          [](const Reader& r, const Json& j, const std::string& path, HandOffRecord& rec) {
-            r.read_dictionary(j, path, rec.word_dictionary);
-          },
+          [](Reader& r, std::size_t& pos, HandOffRecord& rec) { r.read_dictionary(pos, rec.word_dictionary); },
           [](const HandOffRecord& rec) {
             Json out = Json::array();
             for (const auto& entry : rec.word_dictionary) out.push_back(text_json(entry));
@@ -216,6 +297,8 @@ const Member kMembers[] = {
     plain<&R::birth_dates>("birth_dates"),
     plain<&R::abandoned>("abandoned"),
 };
+static_assert(std::size(kMembers) == kRecordMembers);
+constexpr std::size_t kDictionaryIndex = 19;  // word_dictionary
 
 // The value to write back: `given` (as the file wrote it) where the module's
 // value equals the value read from it, table element by table element.
@@ -228,6 +311,33 @@ Json keep_as_written(Json given, const Json& as_read, Json value) {
     }
   }
   return value;
+}
+
+// Reads the record from loaded.text: each member of the record from the
+// last place the text gives it (a key that repeats takes its last value).
+void parse_loaded_text(LoadedRecord& loaded, std::string_view file_label) {
+  const std::string label(file_label);
+  loaded.from_text = true;
+  loaded.object = read_json_object(loaded.text, label);
+  loaded.member_at.fill(kNotInText);
+  const std::string_view text = loaded.text;
+  for (std::size_t i = 0; i < loaded.object.members.size(); ++i) {
+    const TextSpan key = loaded.object.members[i].key;
+    std::string_view name = text.substr(key.begin + 1, key.end - key.begin - 2);
+    std::string decoded;
+    if (name.find('\\') != std::string_view::npos) name = decoded = key_name(text.substr(key.begin, key.end - key.begin));
+    for (std::size_t m = 0; m < std::size(kMembers); ++m) {
+      if (name == kMembers[m].name) loaded.member_at[m] = i;
+    }
+  }
+  for (std::size_t m = 0; m < std::size(kMembers); ++m) {
+    if (loaded.member_at[m] == kNotInText) continue;
+    Reader reader(text, file_label, kMembers[m].name);
+    std::size_t pos = loaded.object.members[loaded.member_at[m]].value.begin;
+    kMembers[m].read(reader, pos, loaded.record);
+  }
+  loaded.dictionary_in_record = loaded.member_at[kDictionaryIndex] != kNotInText;
+  loaded.as_read = loaded.record;
 }
 
 }  // namespace
@@ -246,21 +356,9 @@ bool is_callers_member(std::string_view name) {
 }  // namespace
 
 LoadedRecord parse_record(std::string_view json_text, std::string_view file_label) {
-  const std::string label(file_label);
   LoadedRecord loaded;
-  loaded.document = parse_json_document(json_text, label, is_callers_member, loaded.numbers_as_written);
-  if (!loaded.document.is_object()) throw InputError(label + ": expected an object at the top level");
-
-  const Reader reader(file_label);
-  for (const Member& member : kMembers) {
-    const auto it = loaded.document.find(member.name);
-    if (it == loaded.document.end()) {
-      continue;
-    }
-    member.read(reader, *it, member.name, loaded.record);
-  }
-  loaded.dictionary_in_record = loaded.document.contains(kDictionaryMember);
-  loaded.as_read = loaded.record;
+  loaded.text = json_text;
+  parse_loaded_text(loaded, file_label);
   return loaded;
 }
 
@@ -292,7 +390,9 @@ LoadedRecord read_record_file(const std::filesystem::path& path, RecordUse use) 
     throw InputError(label + ": " + std::to_string(file.size) + " bytes, more than a record may hold (" +
                            std::to_string(kMaxRecordBytes) + ")");
   }
-  LoadedRecord loaded = parse_record(file.bytes, label);
+  LoadedRecord loaded;
+  loaded.text = std::move(file.bytes);
+  parse_loaded_text(loaded, label);
   loaded.read_from = file.identity;
   if (use == RecordUse::kReport) loaded.lock = std::make_shared<const base::ReadOnlyFile>(std::move(opened));
   return loaded;
@@ -311,7 +411,9 @@ bool same_place(const std::filesystem::path& target, const std::filesystem::path
 }
 
 std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record) {
-  Json out = loaded.document.is_object() ? loaded.document : Json::object();
+  std::size_t numbers_as_written = 0;
+  Json out = loaded.from_text ? parse_json_document(loaded.text, "record", is_callers_member, numbers_as_written)
+                              : Json::object();
   const HandOffRecord empty;
   for (const Member& member : kMembers) {
     const bool dictionary = std::string_view(member.name) == kDictionaryMember;
@@ -326,7 +428,7 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
       if (!member.same(record, empty)) out[member.name] = member.write(record);
     }
   }
-  return dump_json_document(out, 2, loaded.numbers_as_written) + "\n";
+  return dump_json_document(out, 2, numbers_as_written) + "\n";
 }
 
 void write_record_file(const std::filesystem::path& path, std::string_view content,

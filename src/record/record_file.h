@@ -1,30 +1,36 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-#include "base/file_bytes.h"
 #include "affinity/record.h"
+#include "base/file_bytes.h"
+#include "record/json_document.h"
 
 // The hand-off record as a JSON file (UTF-8): reading, and writing it back.
 namespace affinity::record {
 
-// A record read from a file, with what is needed to write it back in the same
-// shape: the document as read (unknown members, member order) and which of the
-// record's members it held.
+// The members of the record (its fields, in their order).
+constexpr std::size_t kRecordMembers = 22;
+// member_at of a member the text lacks.
+constexpr std::size_t kNotInText = static_cast<std::size_t>(-1);
+
+// A record read from JSON text, with the text, to write it back in its own
+// layout: where the text's members stand and which of them the record's are.
 struct LoadedRecord {
   HandOffRecord record;
-  HandOffRecord as_read;             // the record as the file gave it
-  nlohmann::ordered_json document;   // the file's object, as read
+  HandOffRecord as_read;             // the record as the text gave it
+  std::string text;                  // the text read; empty for a record made in code
+  bool from_text = false;            // read from a text (parse_record, read_record_file)
+  ObjectText object;                 // where the text's members stand
+  // For each member of the record (in the order of its fields), which of
+  // object.members gives its value: the last with its name, or kNotInText.
+  std::array<std::size_t, kRecordMembers> member_at{};
   bool dictionary_in_record = false; // word_dictionary was a member of the file
-  // Numbers of the calling program's members that the document holds as the
-  // file wrote them (see parse_json_document).
-  std::size_t numbers_as_written = 0;
   base::FileIdentity read_from;      // the file as it was read (read_record_file)
   // The file, locked, while a report holds it (shared by copies).
   std::shared_ptr<const base::ReadOnlyFile> lock;

@@ -210,6 +210,25 @@ TEST(RecordFile, BadInputNamesTheMember) {
       {R"("word_dictionary": "A B")", "record.json: word_dictionary: expected an array of at most 2138 strings"},
       {R"("word_dictionary": )" + too_many_words, "record.json: word_dictionary: expected an array of at most 2138 strings"},
       {R"("word_dictionary": )" + all_words, "(no error)"},
+      // An array's length is checked before its elements, the outer array first.
+      {R"("repeat_exclusion": [[0, "1"], [0, 1], [0, 1]])", "record.json: repeat_exclusion: expected 2 arrays"},
+      {R"("repeat_exclusion": [[0, 1, 2], ["0", 1]])", "record.json: repeat_exclusion[0]: expected 2 integers"},
+      {R"("number_table": [[)" + rows + "," + rows + "],[" + rows + ",[" + R"(["","","",""],["","","","",""],7]]])",
+       "record.json: number_table[1][1]: expected 7 arrays"},
+      {R"("word_dictionary": [3, )" + too_many_words.substr(1), "record.json: word_dictionary: expected an array of at most 2138 strings"},
+      // Integers as the JSON reader takes them: beyond 64 bits a number is a fraction.
+      {R"("heading_colour": 1E2)", "record.json: heading_colour: expected an integer"},
+      {R"("heading_colour": -0, "frame_colour": 0)", "(no error)"},
+      {R"("heading_colour": 18446744073709551615)", "record.json: heading_colour: integer out of range"},
+      {R"("heading_colour": 18446744073709551616)", "record.json: heading_colour: expected an integer"},
+      {R"("heading_colour": -9223372036854775808)", "record.json: heading_colour: integer out of range"},
+      {R"("heading_colour": -9223372036854775809)", "record.json: heading_colour: expected an integer"},
+      // A key stands for its name, escapes and all; a key that repeats takes its last value.
+      {R"("\u0068eading_colour": "14")", "record.json: heading_colour: expected an integer"},
+      {R"("heading_colour": "14", "heading_colour": 14)", "(no error)"},
+      {R"("heading_colour": 14, "heading_colour": "14")", "record.json: heading_colour: expected an integer"},
+      {R"("report_names": ["\u00c9\ud83d\ude00", ""])",
+       "record.json: report_names[0]: character 2 (U+1F600) is not in CP437"},
   };
   for (const auto& c : kCases)
     EXPECT_EQ(c.message, input_error(R"({"output_device": "S", )" + c.members + "}")) << c.members;
