@@ -14,9 +14,12 @@ namespace affinity {
 // byte sink.
 class RawPrinter : public Printer {
  public:
-  // A file or device path, created or truncated by begin_pages() (a FIFO
-  // waits for its reader there); "-" is standard output. InputError naming
-  // the path when it cannot be opened.
+  // A file or device path, opened by begin_pages() (a FIFO waits for its
+  // reader there); "-" is standard output. A file is created, or written
+  // over and cut where the pages end: at end_pages(), or for a run that
+  // failed when the printer is destroyed or begins again; nothing of an
+  // earlier, longer content is left after them. InputError naming the path
+  // when it cannot be opened.
   explicit RawPrinter(std::filesystem::path path, PrinterLineEnd line_end = PrinterLineEnd::kCrLf);
   // The caller's sink, which must outlive the run.
   explicit RawPrinter(PrinterSink& sink, PrinterLineEnd line_end = PrinterLineEnd::kCrLf);

@@ -38,7 +38,7 @@ OutputFile OutputFile::open(const std::string& path, int open_flags, const char*
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       struct stat status {};
       const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-      return OutputFile(fd, path, regular);
+      return OutputFile(fd, path, regular, regular && (open_flags & (O_TRUNC | O_APPEND)) == 0);
     }
     const int error = errno;
     struct stat status {};
@@ -59,13 +59,26 @@ OutputFile OutputFile::standard_output() {
   if (fd < 0) throw RunError(std::string("standard output: cannot be written: ") + base::errno_text(errno));
   struct stat status {};
   const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  return OutputFile(fd, "standard output", regular);
+  return OutputFile(fd, "standard output", regular, false);
 }
 
-OutputFile::OutputFile(int fd, std::string path, bool regular) : fd_(fd), path_(std::move(path)), regular_(regular) {}
+OutputFile::OutputFile(int fd, std::string path, bool regular, bool written_over)
+    : fd_(fd), path_(std::move(path)), regular_(regular), written_over_(written_over) {}
+
+int OutputFile::end() {
+  if (!written_over_ || !fd_.is_open()) return 0;
+  // A printout as long as the one before it (the same record printed again)
+  // needs no cut.
+  struct stat status {};
+  if (::fstat(fd_.get(), &status) == 0 && status.st_size <= written_) return 0;
+  while (::ftruncate(fd_.get(), written_) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
 
 void OutputFile::empty() {
-  if (regular_ && fd_.is_open()) static_cast<void>(::ftruncate(fd_.get(), 0));
+  if (regular_ && fd_.is_open() && ::ftruncate(fd_.get(), 0) == 0) written_ = 0;
 }
 
 int OutputFile::write_all(std::string_view bytes) {
@@ -92,6 +105,7 @@ int OutputFile::write_all(std::string_view bytes) {
     }
     if (put == 0) return EIO;
     done += static_cast<std::size_t>(put);
+    written_ += put;
   }
   return 0;
 }

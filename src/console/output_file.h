@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,12 @@ namespace affinity::console {
 class OutputFile {
  public:
   // Opens `path` for writing; a regular file that is not there is created
-  // (0666 less the umask). `open_flags` adds O_TRUNC or O_APPEND. A FIFO that
+  // (0666 less the umask). `open_flags` adds O_TRUNC or O_APPEND; with
+  // neither, a regular file is written over from its start and end() cuts
+  // it at what was written (emptying it first would cost the freeing and the
+  // allocating again of its blocks, when a printout is usually as long as
+  // the one it replaces; a run killed outright between its first write and
+  // the cut leaves the rest of the earlier content after the new). A FIFO that
   // nobody reads yet is waited for, as Unix tools do, and after a second
   // standard error says so ("affinity: waiting for a reader on PATH").
   // A chain of links is followed by the system, but not through a link of
@@ -35,6 +42,11 @@ class OutputFile {
   // when the reader has stopped reading.
   int write_all(std::string_view bytes);
 
+  // Cuts a regular file written over (opened without O_TRUNC or O_APPEND)
+  // at the bytes written so far, so that nothing of an earlier, longer
+  // content follows them; anything else stays as it is. Gives 0, or the
+  // errno of the cut that failed.
+  int end();
   // Closes the file; gives 0, or the errno of a failed close.
   int close() { return fd_.close(); }
   // Empties a regular file (what a failed write left of a document is not
@@ -44,11 +56,13 @@ class OutputFile {
   const std::string& path() const { return path_; }
 
  private:
-  OutputFile(int fd, std::string path, bool regular);
+  OutputFile(int fd, std::string path, bool regular, bool written_over);
 
   base::FileDescriptor fd_;
   std::string path_;
   bool regular_ = true;
+  bool written_over_ = false;  // a regular file opened without O_TRUNC or O_APPEND
+  off_t written_ = 0;          // bytes written so far, from the start
 };
 
 // An output written whole once the run has it (a PDF file, a web page),

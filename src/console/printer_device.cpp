@@ -1,7 +1,5 @@
 #include "console/printer_device.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 
 #include "base/file_descriptor.h"
@@ -16,7 +14,9 @@ constexpr std::size_t kBufferSize = 16 * 1024;
 }  // namespace
 
 std::unique_ptr<PrinterDevice> PrinterDevice::open(const std::string& path, LineEnd line_end) {
-  OutputFile file = path == "-" ? OutputFile::standard_output() : OutputFile::open(path, O_TRUNC, "printer");
+  // A regular file is written over and cut at the end (OutputFile::end),
+  // on the way out of a failed run too.
+  OutputFile file = path == "-" ? OutputFile::standard_output() : OutputFile::open(path, 0, "printer");
   return std::unique_ptr<PrinterDevice>(new PrinterDevice(std::move(file), line_end));
 }
 
@@ -26,8 +26,9 @@ PrinterDevice::PrinterDevice(affinity::PrinterSink& sink, LineEnd line_end) : si
 
 PrinterDevice::PrinterDevice(OutputFile file, LineEnd line_end) : file_(std::move(file)), line_end_(line_end) {}
 
-// What is still buffered is written out; a failure here cannot be reported,
-// so the front end calls flush() at the end of the run.
+// What is still buffered is written out and a file written over is cut
+// there; a failure here cannot be reported, so the front end calls flush()
+// at the end of the run.
 PrinterDevice::~PrinterDevice() {
   try {
     flush();
@@ -46,12 +47,22 @@ void PrinterDevice::print_line(std::string_view text, int column) {
 void PrinterDevice::form_feed() { write_out("\f"); }
 
 void PrinterDevice::flush() {
-  if (!file_ || buffer_.empty()) return;
+  if (!file_) return;
+  write_buffer();
+  if (const int error = file_->end(); error != 0)
+    throw RunError(file_->path() + ": cannot write to the printer: " + base::errno_text(error));
+}
+
+void PrinterDevice::write_buffer() {
+  if (buffer_.empty()) return;
   // What could not be written is dropped: it is not tried again on the way out.
   const std::string bytes = std::move(buffer_);
   buffer_.clear();
-  if (const int error = file_->write_all(bytes); error != 0)
+  if (const int error = file_->write_all(bytes); error != 0) {
+    // The file holds the pages printed so far, and nothing after them.
+    static_cast<void>(file_->end());
     throw RunError(file_->path() + ": cannot write to the printer: " + base::errno_text(error));
+  }
 }
 
 void PrinterDevice::write_out(std::string_view bytes) {
@@ -64,7 +75,7 @@ void PrinterDevice::write_out(std::string_view bytes) {
     return;
   }
   buffer_.append(bytes);
-  if (buffer_.size() >= kBufferSize) flush();
+  if (buffer_.size() >= kBufferSize) write_buffer();
 }
 
 }  // namespace affinity::console

@@ -16,8 +16,8 @@ using LineEnd = affinity::PrinterLineEnd;
 
 class PrinterDevice : public Printer {
  public:
-  // Opens (creates or truncates) the target, or takes standard output for
-  // "-"; a FIFO waits for its reader (see OutputFile::open). Throws
+  // Opens (creates, or writes over) the target, or takes standard output
+  // for "-"; a FIFO waits for its reader (see OutputFile::open). Throws
   // RunError naming the path when it cannot be opened, Interrupted for
   // an end signal while waiting.
   static std::unique_ptr<PrinterDevice> open(const std::string& path, LineEnd line_end);
@@ -36,15 +36,19 @@ class PrinterDevice : public Printer {
   void print_line(std::string_view text) { print_line(text, 1); }
   // Byte 12, with no line end after it.
   void form_feed() override;
-  // Writes out what is buffered. Throws RunError
-  // "PATH: cannot write to the printer: reason" on a write failure (a reader
-  // that went away: "Broken pipe"), Interrupted for an end signal noted while
-  // the write waited.
+  // Writes out what is buffered and ends the printout there: a regular file
+  // holds what was printed and nothing of an earlier, longer printout (so
+  // does the file of a run that fails, once the device is destroyed). Throws
+  // RunError "PATH: cannot write to the printer: reason" on a write failure
+  // (a reader that went away: "Broken pipe"), Interrupted for an end signal
+  // noted while the write waited.
   void flush();
 
  private:
   PrinterDevice(OutputFile file, LineEnd line_end);
   void write_out(std::string_view bytes);
+  // Writes out what is buffered (throws as flush() does).
+  void write_buffer();
 
   std::optional<OutputFile> file_;
   std::string* memory_ = nullptr;

@@ -56,6 +56,49 @@ TEST(PrinterDeviceTest, BytesGoOutUnchangedWithTheChosenLineEnd) {
   }
 }
 
+TEST(PrinterDeviceTest, AFileIsWrittenOverAndEndsWhereThePrintoutEnds) {
+  // 39 500 bytes: more than the printer holds back, so written in steps.
+  const std::string line(78, 'p');
+  std::string want;
+  for (int i = 0; i < 500; ++i) want += line + "\n";
+  struct Case {
+    const char* name;
+    std::size_t earlier_size;  // of an earlier content; npos: no file
+    bool flushed;              // else destroyed without a flush, as a failed run leaves it
+  };
+  constexpr std::size_t kNone = std::string::npos;
+  const Case cases[] = {
+      {"a new file", kNone, true},
+      {"a longer earlier file", 100000, true},
+      {"an earlier file as long", 39500, true},
+      {"a shorter earlier file", 100, true},
+      {"a longer earlier file, not flushed", 100000, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = ::testing::TempDir() + "printer_over_" + std::to_string(::getpid());
+    std::remove(path.c_str());
+    if (c.earlier_size != kNone) {
+      std::ofstream(path, std::ios::binary) << std::string(c.earlier_size, 'o');
+    }
+    {
+      auto printer = PrinterDevice::open(path, LineEnd::kLf);
+      for (int i = 0; i < 500; ++i) printer->print_line(line);
+      if (c.flushed) printer->flush();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(want.size(), got.str().size()) << c.name;
+    EXPECT_EQ(want, got.str()) << c.name;
+    std::remove(path.c_str());
+  }
+
+  // A device is written as it is: it has no end to cut.
+  auto device = PrinterDevice::open("/dev/null", LineEnd::kLf);
+  device->print_line(line);
+  EXPECT_NO_THROW(device->flush());
+}
+
 TEST(PrinterDeviceTest, FailuresNameThePath) {
   try {
     PrinterDevice::open("/nonexistent-dir/lp0", LineEnd::kCrLf);
