@@ -89,6 +89,14 @@ done
   --benchmark_repetitions=$reps --benchmark_report_aggregates_only=true --benchmark_min_time=$min_time \
   --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
 
+# The same reports in 15 processes of one thread each at once: what the
+# machine gives runs that share no process, to set the threads' figure against.
+for i in $(seq 15); do
+  "$bench" --benchmark_filter='^BM_ReportsOnThreads/real_time/threads:1$' --benchmark_min_time=$min_time \
+    --benchmark_out="$work/process$i.json" --benchmark_out_format=json >/dev/null 2>&1 &
+done
+wait
+
 # The system calls of one run each, by name.
 strace -f -o "$work/report.strace" "$affinity" report "$work/record.json" --textbase "$textbase" --keys '' \
   --today 06-15-2026 --out "$work/out.json" --printer "$work/out.prn" 2>/dev/null
@@ -157,7 +165,7 @@ bench = json.loads(read("bench.json"))
 medians = {b["run_name"]: b for b in bench["benchmarks"] if b.get("aggregate_name") == "median"}
 us = lambda b: b["cpu_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3, "s": 1e6}[b["time_unit"]]
 print(f"\nIn process (`affinity_bench`, {reps} repetitions, the median CPU time; "
-      f"library built as {bench['context'].get('library_build_type', '?')}):\n")
+      f"Debian's libbenchmark says it was built as {bench['context'].get('library_build_type', '?')}: its own code):\n")
 print("| benchmark | CPU |")
 print("|---|---:|")
 printed, floor_io = medians["BM_PrintedReport"], medians["BM_ReadInputsWriteOutput"]
@@ -170,6 +178,11 @@ print("|---:|---:|---:|---:|")
 one = threads[0]["items_per_second"] if threads else 1
 for b in threads:
     print(f"| {b['threads']} | {b['items_per_second']:,.0f} | {b['items_per_second'] / one:.1f}x | {us(b):.0f} µs |")
+
+processes = [json.loads(read(f"process{i}.json"))["benchmarks"][0] for i in range(1, 16)]
+process_rate = sum(b["items_per_second"] for b in processes)
+process_cpu = sum(us(b) for b in processes) / len(processes)
+print(f"| 15 processes of 1 thread at once | {process_rate:,.0f} | {process_rate / one:.1f}x | {process_cpu:.0f} µs |")
 
 def calls(name):
     counts = collections.Counter()
@@ -187,7 +200,7 @@ for call in sorted(set(report_calls) | set(floor_calls), key=lambda c: (-report_
 print(f"| all | {sum(report_calls.values())} | {sum(floor_calls.values())} |")
 
 print("\nThe aims, from the figures above:\n")
-print("| ratio | by the mean | by the minimum | aim | met |")
+print("| ratio | of the means (medians in process) | of the minimums | aim | met |")
 print("|---|---:|---:|---:|---|")
 def aim(label, mean, low, target, higher=False):
     ok = lambda v: v >= target if higher else v <= target
@@ -202,6 +215,7 @@ aim("PDF / raw", p("pdf")["mean"] / p("raw")["mean"], p("pdf")["min"] / p("raw")
 aim("HTML / raw", p("html")["mean"] / p("raw")["mean"], p("html")["min"] / p("raw")["min"], 2)
 if len(threads) > 1:
     aim(f"reports/s, {threads[-1]['threads']} threads / 1 (medians)", threads[-1]["items_per_second"] / one, None, 12, higher=True)
+    aim("reports/s, 15 processes at once / 1 thread (no process shared)", process_rate / one, None, None)
 worst = max(peaks.values()) / 1024
 print(f"| peak memory, the largest of raw, PDF, HTML | {worst:.1f} MiB | | below 8 MiB | {'yes' if worst < 8 else '**no**'} |")
 EOF

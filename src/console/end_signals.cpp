@@ -56,6 +56,9 @@ EndSignalGuard::~EndSignalGuard() {
 int pending_end_signal() { return g_pending_signal.load(std::memory_order_relaxed); }
 
 void forget_end_signal() {
+  // Nothing noted, as nearly always: nothing to forget, and runs on many
+  // threads do not all take the one lock at their start.
+  if (g_pending_signal.load(std::memory_order_relaxed) == 0) return;
   // While a guard is in (another thread's run), what it noted is that run's.
   Guards& all = guards();
   const std::lock_guard lock(all.mutex);
