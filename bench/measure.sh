@@ -78,11 +78,16 @@ hyperfine -N -i -w $warmup -r $start_runs --style none --export-json "$work/star
   -n version "$affinity --version" \
   -n error "$affinity profile $work/missing.json" >/dev/null 2>&1
 
-# Peak memory: the largest resident set of five runs of each.
+# Peak memory and page faults: the largest resident set of five runs of
+# each, with the page faults of that run.
 for printer in out.prn out.pdf out.html; do
   for i in 1 2 3 4 5; do
-    eval "/usr/bin/time -f %M -a -o $work/peak.$printer $report --printer $work/$printer" 2>/dev/null
+    eval "/usr/bin/time -f '%M %R' -a -o $work/peak.$printer $report --printer $work/$printer" 2>/dev/null
   done
+done
+for i in 1 2 3 4 5; do
+  /usr/bin/time -f '%M %R' -a -o "$work/peak.floor" "$floor" "$work/record.json" "$textbase" "$work/floor.prn" \
+    "$work/floor.json" 2>/dev/null
 done
 
 "$bench" --benchmark_filter='^BM_PrintedReport$|^BM_ReadInputsWriteOutput$|^BM_ReportsOnThreads' \
@@ -152,14 +157,16 @@ for name, label in [("true", "`/bin/true` (the machine's floor)"), ("help", "`af
     r = starts[name]
     print(f"| {label} | {ms(r['mean'])} | {ms(r['min'])} | {ms(cpu(r))} |")
 
-peaks = {}
-for name, printer in [("raw", "out.prn"), ("pdf", "out.pdf"), ("html", "out.html")]:
-    peaks[name] = max(int(x) for x in read(f"peak.{printer}").split())
-print("\nPeak memory (`/usr/bin/time -f %M`, the largest of five runs):\n")
-print("| run | peak resident set |")
-print("|---|---:|")
+peaks, faults = {}, {}
+for name, printer in [("raw", "out.prn"), ("pdf", "out.pdf"), ("html", "out.html"), ("floor", "floor")]:
+    peak, fault = max(tuple(map(int, line.split())) for line in read(f"peak.{printer}").splitlines() if line.strip())
+    peaks[name], faults[name] = peak, fault
+print("\nPeak memory (`/usr/bin/time -f '%M %R'`, the largest resident set of five runs, and that run's page faults):\n")
+print("| run | peak resident set | page faults |")
+print("|---|---:|---:|")
 for name in peaks:
-    print(f"| {name} | {peaks[name] / 1024:.1f} MiB |")
+    print(f"| {name} | {peaks[name] / 1024:.1f} MiB | {faults[name]} |")
+peaks.pop("floor")  # the aim is the report's
 
 bench = json.loads(read("bench.json"))
 medians = {b["run_name"]: b for b in bench["benchmarks"] if b.get("aggregate_name") == "median"}
