@@ -166,6 +166,17 @@ TEST(Usage, HelpAndUsageErrorsOfEveryCommandAreTheRecordedOnes) {
       {"report", "r.json", "--warn-missing=maybe"},
       {"report", "r.json", "--screen-log-attributes"},
       {"report", "r.json", "--out", "-", "--printer", "-"},
+      {"--help", "r.json", "report"},
+      {"--help", "textbase", "r.json", "keys"},
+      {"-h", "textbase", "build", "dump"},
+      {"textbase", "build", "--help", "dump"},
+      {"textbase", "--strict", "report"},
+      {"textbase", "-h", "report", "keys"},
+      {"--version", "textbase", "keys", "--bogus"},
+      {"report", "--", "profile", "x"},
+      {"textbase", "keys", "--", "dump", "x"},
+      {"--", "textbase", "keys"},
+      {"profile", "--", "--help", "x"},
   };
   std::string shown;
   for (const std::vector<std::string>& args : kCalls) shown += shown_run(args, run_affinity(args)) + "\n";
