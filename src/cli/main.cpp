@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,18 +29,50 @@ const Command kCommands[] = {
     {"textbase keys", "every key the report can look up, per base, and when", define_textbase_keys},
 };
 
-int run_program(int argc, char** argv) {
-  CLI::App app{"affinity: the compatibility report of two persons", "affinity"};
-  app.set_version_flag("--version", std::string("affinity ") + affinity::version());
-  app.require_subcommand(1);
+// The command the words of a call name: a command of the program, and when
+// that is a group, one of the group's ("textbase build"); the group alone when
+// none of its commands is named, "" when no word names a command. Words that
+// name none are passed over, as CLI11 passes them over to find a command
+// (options, and words that it will refuse). Nothing after "--", where CLI11
+// takes the words in ways of its own.
+std::optional<std::string> named_command(int argc, char** argv) {
+  std::string named;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") return std::nullopt;
+    for (const Command& command : kCommands) {
+      if (command.path == (named.empty() ? std::string(word) : named + " " + std::string(word))) {
+        named = command.path;
+        break;
+      }
+    }
+  }
+  return named;
+}
 
-  std::map<std::string_view, CLI::App*> groups;
+// Adds the commands to `app`: in full the one `named` names, the group it is
+// in and, where it names no command of a level, each command of that level
+// by its name and description alone (as the help and the usage errors there
+// list them). The parse enters no command that a word does not name, and
+// after the one named no other (a group takes one command, the program one),
+// so the commands left out change nothing it does. Without `named`, every
+// command in full. Gives what each command in full runs.
+std::map<const CLI::App*, CommandRun> add_commands(CLI::App& app, const std::optional<std::string>& named) {
+  std::map<std::string_view, CLI::App*> groups{{"", &app}};
   std::map<const CLI::App*, CommandRun> runs;
   for (const Command& command : kCommands) {
     const std::size_t blank = command.path.rfind(' ');
-    CLI::App* parent = blank == std::string_view::npos ? &app : groups.at(command.path.substr(0, blank));
-    const std::string name(blank == std::string_view::npos ? command.path : command.path.substr(blank + 1));
-    CLI::App* sub = parent->add_subcommand(name, std::string(command.description));
+    const std::string_view group = command.path.substr(0, blank == std::string_view::npos ? 0 : blank);
+    const auto parent = groups.find(group);
+    if (parent == groups.end()) continue;  // a group listed by its name alone
+    const std::string name(command.path.substr(blank == std::string_view::npos ? 0 : blank + 1));
+    const auto within = [](std::string_view path, std::string_view level) {
+      return path.size() > level.size() && path.starts_with(level) && (level.empty() || path[level.size()] == ' ');
+    };
+    const bool in_full = !named || *named == command.path || within(*named, command.path);
+    if (!in_full && within(*named, group)) continue;  // another command of the level the call names one of
+    CLI::App* sub = parent->second->add_subcommand(name, std::string(command.description));
+    if (!in_full) continue;
     if (command.define) {
       runs[sub] = command.define(*sub);
     } else {
@@ -47,12 +80,20 @@ int run_program(int argc, char** argv) {
       groups[command.path] = sub;
     }
   }
+  return runs;
+}
 
+int run_program(int argc, char** argv) {
   // A usage error is one line on standard error, as every other error.
-  if (const std::optional<std::string> unknown = unknown_command(app, argc, argv)) {
+  if (const std::optional<std::string> unknown = unknown_command(kCommands, argc, argv)) {
     print_message(*unknown);
     return 2;
   }
+  CLI::App app{"affinity: the compatibility report of two persons", "affinity"};
+  app.set_version_flag("--version", std::string("affinity ") + affinity::version());
+  app.require_subcommand(1);
+  const std::map<const CLI::App*, CommandRun> runs = add_commands(app, named_command(argc, argv));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

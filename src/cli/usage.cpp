@@ -24,9 +24,22 @@ Exit status:
 
 namespace {
 
-std::vector<std::string> command_names(const CLI::App& app) {
+std::vector<std::string> subcommand_names(const CLI::App& app) {
   std::vector<std::string> names;
   for (const CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
+  return names;
+}
+
+// The names of the commands in `group` ("" for the program's own, "textbase"),
+// in the order of `commands`.
+std::vector<std::string> command_names(std::span<const Command> commands, std::string_view group) {
+  std::vector<std::string> names;
+  for (const Command& command : commands) {
+    const std::string_view path = command.path;
+    const std::size_t blank = path.rfind(' ');
+    if (path.substr(0, blank == std::string_view::npos ? 0 : blank) == group)
+      names.emplace_back(path.substr(blank == std::string_view::npos ? 0 : blank + 1));
+  }
   return names;
 }
 
@@ -61,24 +74,22 @@ std::string nearest_name(std::string_view word, const std::vector<std::string>& 
   return best;
 }
 
-std::optional<std::string> unknown_command(const CLI::App& app, int argc, char** argv) {
-  const CLI::App* level = &app;
+std::optional<std::string> unknown_command(std::span<const Command> commands, int argc, char** argv) {
   std::string path;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word.empty() || word[0] == '-') return std::nullopt;  // an option: CLI11 judges it
-    const std::vector<std::string> names = command_names(*level);
+    const std::vector<std::string> names = command_names(commands, path.empty() ? path : path.substr(1));
     if (names.empty()) return std::nullopt;
     if (std::find(names.begin(), names.end(), word) == names.end()) {
       const std::string near = nearest_name(word, names);
-      std::string commands;
-      for (const std::string& name : names) commands += (commands.empty() ? "" : ", ") + name;
+      std::string listed;
+      for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
       // A slip of a letter or two names its command; a word farther off, the list.
       return "unknown command '" + word + "' (" +
-             (edits(word, near) * 3 <= near.size() ? "the nearest is '" + near + "'" : "the commands are " + commands) +
+             (edits(word, near) * 3 <= near.size() ? "the nearest is '" + near + "'" : "the commands are " + listed) +
              "; see 'affinity" + path + " --help')";
     }
-    level = level->get_subcommand(word);
     path += " " + word;
   }
   return std::nullopt;
@@ -101,9 +112,9 @@ std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
   if (const std::size_t at = what.find(": At Most 1 required but received "); at != std::string::npos) {
     what = what.substr(0, at) + " is given " + what.substr(at + 34) + " times; give it once";
   }
-    if (what == "A subcommand is required") {
+  if (what == "A subcommand is required") {
     what = "a command is needed:";
-    const std::vector<std::string> names = command_names(*level);
+    const std::vector<std::string> names = subcommand_names(*level);
     for (std::size_t i = 0; i < names.size(); ++i) what += (i ? ", " : " ") + names[i];
   }
   return what + " (see 'affinity" + path + " --help')";

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
 
 // What the command line tells a user beyond CLI11's own: the end of
 // `affinity report --help`, an unknown command named with the nearest one,
@@ -16,9 +19,9 @@ namespace affinity::cli {
 extern const char* const kReportHelpFooter;
 
 // "unknown command 'reprot' (the nearest is 'report'; see 'affinity --help')"
-// when a word where a command belongs (also after "textbase") names none;
-// nothing otherwise, CLI11 then reports the rest.
-std::optional<std::string> unknown_command(const CLI::App& app, int argc, char** argv);
+// when a word where a command belongs (also after "textbase") names none of
+// `commands`; nothing otherwise, CLI11 then reports the rest.
+std::optional<std::string> unknown_command(std::span<const Command> commands, int argc, char** argv);
 
 // Of `names`, the one nearest to `word` (fewest single-character edits, a
 // swap of two neighbours counting one); the first of equals.
