@@ -41,9 +41,9 @@ std::size_t whole_report(const std::filesystem::path& record_path, const std::st
   record::LoadedRecord loaded = record::read_record_file(record_path);
   HandOffRecord& record = loaded.record;
   const auto dir = bench::sample_textbase();
-  record.word_dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
+  const textbase::Dictionary dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
   textbase::TextBaseFiles files;
-  if (!textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary, &files).empty())
+  if (!textbase::check_folder(dir, chapters::report_bases(), &dictionary, &files).empty())
     throw std::runtime_error("the sample text base is damaged");
 
   std::string printed;
@@ -52,7 +52,7 @@ std::size_t whole_report(const std::filesystem::path& record_path, const std::st
   {
     console::Console console(backend);
     textbase::TextBase text_base(files);
-    report::ReportRun run(record, console, text_base, record.output_device == "P" ? &printer : nullptr);
+    report::ReportRun run(record, console, text_base, dictionary, record.output_device == "P" ? &printer : nullptr);
     console::draw_frame(console, record.frame_colour, record.text_colour);
     control::run_report(run, kToday);
   }
@@ -81,13 +81,12 @@ void BM_PrintedReportRunOnly(benchmark::State& state) {
   textbase::check_folder(bench::sample_textbase(), chapters::report_bases(), &words, &files);
   for (auto _ : state) {
     HandOffRecord record = loaded.record;
-    record.word_dictionary = words;
     std::string printed;
     console::PrinterDevice printer(printed);
     console::HeadlessBackend backend("");
     console::Console console(backend);
     textbase::TextBase text_base(files);
-    report::ReportRun run(record, console, text_base, &printer);
+    report::ReportRun run(record, console, text_base, words, &printer);
     control::run_report(run, kToday);
     printer.flush();
     benchmark::DoNotOptimize(printed.data());
@@ -155,16 +154,16 @@ void BM_RenderRecord(benchmark::State& state) {
   const record::LoadedRecord loaded = record::read_record_file(path);
   HandOffRecord record = loaded.record;
   const auto dir = bench::sample_textbase();
-  record.word_dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
+  const textbase::Dictionary dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
   textbase::TextBaseFiles files;
-  textbase::check_folder(dir, chapters::report_bases(), &record.word_dictionary, &files);
+  textbase::check_folder(dir, chapters::report_bases(), &dictionary, &files);
   {
     std::string printed;
     console::PrinterDevice printer(printed);
     console::HeadlessBackend backend("");
     console::Console console(backend);
     textbase::TextBase text_base(files);
-    report::ReportRun run(record, console, text_base, &printer);
+    report::ReportRun run(record, console, text_base, dictionary, &printer);
     control::run_report(run, kToday);
   }
   for (auto _ : state) benchmark::DoNotOptimize(record::render_record(loaded, record));

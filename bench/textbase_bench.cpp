@@ -132,6 +132,35 @@ void BM_LineDecoding(benchmark::State& state) {
 }
 BENCHMARK(BM_LineDecoding)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The word dictionary as every report loads it: the sample's WORDS.TXT read
+// and split into its entries.
+void BM_LoadDictionary(benchmark::State& state) {
+  const auto path = bench::sample_textbase() / textbase::kDictionaryFileName;
+  for (auto _ : state) benchmark::DoNotOptimize(textbase::load_dictionary(path));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LoadDictionary)->Unit(benchmark::kMicrosecond);
+
+// The split alone, from the bytes in memory: the sample's WORDS.TXT, and a
+// dictionary as full as its room, 2138 words of 3 to 24 letters.
+void BM_ParseDictionary(benchmark::State& state) {
+  std::string bytes;
+  if (state.range(0) == 0) {
+    bytes = bench::read_file(bench::sample_textbase() / textbase::kDictionaryFileName);
+  } else {
+    unsigned seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int e = 0; e < textbase::kDictionaryRoom; ++e) {
+      for (unsigned n = 3 + next() % 22; n > 0; --n) bytes += static_cast<char>('a' + next() % 26);
+      bytes += '\n';
+    }
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(textbase::parse_dictionary(bytes, "WORDS.TXT"));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  state.SetLabel(state.range(0) == 0 ? "sample" : "full");
+}
+BENCHMARK(BM_ParseDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Placeholder filling of a decoded line with the persons' names.
 void BM_FillPlaceholders(benchmark::State& state) {
   const textbase::PlaceholderValues values = {"Eleanor", "Ted", "", "", "Ted", "Eleanor", "", ""};

@@ -65,10 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const InputError&) {
     return 0;
   }
-  if (loaded.dictionary_in_record) {
-    if (!textbase::check_folder(kTextBase, chapters::report_bases(), &record.word_dictionary).empty()) return 0;
-  } else {
-    record.word_dictionary = words;
+  const textbase::Dictionary dictionary =
+      loaded.dictionary_in_record ? textbase::Dictionary(record.word_dictionary) : words;
+  if (loaded.dictionary_in_record &&
+      !textbase::check_folder(kTextBase, chapters::report_bases(), &dictionary).empty()) {
+    return 0;
   }
 
   std::string printed;
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     console::Console console(backend);
     textbase::TextBase text_base(kTextBase);
-    report::ReportRun run(record, console, text_base, device == 'P' ? &printer : nullptr);
+    report::ReportRun run(record, console, text_base, dictionary, device == 'P' ? &printer : nullptr);
     console::draw_frame(console, record.frame_colour, record.text_colour);
     try {
       control::run_report(run, "06-15-2026");

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   textbase::Dictionary dictionary;
   try {
-    dictionary = textbase::parse_dictionary(input, "WORDS.TXT");
+    dictionary = textbase::parse_dictionary(std::string(input), "WORDS.TXT");
   } catch (const InputError&) {
     // A dictionary too long for its room: the base is still read without one.
   }

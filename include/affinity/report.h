@@ -65,7 +65,7 @@ struct ReportOptions {
 // before anything is shown: the record's output device, page length and top
 // margin, the date and the text base, with the dictionary the
 // report will use (the record's when its document held one, else the text
-// base's WORDS.TXT, which is put into the record). Throws InputError.
+// base's WORDS.TXT, which the record does not take). Throws InputError.
 class Report {
  public:
   Report(RecordDocument& document, ReportOptions options);

@@ -16,7 +16,7 @@ void check_text_base(const HandOffRecord& record, const std::optional<std::files
   if (!textbase_dir) return;
   const std::filesystem::path words = *textbase_dir / textbase::kDictionaryFileName;
   const textbase::Dictionary dictionary =
-      record.word_dictionary.empty() ? textbase::load_dictionary(words) : record.word_dictionary;
+      record.word_dictionary.empty() ? textbase::load_dictionary(words) : textbase::Dictionary(record.word_dictionary);
   const auto faults = textbase::check_folder(*textbase_dir, chapters::report_bases(), &dictionary, nullptr,
                                              record.word_dictionary.empty() ? words.string() : "word_dictionary");
   if (!faults.empty()) throw InputError("text base " + textbase_dir->string() + ": " + faults.front());

@@ -67,11 +67,13 @@ struct Report::State {
   std::string today;
   std::filesystem::path textbase_dir;
   textbase::TextBaseFiles base_files;
+  // The dictionary checked, and the one the run decodes with.
+  textbase::Dictionary dictionary;
   bool ran = false;
 };
 
 Report::Report(RecordDocument& document, ReportOptions options)
-    : state_(std::make_unique<State>(State{document, std::move(options), {}, {}, {}, false})) {
+    : state_(std::make_unique<State>(State{document, std::move(options), {}, {}, {}, {}, false})) {
   const ReportOptions& given = state_->options;
   // Everything that can be wrong with the input is found before anything is shown.
   control::check_report_settings(document.record(), document.label());
@@ -88,13 +90,13 @@ Report::Report(RecordDocument& document, ReportOptions options)
   }
   const std::filesystem::path& dir = state_->textbase_dir;
   HandOffRecord& record = document.record();
-  if (!document.dictionary_in_document()) {
-    record.word_dictionary = textbase::load_dictionary(dir / textbase::kDictionaryFileName);
-  }
+  textbase::Dictionary& dictionary = state_->dictionary;
+  dictionary = document.dictionary_in_document() ? textbase::Dictionary(record.word_dictionary)
+                                                 : textbase::load_dictionary(dir / textbase::kDictionaryFileName);
   // The run reads the very bytes that were checked: a base replaced while the
   // report runs changes nothing on the screen.
   const auto faults = textbase::check_folder(
-      dir, chapters::report_bases(), &record.word_dictionary, &state_->base_files,
+      dir, chapters::report_bases(), &dictionary, &state_->base_files,
       document.dictionary_in_document() ? document.label() + ": word_dictionary"
                                         : (dir / textbase::kDictionaryFileName).string());
   if (!faults.empty()) {
@@ -103,7 +105,7 @@ Report::Report(RecordDocument& document, ReportOptions options)
     if (document.dictionary_in_document()) {
       const textbase::Dictionary full(textbase::kDictionaryRoom);
       if (textbase::check_folder(dir, chapters::report_bases(), &full).empty()) {
-        throw InputError(document.label() + ": word_dictionary: " + std::to_string(record.word_dictionary.size()) +
+        throw InputError(document.label() + ": word_dictionary: " + std::to_string(dictionary.size()) +
                          " entries, fewer than the text base " + dir.string() + " uses: " + faults.front());
       }
     }
@@ -150,7 +152,7 @@ void Report::run() {
   std::vector<report::KeyStep> key_steps;
   {
     textbase::TextBase text_base(state_->base_files);
-    report::ReportRun run(record, console, text_base, printer);
+    report::ReportRun run(record, console, text_base, state_->dictionary, printer);
     if (options.on_missing_passage) run.key_steps = &key_steps;
     // The calling program leaves its frame with the cursor hidden; the module
     // places it nowhere on the screen.

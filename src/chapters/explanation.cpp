@@ -43,13 +43,14 @@ Explanation explain(const HandOffRecord& record, std::string_view today,
   // nothing, with every lookup, exchange and rewrite noted.
   HandOffRecord run_record = e.record;
   run_record.output_device = "F";
-  if (textbase_dir && run_record.word_dictionary.empty()) {
-    run_record.word_dictionary = textbase::load_dictionary(*textbase_dir / textbase::kDictionaryFileName);
-  }
+  const textbase::Dictionary dictionary =
+      textbase_dir && run_record.word_dictionary.empty()
+          ? textbase::load_dictionary(*textbase_dir / textbase::kDictionaryFileName)
+          : textbase::Dictionary(run_record.word_dictionary);
   NextPageBackend backend;
   console::Console console(backend);
   textbase::TextBase text_base(textbase_dir.value_or(std::filesystem::path()));
-  report::ReportRun run(run_record, console, text_base, nullptr);
+  report::ReportRun run(run_record, console, text_base, dictionary, nullptr);
   run.profile = e.profile;
   console.console_init();
   report::start_output(run);

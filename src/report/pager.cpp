@@ -71,7 +71,7 @@ void show_page(report::ReportRun& run, int first, int last) {
     run.passage.name_set_offset = entry.kind == Kind::kCodedSwapped ? report::kSwappedNameSet : 0;
     std::string text;
     if (entry.kind == Kind::kCodedLine || entry.kind == Kind::kCodedHighlighted || entry.kind == Kind::kCodedSwapped) {
-      text = textbase::decode_raw_line(entry.text, run.record.word_dictionary, run.profile.placeholder_values,
+      text = textbase::decode_raw_line(entry.text, run.dictionary, run.profile.placeholder_values,
                                        run.passage.name_set_offset);
     } else {
       text = entry.text;

@@ -78,7 +78,7 @@ void emit_passage(report::ReportRun& run) {
     run.key_steps->push_back(report::KeyLookup{passage.passage_key, passage.text_base_name, range.has_value()});
   }
   if (range) {
-    const textbase::Dictionary& dictionary = run.record.word_dictionary;
+    const textbase::Dictionary& dictionary = run.dictionary;
     const bool heading = !passage.passage_key.empty() && passage.passage_key[0] == 'H';
     const int opens_section = passage.section_level >= 1 && passage.section_level <= 4 ? passage.section_level : 0;
     int record = range->first_record;

@@ -13,6 +13,7 @@
 #include "affinity/printer.h"
 #include "profile/profile.h"
 #include "report/passage.h"
+#include "textbase/dictionary.h"
 #include "textbase/text_base.h"
 
 namespace affinity::report {
@@ -24,16 +25,20 @@ struct ReportAbandoned {};
 // Everything one run owns, from start-up to end_of_run.
 struct ReportRun {
   ReportRun(HandOffRecord& record_in, console::Console& console_in, textbase::TextBase& text_base_in,
-            Printer* printer_in)
+            const textbase::Dictionary& dictionary_in, Printer* printer_in)
       : record(record_in),
         console(console_in),
         text_base(text_base_in),
+        dictionary(dictionary_in),
         printer(printer_in),
         page_sink(&page_sink_for(record_in.output_device)) {}
 
   HandOffRecord& record;
   console::Console& console;
   textbase::TextBase& text_base;
+  // The word dictionary the passages are decoded with: the record's own, or
+  // the text base's WORDS.TXT.
+  const textbase::Dictionary& dictionary;
   Printer* printer;  // set when output_device is "P"
   // Where every line goes, chosen once from the output device.
   const PageSink* page_sink;

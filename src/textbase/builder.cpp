@@ -122,10 +122,10 @@ class LineCoder {
  public:
   explicit LineCoder(const Dictionary& dictionary) {
     for (int e = kFirstPieceEntry; e < kFirstWordEntry && e < static_cast<int>(dictionary.size()); ++e) {
-      if (!dictionary[e].empty()) pieces_.push_back({e, dictionary[e]});
+      if (!dictionary[e].empty()) pieces_.push_back({e, std::string(dictionary[e])});
     }
     for (int e = kFirstWordEntry; e < static_cast<int>(dictionary.size()); ++e) {
-      const std::string& word = dictionary[e];
+      const std::string word(dictionary[e]);
       if (word.empty()) continue;
       const int cost = e < kFirstTwoByteEntry ? 1 : 2;
       for (int case_code = 0; case_code <= kCapitals; ++case_code) {
@@ -316,11 +316,11 @@ std::map<std::string, int> piece_candidates(const std::vector<SourceLine>& lines
 
 // Fills entries 8 to 31 one at a time with the piece that saves the most bytes
 // over the coding without it.
-void choose_pieces(Dictionary& dictionary, const std::vector<SourceLine>& lines) {
+void choose_pieces(std::vector<std::string>& entries, const std::vector<SourceLine>& lines) {
   const std::map<std::string, int> candidates = piece_candidates(lines);
   std::vector<bool> taken(candidates.size(), false);
   for (int slot = 0; slot < kPieceRoom; ++slot) {
-    const LineCoder coder(dictionary);
+    const LineCoder coder{Dictionary(entries)};
     long best_saving = 0;
     std::optional<std::size_t> best;
     std::size_t index = 0;
@@ -336,7 +336,7 @@ void choose_pieces(Dictionary& dictionary, const std::vector<SourceLine>& lines)
     }
     if (!best) break;
     taken[*best] = true;
-    dictionary[static_cast<std::size_t>(kFirstPieceEntry + slot)] = std::next(candidates.begin(), static_cast<long>(*best))->first;
+    entries[static_cast<std::size_t>(kFirstPieceEntry + slot)] = std::next(candidates.begin(), static_cast<long>(*best))->first;
   }
 }
 
@@ -380,10 +380,11 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
 
   BuiltFolder built;
   const std::vector<std::string> words = choose_words(lines);
-  built.dictionary.assign(static_cast<std::size_t>(kFirstWordEntry), std::string());
-  built.dictionary.insert(built.dictionary.end(), words.begin(), words.end());
-  choose_pieces(built.dictionary, lines);
-  while (!built.dictionary.empty() && built.dictionary.back().empty()) built.dictionary.pop_back();
+  std::vector<std::string> entries(static_cast<std::size_t>(kFirstWordEntry));
+  entries.insert(entries.end(), words.begin(), words.end());
+  choose_pieces(entries, lines);
+  while (!entries.empty() && entries.back().empty()) entries.pop_back();
+  built.dictionary = Dictionary(entries);
 
   const LineCoder coder(built.dictionary);
   const std::uint64_t fingerprint = dictionary_fingerprint(built.dictionary);

@@ -10,9 +10,8 @@ namespace affinity::textbase {
 namespace {
 
 // The entry a code refers to; a code past the last entry gives an empty word.
-const std::string& entry_text(const Dictionary& dictionary, int entry) {
-  static const std::string kNone;
-  if (entry < 0 || static_cast<std::size_t>(entry) >= dictionary.size()) return kNone;
+std::string_view entry_text(const Dictionary& dictionary, int entry) {
+  if (entry < 0 || static_cast<std::size_t>(entry) >= dictionary.size()) return {};
   return dictionary[static_cast<std::size_t>(entry)];
 }
 
@@ -48,7 +47,7 @@ LineResult decode_codes(ByteAt byte_at, OnByte on_byte, int start, const Diction
     } else if (*code < kFirstPiece) {
       // no meaning
     } else if (*code < kFirstCharacter) {
-      const std::string& piece = entry_text(dictionary, *code);
+      const std::string_view piece = entry_text(dictionary, *code);
       if (pending_space && !(!piece.empty() && (piece[0] == '.' || piece[0] == ','))) line.text += ' ';
       line.text += piece;
       pending_space = false;

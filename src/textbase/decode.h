@@ -5,11 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "textbase/dictionary.h"
+
 namespace affinity::textbase {
 
 class TextBase;
 
-using Dictionary = std::vector<std::string>;
 using PlaceholderValues = std::array<std::string, 8>;
 
 // A line decoded from <base>.NTX.

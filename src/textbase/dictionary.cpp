@@ -1,39 +1,89 @@
 #include "textbase/dictionary.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "affinity/errors.h"
 #include "base/file_bytes.h"
 
 namespace affinity::textbase {
 
-Dictionary parse_dictionary(std::string_view bytes, const std::string& name) {
-  Dictionary dictionary;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (end == std::string_view::npos) {
-      end = bytes.size();
-    } else if (end > start && bytes[end - 1] == '\r') {
-      --end;
-    }
-    if (dictionary.size() == static_cast<std::size_t>(kDictionaryRoom)) {
-      throw InputError(name + ": line " + std::to_string(dictionary.size() + 1) +
-                                ": more than " + std::to_string(kDictionaryRoom) + " entries");
-    }
-    dictionary.emplace_back(bytes.substr(start, end - start));
-    start = next;
+Dictionary::Dictionary(std::size_t count) : entries_(count) {}
+
+Dictionary::Dictionary(std::span<const std::string> entries) {
+  std::size_t total = 0;
+  for (const std::string& entry : entries) total += entry.size();
+  bytes_.reserve(total);
+  entries_.reserve(entries.size());
+  for (const std::string& entry : entries) add(entry);
+}
+
+Dictionary::Dictionary(std::initializer_list<std::string_view> entries) {
+  for (const std::string_view entry : entries) add(entry);
+}
+
+void Dictionary::add(std::string_view entry) {
+  // Offsets are 32 bits: a dictionary is bounded far below that, by its file's
+  // bound or by the record's.
+  if (bytes_.size() + entry.size() > UINT32_MAX) throw std::length_error("word dictionary over 4 GiB");
+  entries_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(entry.size())});
+  bytes_.append(entry);
+}
+
+std::string_view Dictionary::at(std::size_t i) const {
+  if (i >= entries_.size()) {
+    throw std::out_of_range("word dictionary entry " + std::to_string(i) + " of " + std::to_string(size()));
   }
+  return (*this)[i];
+}
+
+bool operator==(const Dictionary& a, const Dictionary& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+Dictionary parse_dictionary(std::string bytes, const std::string& name) {
+  if (bytes.size() > UINT32_MAX) {
+    throw InputError(name + ": " + std::to_string(bytes.size()) + " bytes, more than " + std::to_string(UINT32_MAX));
+  }
+  Dictionary dictionary;
+  std::vector<Dictionary::Entry>& entries = dictionary.entries_;
+  const char* const text = bytes.data();
+  const std::size_t size = bytes.size();
+  const auto lines = static_cast<std::size_t>(std::count(text, text + size, '\n')) + 1;
+  entries.reserve(std::min(lines, static_cast<std::size_t>(kDictionaryRoom)));
+  // Every line, the last one too when it has no LF; its CR before the LF is
+  // not part of it.
+  const auto add_line = [&](std::size_t start, std::size_t end) {
+    if (entries.size() == static_cast<std::size_t>(kDictionaryRoom)) {
+      throw InputError(name + ": line " + std::to_string(entries.size() + 1) + ": more than " +
+                       std::to_string(kDictionaryRoom) + " entries");
+    }
+    entries.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] != '\n') continue;
+    add_line(start, i > start && text[i - 1] == '\r' ? i - 1 : i);
+    start = i + 1;
+  }
+  if (start < size) add_line(start, size);
+  dictionary.bytes_ = std::move(bytes);
   return dictionary;
 }
 
 Dictionary load_dictionary(const std::filesystem::path& path) {
-  const base::FileBytes file = base::read_regular_file(path, kMaxDictionaryBytes);
+  base::FileBytes file = base::read_regular_file(path, kMaxDictionaryBytes);
   if (!file.fault.empty()) throw InputError(path.string() + ": " + file.fault);
   // Cut at the bound: the entries read say whether there are too many.
-  Dictionary dictionary = parse_dictionary(file.bytes, path.string());
-  if (file.cut()) {
+  const bool cut = file.cut();
+  Dictionary dictionary = parse_dictionary(std::move(file.bytes), path.string());
+  if (cut) {
     throw InputError(path.string() + ": " + std::to_string(file.size) + " bytes, more than " +
-                           std::to_string(kMaxDictionaryBytes));
+                     std::to_string(kMaxDictionaryBytes));
   }
   return dictionary;
 }
@@ -56,9 +106,9 @@ std::uint64_t dictionary_fingerprint(const Dictionary& dictionary) {
 
 std::string dictionary_file(const Dictionary& dictionary) {
   std::string out;
-  for (const std::string& entry : dictionary) {
-    out += entry;
-    out += "\n";
+  for (std::size_t i = 0; i < dictionary.size(); ++i) {
+    out += dictionary[i];
+    out += '\n';
   }
   return out;
 }

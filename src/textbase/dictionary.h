@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
-
-#include "textbase/decode.h"
+#include <vector>
 
 namespace affinity::textbase {
 
@@ -15,15 +16,54 @@ constexpr const char* kDictionaryFileName = "WORDS.TXT";
 // WORDS.TXT is read no further than this, as the record is.
 constexpr std::size_t kMaxDictionaryBytes = 16 << 20;
 
+// A word dictionary: entry i, CP437 bytes, is what the codes for i decode to.
+// Its entries are pieces of one buffer (the file's bytes as read, or the
+// entries packed one after another), seen as string_views that hold while
+// the dictionary lives unchanged (not past an assignment or a move).
+class Dictionary {
+ public:
+  Dictionary() = default;
+  // `count` empty entries.
+  explicit Dictionary(std::size_t count);
+  // The entries, packed into one buffer.
+  explicit Dictionary(std::span<const std::string> entries);
+  Dictionary(std::initializer_list<std::string_view> entries);
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // Entry i, i < size().
+  std::string_view operator[](std::size_t i) const {
+    return std::string_view(bytes_.data() + entries_[i].offset, entries_[i].length);
+  }
+  // Entry i; std::out_of_range past the last.
+  std::string_view at(std::size_t i) const;
+
+  // The same entries, whatever the buffer holds around them.
+  friend bool operator==(const Dictionary& a, const Dictionary& b);
+
+ private:
+  friend Dictionary parse_dictionary(std::string bytes, const std::string& name);
+
+  struct Entry {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+  };
+  void add(std::string_view entry);
+
+  std::string bytes_;
+  std::vector<Entry> entries_;
+};
+
 // Reads a word dictionary: one entry per line, entry 0 first, CP437 bytes,
 // lines ended by LF or CR LF. An entry is the whole line, blanks included.
 // Throws InputError naming the file (and line) when it is missing, is
 // not a regular file, cannot be read, or holds more than 2138 entries or
-// more than kMaxDictionaryBytes.
+// more than kMaxDictionaryBytes. The dictionary keeps the bytes as read.
 Dictionary load_dictionary(const std::filesystem::path& path);
 
-// The same from the file's bytes; `name` is used in the error.
-Dictionary parse_dictionary(std::string_view bytes, const std::string& name);
+// The same from the file's bytes, which the dictionary keeps; `name` is used
+// in the error.
+Dictionary parse_dictionary(std::string bytes, const std::string& name);
 
 // A 48-bit fingerprint of the entries (trailing empty entries left out, so a
 // dictionary padded with empty entries has the fingerprint of its words): what

@@ -31,7 +31,7 @@ struct ChapterRun : report_testing::RunFixture {
   explicit ChapterRun(const Persons& persons, const std::string& device = "F")
       : RunFixture(device, kSampleBase) {
     record.top_margin = "0";
-    record.word_dictionary = textbase::load_dictionary(kSampleBase + "/WORDS.TXT");
+    dictionary = textbase::load_dictionary(kSampleBase + "/WORDS.TXT");
     record.letter_counts = persons.record.letter_counts;
     record.extra_number = persons.record.extra_number;
     record.main_number = persons.record.main_number;

@@ -102,7 +102,7 @@ std::vector<std::string> lookups_of(const chapters::Explanation& e) {
 std::vector<std::string> report_lookups(const HandOffRecord& generated) {
   report_testing::RunFixture f("F", kSampleBase);
   f.record = generated;
-  f.record.word_dictionary = textbase::load_dictionary(kSampleBase + "/WORDS.TXT");
+  f.dictionary = textbase::load_dictionary(kSampleBase + "/WORDS.TXT");
   std::vector<std::string> trace;
   f.run.lookup_trace = &trace;
   f.backend.keys.assign(10000, key::kPgDn);

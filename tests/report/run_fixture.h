@@ -20,6 +20,7 @@
 #include "report/pager.h"
 #include "console/printer_device.h"
 #include "support/program.h"
+#include "textbase/dictionary.h"
 #include "textbase/text_base.h"
 
 namespace affinity {
@@ -72,9 +73,10 @@ struct RunFixture {
     record.prompt_colour = kPromptColour;
     record.page_length = "66";
     record.top_margin = "4";
-    record.word_dictionary.assign(128, "");
-    record.word_dictionary[32] = "your";
-    record.word_dictionary[33] = "life";
+    std::vector<std::string> words(128);
+    words[32] = "your";
+    words[33] = "life";
+    dictionary = textbase::Dictionary(words);
     run.profile.persons[0].heading_name = "JOHN";
     run.profile.persons[1].heading_name = "MARY";
     run.profile.pair_heading = "JOHN AND MARY";
@@ -155,9 +157,10 @@ struct RunFixture {
   testing_support::TempDir folder;
   std::filesystem::path base_folder;
   textbase::TextBase text_base{base_folder};
+  textbase::Dictionary dictionary;  // the run's: set in place, the run sees it
   std::string printed;
   console::PrinterDevice printer{printed, console::LineEnd::kLf};
-  report::ReportRun run{record, console, text_base, &printer};
+  report::ReportRun run{record, console, text_base, dictionary, &printer};
 };
 
 // A text as a printed or shown line puts it at `column` (from 1).

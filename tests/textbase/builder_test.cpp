@@ -133,8 +133,10 @@ TEST(TextBaseBuild, FailedWriteLeavesTheFolderAsItWas) {
 TEST(TextBaseBuild, DictionaryLayout) {
   const BuiltFolder built = textbase::build_text_bases(tricky_sources());
   const textbase::Dictionary& d = built.dictionary;
-  auto entry_of = [&](const std::string& text) {
-    return static_cast<int>(std::find(d.begin(), d.end(), text) - d.begin());
+  auto entry_of = [&](std::string_view text) {
+    std::size_t e = 0;
+    while (e < d.size() && d[e] != text) ++e;
+    return static_cast<int>(e);
   };
   for (int e = 0; e < 8; ++e) EXPECT_EQ("", d[e]) << "entry " << e;
   EXPECT_GE(d.size(), 96u + 20);          // the rare words need two-byte codes

@@ -14,8 +14,8 @@ using textbase::Dictionary;
 using textbase::PlaceholderValues;
 using textbase_fixture::bytes;
 
-Dictionary small_dictionary() {
-  Dictionary d(97);
+std::vector<std::string> small_entries() {
+  std::vector<std::string> d(97);
   d[8] = ", and";
   d[9] = ". ";
   d[32] = "your";
@@ -24,6 +24,8 @@ Dictionary small_dictionary() {
   d[96] = "path";
   return d;
 }
+
+Dictionary small_dictionary() { return Dictionary(small_entries()); }
 
 TEST(DecodeLine, CodesToText) {
   struct Case {
@@ -107,8 +109,9 @@ TEST_F(DecodeFromFile, RawLineAndEndRecord) {
 }
 
 TEST_F(DecodeFromFile, RawLineDecodesAgainWithNamesFilled) {
-  Dictionary dictionary = dictionary_;
-  dictionary[35] = "1xxxxxx";
+  std::vector<std::string> entries = small_entries();
+  entries[35] = "1xxxxxx";
+  const Dictionary dictionary(entries);
   const std::string stored = bytes({1, 129, '/', 131, 0});  // "Life /1xxxxxx"
   const PlaceholderValues values{"Anne", "Bob", "", "", "Bob", "Anne", "", ""};
   EXPECT_EQ("Life Anne", textbase::decode_raw_line(stored, dictionary, values, 0));
