@@ -197,9 +197,17 @@ int main(int argc, char** argv) {
     ::close(fd);
   }
 
-  const int printout = ::open(printout_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The printout is written over the file from its start and the file cut
+  // where the printout ends, as the report writes it.
+  const int printout = ::open(printout_path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (printout < 0) fail(printout_path, "cannot be written");
   write_whole(printout, printout_path, floor_data::kPrintout, floor_data::kPrintoutSize);
+  struct stat printed {};
+  if (::fstat(printout, &printed) != 0) fail(printout_path, "cannot be written");
+  if (S_ISREG(printed.st_mode) && static_cast<std::size_t>(printed.st_size) > floor_data::kPrintoutSize &&
+      ::ftruncate(printout, static_cast<off_t>(floor_data::kPrintoutSize)) != 0) {
+    fail(printout_path, "cannot be cut to the printout");
+  }
 
   char status_line[PATH_MAX + 64];
   const int length = std::snprintf(status_line, sizeof status_line, "%s%s\n", floor_data::kStatusLead, printout_path);
