@@ -1,16 +1,65 @@
-// The record file reader on arbitrary bytes: a record that parses must render,
-// and the rendered record must read back to the same text.
+// The record file reader and writer on arbitrary bytes: a record that parses
+// comes back as its own text when nothing changed; changed as a report (and a
+// caller) may change it, it comes back as a text that reads as the changed
+// record, and that comes back as it is once more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "affinity/errors.h"
+#include "affinity/record.h"
 #include "record/record_file.h"
 
 namespace affinity {
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::string& text) {
+  std::fprintf(stderr, "%s:\n%s\n", what, text.c_str());
+  std::abort();
+}
+
+// Changes picked by the input: the values a report hands back, and texts
+// with every kind of character the writer escapes or writes as UTF-8.
+void change(HandOffRecord& record, std::string_view input) {
+  static const char* const kTexts[] = {"", "SM", "11/2", "\x01\"\\\x7f\t", "\x90\xe1 X", "  A"};
+  std::size_t seed = std::hash<std::string_view>{}(input);
+  auto pick = [&seed] {
+    const char* text = kTexts[seed % std::size(kTexts)];
+    seed = seed / std::size(kTexts) + 0x9E3779B9u * (seed % 7 + 1);
+    return std::string(text);
+  };
+  std::string& current = record.person_names[seed % 2][1];
+  current.erase(0, current.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+  record.main_number[seed % 2] += pick();
+  for (auto& person : record.number_table) {
+    for (auto& variant : person) {
+      for (auto& row : {kFamilyMarkerRow, kMasterMarkerRow}) {
+        for (auto& cell : variant[row]) cell = pick();
+      }
+    }
+  }
+  record.returned = 1;
+  record.abandoned ^= 1;
+  record.caller_state = pick();
+  record.printer_end_codes = pick();
+  record.extra_number[1] ^= static_cast<int>(seed % 3);
+  if (seed % 3 == 0) record.word_dictionary.resize(seed % 5, pick());
+}
+
+// The record in one form to compare: as a record made in code is written,
+// with its dictionary.
+std::string canonical(const HandOffRecord& record) {
+  std::string text = RecordDocument(record).to_json();
+  for (const auto& entry : record.word_dictionary) text += entry + '\n';
+  return text;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -20,18 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const InputError&) {
     return 0;
   }
+  if (record::render_record(loaded, loaded.record) != text) fail("an unchanged record does not come back as read", std::string(text));
+  change(loaded.record, text);
+  if (!loaded.dictionary_in_record) loaded.record.word_dictionary.clear();  // not written back
   const std::string rendered = record::render_record(loaded, loaded.record);
   record::LoadedRecord again;
   try {
     again = record::parse_record(rendered, "rendered.json");
   } catch (const InputError& e) {
-    std::fprintf(stderr, "the rendered record does not read back: %s\n%s\n", e.what(), rendered.c_str());
-    std::abort();
+    fail(e.what(), rendered);
   }
-  if (record::render_record(again, again.record) != rendered) {
-    std::fprintf(stderr, "rendering the rendered record changes it:\n%s\n", rendered.c_str());
-    std::abort();
-  }
+  if (canonical(again.record) != canonical(loaded.record)) fail("the rendered record reads as another record", rendered);
+  if (record::render_record(again, again.record) != rendered) fail("rendering the rendered record changes it", rendered);
   return 0;
 }
 

@@ -54,13 +54,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-# The browser test's npm packages, as tests/html/package-lock.json pins them
-# (playwright-core drives Debian's chromium; it downloads no browser).
+# The tests' npm packages, as each folder's package-lock.json pins them: the
+# browser test's in tests/html (playwright-core drives Debian's chromium; it
+# downloads no browser), the JSON texts of the record test in tests/record.
 if [ "${1:-}" = test ]; then
-  lock="$root/tests/html/package-lock.json"
-  installed="$root/tests/html/node_modules/.package-lock.json"
-  if [ ! -f "$installed" ] || [ "$lock" -nt "$installed" ]; then
-    echo "bootstrap: npm ci in tests/html" >&2
-    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$root/tests/html" --no-audit --no-fund >/dev/null
-  fi
+  for folder in tests/html tests/record; do
+    lock="$root/$folder/package-lock.json"
+    installed="$root/$folder/node_modules/.package-lock.json"
+    if [ ! -f "$installed" ] || [ "$lock" -nt "$installed" ]; then
+      echo "bootstrap: npm ci in $folder" >&2
+      PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$root/$folder" --no-audit --no-fund >/dev/null
+    fi
+  done
 fi

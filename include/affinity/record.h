@@ -60,10 +60,11 @@ struct HandOffRecord {
 // its Unicode character, bytes below 128 as they are.
 std::string cp437_to_utf8(std::string_view text);
 
-// A hand-off record together with the JSON document it was read from, so that
-// it is written back in the same shape: members the module does not know are
-// kept in their place, members left unchanged come back exactly as written,
-// and a word dictionary that did not come from the document is not written.
+// A hand-off record together with the JSON text it was read from, so that it
+// is written back as that text: byte for byte but for the values the module
+// (or the caller) changed, each rewritten in its place in the text's layout;
+// members the text lacked follow its last member when their value is not
+// empty, and a word dictionary that did not come from the text is not written.
 class RecordDocument {
  public:
   // A record made in code, with no document behind it.
@@ -90,7 +91,10 @@ class RecordDocument {
   // text base's dictionary, and the record's is not written back.
   bool dictionary_in_document() const;
 
-  // The record as JSON text, indented by 2, ending in a line end.
+  // The record as JSON text: the text read (parse, read_file) with the
+  // changed values in place (docs/record.md, "What comes back"); for a record
+  // made in code, its members that are not empty, indented by 2, ending in a
+  // line end.
   std::string to_json() const;
   // Replaces the file atomically with to_json(): a temporary file in the same
   // folder, flushed to disk, renamed over `path`, with the old file's mode,

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "affinity/errors.h"
 #include "base/cp437.h"
 
@@ -13,156 +15,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Builds the document as the parser's own builder does (a key that repeats
-// keeps its first place and takes its last value), but makes each object and
-// array once its members are all read: the parser's builder grows objects
-// member by member, and each growth copies every member read so far.
-class DocumentBuilder {
- public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
-  bool null() { return add(Json(nullptr)); }
-  bool boolean(bool value) { return add(Json(value)); }
-  DocumentBuilder() = default;
-  DocumentBuilder(std::string_view text, KeepsNumberText keeps_text) : text_(text), keeps_text_(keeps_text) {}
-
-  bool number_integer(number_integer_t value) { return add_number(Json(value)); }
-  bool number_unsigned(number_unsigned_t value) { return add_number(Json(value)); }
-  bool number_float(number_float_t value, const string_t&) { return add_number(Json(value)); }
-  bool string(string_t& value) { return add(Json(std::move(value))); }
-  bool binary(binary_t& value) { return add(Json::binary(std::move(value))); }
-
-  bool start_object(std::size_t) { return open(); }
-  bool key(string_t& name) {
-    if (open_.size() == 1) top_member_ = name;
-    keys_.push_back(std::move(name));
-    return true;
-  }
-  bool end_object() {
-    const Open level = open_.back();
-    open_.pop_back();
-    Json object = Json::object();
-    auto& members = object.get_ref<Json::object_t&>();
-    members.reserve(keys_.size() - level.first_key);
-    for (std::size_t i = level.first_key, v = level.first_value; i < keys_.size(); ++i, ++v) {
-      auto it = members.begin();
-      while (it != members.end() && it->first != keys_[i]) ++it;
-      if (it != members.end()) {
-        it->second = std::move(values_[v]);
-      } else {
-        members.emplace_back(std::move(keys_[i]), std::move(values_[v]));
-      }
-    }
-    keys_.resize(level.first_key);
-    values_.resize(level.first_value);
-    return add(std::move(object));
-  }
-  bool start_array(std::size_t) { return open(); }
-  bool end_array() {
-    const Open level = open_.back();
-    open_.pop_back();
-    Json array = Json::array();
-    auto& elements = array.get_ref<Json::array_t&>();
-    elements.reserve(values_.size() - level.first_value);
-    for (std::size_t v = level.first_value; v < values_.size(); ++v) elements.push_back(std::move(values_[v]));
-    values_.resize(level.first_value);
-    return add(std::move(array));
-  }
-  template <class Exception>
-  bool parse_error(std::size_t position, const std::string& last_token, const Exception& error) {
-    error_position_ = position;
-    error_token_ = last_token;
-    throw error;
-  }
-
-  Json take() { return std::move(root_); }
-  // True when the parse stopped at an object or array nested too deep.
-  bool too_deep() const { return too_deep_; }
-  // The top-level member being read when the parse stopped.
-  const std::string& top_member() const { return top_member_; }
-  // How many numbers are held as their written text.
-  std::size_t kept() const { return kept_; }
-  // Where the parse stopped at an error: the bytes read, and the last token.
-  std::size_t error_position() const { return error_position_; }
-  const std::string& error_token() const { return error_token_; }
-
- private:
-  // The numbers come in the order they stand in the text, so the n-th number
-  // event is the n-th number token: found by a scan that steps over strings.
-  std::string_view next_number_text() {
-    while (scan_ < text_.size()) {
-      const char c = text_[scan_];
-      if (c == '"') {
-        for (++scan_; scan_ < text_.size() && text_[scan_] != '"'; ++scan_) {
-          if (text_[scan_] == '\\') ++scan_;
-        }
-        ++scan_;
-      } else if (c == '-' || (c >= '0' && c <= '9')) {
-        const std::size_t start = scan_;
-        while (scan_ < text_.size() && std::string_view("+-.eE0123456789").find(text_[scan_]) != std::string_view::npos)
-          ++scan_;
-        return text_.substr(start, scan_ - start);
-      } else {
-        ++scan_;
-      }
-    }
-    return {};
-  }
-
-  bool add_number(Json value) {
-    if (keeps_text_ == nullptr) return add(std::move(value));
-    // Every number is stepped over, so that the scan keeps pace with the events.
-    const std::string_view written = next_number_text();
-    if (open_.empty() || !keeps_text_(top_member_) || written == value.dump()) return add(std::move(value));
-    ++kept_;
-    return add(Json::binary(Json::binary_t::container_type(written.begin(), written.end())));
-  }
-
-  struct Open {
-    std::size_t first_value;  // its first member's place in values_
-    std::size_t first_key;    // an object's first member's place in keys_
-  };
-
-  // Copying, comparing and writing a document go one call deeper per level.
-  bool open() {
-    if (open_.size() >= kMaxJsonDepth) {
-      too_deep_ = true;
-      return false;
-    }
-    open_.push_back({values_.size(), keys_.size()});
-    return true;
-  }
-
-  bool add(Json value) {
-    if (open_.empty()) {
-      root_ = std::move(value);
-    } else {
-      values_.push_back(std::move(value));
-    }
-    return true;
-  }
-
-  std::vector<Json> values_;        // the members of the open objects and arrays, innermost last
-  std::vector<std::string> keys_;   // the names of the open objects' members
-  std::vector<Open> open_;
-  Json root_;
-  bool too_deep_ = false;
-  std::string top_member_;
-  std::string_view text_;
-  KeepsNumberText keeps_text_ = nullptr;
-  std::size_t scan_ = 0;
-  std::size_t kept_ = 0;
-  std::size_t error_position_ = 0;
-  std::string error_token_;
-};
-
-
-// Checks the text as the document builder reads it, building nothing: the
-// same faults, found at the same places.
+// Checks the text as the JSON parser reads it, building nothing; an object
+// or array nested deeper than kMaxJsonDepth stops it.
 class Checker {
  public:
   using number_integer_t = Json::number_integer_t;
@@ -219,18 +73,6 @@ class Checker {
   std::string error_token_;
 };
 
-// Puts a string in place of every binary value (a number held as its text)
-// and notes the text each one stands for.
-void hold_numbers(Json& value, const std::string& prefix, std::vector<std::string>& texts) {
-  if (value.is_binary()) {
-    const auto& bytes = value.get_binary();
-    texts.emplace_back(bytes.begin(), bytes.end());
-    value = prefix + std::to_string(texts.size() - 1);
-  } else if (value.is_structured()) {
-    for (auto& element : value) hold_numbers(element, prefix, texts);
-  }
-}
-
 // The parser's message without its prefix and without the echo of the bytes it
 // last read: "line 3, column 7: syntax error while parsing object - ...".
 std::string short_parse_message(const std::string& what) {
@@ -251,8 +93,8 @@ std::string short_parse_message(const std::string& what) {
 }
 
 
-// Runs the parser over the text with `handler` (a DocumentBuilder or a
-// Checker), turning each fault into an InputError naming the place.
+// Runs the parser over the text with `handler`, turning each fault into an
+// InputError naming the place.
 template <class Handler>
 void parse_with(std::string_view json_text, const std::string& file_label, Handler& handler) {
   try {
@@ -296,14 +138,6 @@ unsigned hex_value(std::string_view text, std::size_t pos) {
 }
 
 }  // namespace
-
-nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label,
-                                           KeepsNumberText keeps_text, std::size_t& kept) {
-  DocumentBuilder builder(json_text, keeps_text);
-  parse_with(json_text, file_label, builder);
-  kept = builder.kept();
-  return builder.take();
-}
 
 ObjectText read_json_object(std::string_view json_text, const std::string& file_label) {
   Checker checker;
@@ -392,57 +226,38 @@ char32_t next_string_character(std::string_view text, std::size_t& pos) {
   return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
 }
 
-void append_json_string(std::string& out, std::string_view text) {
+void append_json_character(std::string& out, char32_t code_point) {
   static constexpr char kHex[] = "0123456789abcdef";
+  switch (code_point) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+  }
+  if (code_point < 0x20) {
+    out += "\\u00";
+    out += kHex[code_point >> 4];
+    out += kHex[code_point & 0xF];
+  } else {
+    base::append_utf8(out, code_point);
+  }
+}
+
+void append_json_string(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += c;
-        }
+    if (byte < 0x20 || c == '"' || c == '\\') {
+      append_json_character(out, byte);
+    } else {
+      out += c;  // UTF-8 as it is
     }
   }
   out += '"';
-}
-
-nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label) {
-  std::size_t kept = 0;
-  return parse_json_document(json_text, file_label, nullptr, kept);
-}
-
-std::string dump_json_document(const nlohmann::ordered_json& document, int indent, std::size_t kept) {
-  auto dump = [&](const Json& value) { return value.dump(indent, ' ', false, Json::error_handler_t::strict); };
-  if (kept == 0) return dump(document);
-  // Each held number is written as a string named by a prefix that no other
-  // string of the document holds, which is then replaced by its text.
-  for (int attempt = 0;; ++attempt) {
-    const std::string prefix = "affinity number text " + std::to_string(attempt) + ":";
-    Json copy = document;
-    std::vector<std::string> texts;
-    hold_numbers(copy, prefix, texts);
-    std::string text = dump(copy);
-    std::size_t found = 0;
-    for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) ++found;
-    if (found != texts.size()) continue;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      const std::string quoted = "\"" + prefix + std::to_string(i) + "\"";
-      text.replace(text.find(quoted), quoted.size(), texts[i]);
-    }
-    return text;
-  }
 }
 
 }  // namespace affinity::record

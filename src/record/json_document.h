@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 // JSON text: checked, its top-level members found where they stand, and
 // its values stepped over and decoded in place.
 namespace affinity::record {
@@ -55,23 +53,7 @@ char32_t next_string_character(std::string_view text, std::size_t& pos);
 // Appends a string value as the JSON writer writes one: the UTF-8 `text`
 // in quotes, with '"', '\\' and the control characters escaped.
 void append_json_string(std::string& out, std::string_view text);
-
-// Parses JSON text into a document that keeps its members' order. A key that
-// repeats keeps its first place and takes its last value. Throws as
-// read_json_object does.
-nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label);
-
-// Whether the numbers in a top-level member keep the text the file gave them.
-using KeepsNumberText = bool (*)(std::string_view member);
-
-// The same, but a number inside a top-level member for which `keeps_text`
-// holds, and whose text the writer would not give back as it stands (1E2,
-// -0, 123456789012345678901234567890), is held as a binary value of that
-// text; `kept` counts them. dump_json_document writes them back as written.
-nlohmann::ordered_json parse_json_document(std::string_view json_text, const std::string& file_label,
-                                           KeepsNumberText keeps_text, std::size_t& kept);
-
-// document.dump(indent) with every number held as its text written as that text.
-std::string dump_json_document(const nlohmann::ordered_json& document, int indent, std::size_t kept);
+// Appends one character of a string value so: escaped, or as UTF-8.
+void append_json_character(std::string& out, char32_t code_point);
 
 }  // namespace affinity::record

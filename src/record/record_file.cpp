@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "base/cp437.h"
 #include "affinity/errors.h"
@@ -228,13 +231,207 @@ Json value_json(const std::array<T, N>& values) {
   return out;
 }
 
+// What writing back changes in the text: bytes [begin, end) become `text`.
+struct Edit {
+  std::size_t begin;
+  std::size_t end;
+  std::string text;
+};
+
+// A record's string as it is written: texts are CP437 written as Unicode,
+// raw bytes one character U+0000 to U+00FF each.
+enum class Characters { kText, kBytes };
+
+// Appends one character of a string value as the JSON writer writes it.
+void append_character(std::string& out, unsigned char byte, Characters characters) {
+  append_json_character(out, characters == Characters::kText ? base::cp437_to_unicode(byte) : byte);
+}
+
+void append_string(std::string& out, std::string_view value, Characters characters) {
+  out += '"';
+  for (const char c : value) append_character(out, static_cast<unsigned char>(c), characters);
+  out += '"';
+}
+
+// Rewrites the values of a member in the text where the record's value
+// differs from the one read there: each changed string or integer in its
+// place, the rest of the text (layout, line ends, the elements left as they
+// were) as written.
+class Splicer {
+ public:
+  Splicer(std::string_view text, std::vector<Edit>& edits) : text_(text), edits_(edits) {}
+
+  // A changed string keeps the text of its first and last characters that
+  // stay (escapes and graphic forms as written): a name cut at its start, a
+  // number text with a part added.
+  void splice(std::size_t& pos, const std::string& was, const std::string& now,
+              Characters characters = Characters::kText) {
+    const std::size_t end = skip_value(text_, pos);
+    if (was != now) {
+      starts_.clear();
+      for (std::size_t at = pos + 1; at + 1 < end;) {
+        starts_.push_back(at);
+        next_string_character(text_, at);
+      }
+      starts_.push_back(end - 1);  // the closing quote
+      assert(starts_.size() == was.size() + 1);  // one byte of the record each
+      std::size_t same_start = 0;
+      while (same_start < was.size() && same_start < now.size() && was[same_start] == now[same_start]) ++same_start;
+      std::size_t same_end = 0;
+      while (same_end < was.size() - same_start && same_end < now.size() - same_start &&
+             was[was.size() - 1 - same_end] == now[now.size() - 1 - same_end]) {
+        ++same_end;
+      }
+      std::string middle;
+      for (std::size_t i = same_start; i < now.size() - same_end; ++i) {
+        append_character(middle, static_cast<unsigned char>(now[i]), characters);
+      }
+      edits_.push_back({starts_[same_start], starts_[was.size() - same_end], std::move(middle)});
+    }
+    pos = end;
+  }
+
+  void splice(std::size_t& pos, int was, int now) {
+    const std::size_t end = skip_value(text_, pos);
+    if (was != now) edits_.push_back({pos, end, std::to_string(now)});
+    pos = end;
+  }
+
+  template <class T, std::size_t N>
+  void splice(std::size_t& pos, const std::array<T, N>& was, const std::array<T, N>& now) {
+    if (was == now) {
+      pos = skip_value(text_, pos);
+      return;
+    }
+    pos = skip_space(text_, pos + 1);
+    for (std::size_t i = 0; i < N; ++i) {
+      splice(pos, was[i], now[i]);
+      pos = skip_space(text_, pos);
+      if (text_[pos] == ',') pos = skip_space(text_, pos + 1);
+    }
+    ++pos;
+  }
+
+  // A list of texts: element by element while it keeps its length, else
+  // written anew in the layout of the list as written.
+  void splice(std::size_t& pos, const std::vector<std::string>& was, const std::vector<std::string>& now) {
+    const std::size_t start = pos;
+    std::vector<TextSpan> elements;
+    pos = skip_space(text_, pos + 1);
+    while (text_[pos] != ']') {
+      elements.push_back({pos, skip_value(text_, pos)});
+      pos = skip_space(text_, elements.back().end);
+      if (text_[pos] == ',') pos = skip_space(text_, pos + 1);
+    }
+    ++pos;
+    if (was.size() == now.size()) {
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        std::size_t at = elements[i].begin;
+        splice(at, was[i], now[i]);
+      }
+      return;
+    }
+    const auto between = [&](std::size_t from, std::size_t to) { return text_.substr(from, to - from); };
+    std::string open, separator = ", ", close;
+    if (!elements.empty()) {
+      open = between(start + 1, elements.front().begin);
+      close = between(elements.back().end, pos - 1);
+      if (elements.size() > 1) {
+        separator = between(elements[0].end, elements[1].begin);
+      } else if (!open.empty()) {
+        separator = "," + open;
+      }
+    }
+    std::string list = "[";
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      list += i == 0 ? open : separator;
+      if (i < was.size() && was[i] == now[i]) {
+        list += between(elements[i].begin, elements[i].end);
+      } else {
+        append_string(list, now[i], Characters::kText);
+      }
+    }
+    if (!now.empty()) list += close;
+    list += ']';
+    edits_.push_back({start, pos, std::move(list)});
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<Edit>& edits_;
+  std::vector<std::size_t> starts_;  // where each character of a string starts
+};
+
+// How the text lays its members out, for a member it is given: on lines of
+// their own, indented, or all on one line.
+struct Layout {
+  bool lines = true;
+  std::string line_end = "\n";
+  std::string indent = "  ";            // of a member
+  std::string unit = "  ";              // what each level within a member indents by
+  std::string separator = ", ";         // between the elements of an array on one line
+  std::string member_separator = ",\n  ";  // from a member's value to the next key
+};
+
+// Writes a value that the text lacks in its layout: an array of arrays one
+// element a line (when the members are), an array of texts or integers on
+// one line.
+class LaidOutWriter {
+ public:
+  LaidOutWriter(const Layout& layout, std::string& out) : layout_(layout), out_(out) {}
+
+  void write(const std::string& value, Characters characters = Characters::kText) {
+    append_string(out_, value, characters);
+  }
+  void write(int value) { out_ += std::to_string(value); }
+
+  template <class T, std::size_t N>
+  void write(const std::array<T, N>& value, const std::string& indent) {
+    constexpr bool kNested = !std::is_same_v<T, std::string> && !std::is_same_v<T, int>;
+    out_ += '[';
+    const std::string inner = indent + layout_.unit;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (kNested && layout_.lines) {
+        out_ += i == 0 ? layout_.line_end : "," + layout_.line_end;
+        out_ += inner;
+      } else if (i > 0) {
+        out_ += layout_.separator;
+      }
+      if constexpr (kNested) {
+        write(value[i], inner);
+      } else {
+        write(value[i]);
+      }
+    }
+    if (kNested && layout_.lines) out_ += layout_.line_end + indent;
+    out_ += ']';
+  }
+  template <class T>
+  void write(const T& value, const std::string&) {
+    write(value);
+  }
+  // A member's value.
+  template <class T>
+  void write_member(const T& value) {
+    write(value, layout_.indent);
+  }
+
+ private:
+  const Layout& layout_;
+  std::string& out_;
+};
+
 // One member of the record file: how it is read into the record and how the
 // record's value is written back.
 struct Member {
   const char* name;
   void (*read)(Reader&, std::size_t& pos, HandOffRecord&);
-  Json (*write)(const HandOffRecord&);
+  Json (*write)(const HandOffRecord&);  // for a record made in code
   bool (*same)(const HandOffRecord&, const HandOffRecord&);
+  // The record's value written back over the value read at `pos`.
+  void (*splice)(Splicer&, std::size_t& pos, const HandOffRecord& was, const HandOffRecord& now);
+  // The record's value, for a text that lacks the member.
+  void (*write_laid_out)(LaidOutWriter&, const HandOffRecord&);
 };
 
 constexpr const char* kDictionaryMember = "word_dictionary";
@@ -246,7 +443,11 @@ constexpr Member plain(const char* name) {
   return {name,
           [](Reader& r, std::size_t& pos, HandOffRecord& rec) { r.read(pos, rec.*Field); },
           [](const HandOffRecord& rec) { return value_json(rec.*Field); },
-          [](const HandOffRecord& a, const HandOffRecord& b) { return a.*Field == b.*Field; }};
+          [](const HandOffRecord& a, const HandOffRecord& b) { return a.*Field == b.*Field; },
+          [](Splicer& s, std::size_t& pos, const HandOffRecord& was, const HandOffRecord& now) {
+            s.splice(pos, was.*Field, now.*Field);
+          },
+          [](LaidOutWriter& w, const HandOffRecord& rec) { w.write_member(rec.*Field); }};
 }
 
 // A member of raw bytes, one character U+0000 to U+00FF each.
@@ -255,7 +456,11 @@ constexpr Member bytes(const char* name) {
   return {name,
           [](Reader& r, std::size_t& pos, HandOffRecord& rec) { r.read_bytes(pos, rec.*Field); },
           [](const HandOffRecord& rec) { return bytes_json(rec.*Field); },
-          [](const HandOffRecord& a, const HandOffRecord& b) { return a.*Field == b.*Field; }};
+          [](const HandOffRecord& a, const HandOffRecord& b) { return a.*Field == b.*Field; },
+          [](Splicer& s, std::size_t& pos, const HandOffRecord& was, const HandOffRecord& now) {
+            s.splice(pos, was.*Field, now.*Field, Characters::kBytes);
+          },
+          [](LaidOutWriter& w, const HandOffRecord& rec) { w.write(rec.*Field, Characters::kBytes); }};
 }
 
 // The word dictionary: at most kDictionarySize texts.
@@ -267,7 +472,11 @@ constexpr Member dictionary(const char* name) {
             for (const auto& entry : rec.word_dictionary) out.push_back(text_json(entry));
             return out;
           },
-          [](const HandOffRecord& a, const HandOffRecord& b) { return a.word_dictionary == b.word_dictionary; }};
+          [](const HandOffRecord& a, const HandOffRecord& b) { return a.word_dictionary == b.word_dictionary; },
+          [](Splicer& s, std::size_t& pos, const HandOffRecord& was, const HandOffRecord& now) {
+            s.splice(pos, was.word_dictionary, now.word_dictionary);
+          },
+          nullptr};  // never added: a dictionary that did not come from the file is not written
 }
 
 using R = HandOffRecord;
@@ -300,19 +509,6 @@ const Member kMembers[] = {
 static_assert(std::size(kMembers) == kRecordMembers);
 constexpr std::size_t kDictionaryIndex = 19;  // word_dictionary
 
-// The value to write back: `given` (as the file wrote it) where the module's
-// value equals the value read from it, table element by table element.
-Json keep_as_written(Json given, const Json& as_read, Json value) {
-  if (value == as_read) return given;
-  if (value.is_array() && as_read.is_array() && given.is_array() && value.size() == as_read.size() &&
-      value.size() == given.size()) {
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      value[i] = keep_as_written(std::move(given[i]), as_read[i], std::move(value[i]));
-    }
-  }
-  return value;
-}
-
 // Reads the record from loaded.text: each member of the record from the
 // last place the text gives it (a key that repeats takes its last value).
 void parse_loaded_text(LoadedRecord& loaded, std::string_view file_label) {
@@ -338,19 +534,6 @@ void parse_loaded_text(LoadedRecord& loaded, std::string_view file_label) {
   }
   loaded.dictionary_in_record = loaded.member_at[kDictionaryIndex] != kNotInText;
   loaded.as_read = loaded.record;
-}
-
-}  // namespace
-
-namespace {
-
-// Members the module does not know are the calling program's: their numbers
-// come back as the file wrote them.
-bool is_callers_member(std::string_view name) {
-  for (const Member& member : kMembers) {
-    if (name == member.name) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -410,25 +593,95 @@ bool same_place(const std::filesystem::path& target, const std::filesystem::path
          base::identity_of(now).inode == read_from.inode;
 }
 
-std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record) {
-  std::size_t numbers_as_written = 0;
-  Json out = loaded.from_text ? parse_json_document(loaded.text, "record", is_callers_member, numbers_as_written)
-                              : Json::object();
+namespace {
+
+// The layout of the members of the text's top-level object, from its last
+// two members (or its only one and its opening brace).
+Layout members_layout(std::string_view text, const ObjectText& object) {
+  Layout layout;
+  const auto between = [&](std::size_t from, std::size_t to) { return std::string(text.substr(from, to - from)); };
+  const std::size_t count = object.members.size();
+  const MemberText& last = object.members.back();
+  layout.member_separator = count > 1 ? between(object.members[count - 2].value.end, last.key.begin)
+                                      : "," + between(object.object.begin + 1, last.key.begin);
+  const std::size_t line_end = layout.member_separator.rfind('\n');
+  layout.lines = line_end != std::string::npos;
+  if (layout.lines) {
+    layout.line_end = line_end > 0 && layout.member_separator[line_end - 1] == '\r' ? "\r\n" : "\n";
+    layout.indent = layout.unit = layout.member_separator.substr(line_end + 1);
+    if (layout.unit.empty()) layout.unit = "  ";
+  }
+  layout.separator = between(last.key.end, last.value.begin).ends_with(' ') ? ", " : ",";
+  if (count == 1 && layout.member_separator == ",") layout.member_separator = layout.separator;  // {"only": 1}
+  return layout;
+}
+
+// The record handed back in the text it was read from: see render_record.
+std::string splice_record(const LoadedRecord& loaded, const HandOffRecord& record) {
+  const std::string_view text = loaded.text;
+  std::vector<Edit> edits;
+  Splicer splicer(text, edits);
+  std::vector<const Member*> added;
   const HandOffRecord empty;
-  for (const Member& member : kMembers) {
-    const bool dictionary = std::string_view(member.name) == kDictionaryMember;
-    if (out.contains(member.name)) {
-      if (member.same(loaded.as_read, record)) continue;  // unchanged: as the file wrote it
-      // A value the module left as it was comes back as the file wrote it: a
-      // text may use the graphic form of a control character, such as U+263A
-      // for the byte 1, which would otherwise come back as U+0001.
-      Json& given = out[member.name];
-      given = keep_as_written(std::move(given), member.write(loaded.as_read), member.write(record));
-    } else if (!dictionary) {
-      if (!member.same(record, empty)) out[member.name] = member.write(record);
+  for (std::size_t m = 0; m < kRecordMembers; ++m) {
+    const Member& member = kMembers[m];
+    if (loaded.member_at[m] != kNotInText) {
+      if (member.same(loaded.as_read, record)) continue;
+      std::size_t pos = loaded.object.members[loaded.member_at[m]].value.begin;
+      member.splice(splicer, pos, loaded.as_read, record);
+    } else if (member.write_laid_out != nullptr && !member.same(record, empty)) {
+      added.push_back(&member);
     }
   }
-  return dump_json_document(out, 2, numbers_as_written) + "\n";
+  if (!added.empty()) {
+    // After the last member, as the others are laid out; into an empty
+    // object, as a record made in code is.
+    const ObjectText& object = loaded.object;
+    Layout layout;
+    std::string colon = ": ";
+    Edit addition{object.object.begin + 1, object.object.end - 1, ""};
+    if (!object.members.empty()) {
+      const MemberText& last = object.members.back();
+      layout = members_layout(text, object);
+      colon = text.substr(last.key.end, last.value.begin - last.key.end);
+      addition.begin = addition.end = last.value.end;
+    }
+    LaidOutWriter writer(layout, addition.text);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      addition.text += object.members.empty() && i == 0 ? "\n  " : layout.member_separator;
+      append_json_string(addition.text, added[i]->name);
+      addition.text += colon;
+      added[i]->write_laid_out(writer, record);
+    }
+    if (object.members.empty()) addition.text += "\n";
+    edits.push_back(std::move(addition));
+  }
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+  std::string out;
+  std::size_t size = text.size();
+  for (const Edit& edit : edits) size += edit.text.size();
+  out.reserve(size);
+  std::size_t copied = 0;
+  for (const Edit& edit : edits) {
+    out.append(text, copied, edit.begin - copied);
+    out += edit.text;
+    copied = edit.end;
+  }
+  out.append(text, copied);
+  return out;
+}
+
+}  // namespace
+
+std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record) {
+  if (loaded.from_text) return splice_record(loaded, record);
+  // A record made in code: its members that are not empty, indented by 2.
+  Json out = Json::object();
+  const HandOffRecord empty;
+  for (const Member& member : kMembers) {
+    if (member.write_laid_out != nullptr && !member.same(record, empty)) out[member.name] = member.write(record);
+  }
+  return out.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
 }
 
 void write_record_file(const std::filesystem::path& path, std::string_view content,

@@ -171,9 +171,7 @@ TEST(ReportScreen, TheCallersNumbersComeBackAsTheFileWroteThem) {
   ASSERT_EQ(0, result.status) << result.err;
   const std::string back = read_file(record);
   EXPECT_EQ(1, Json::parse(back).at("returned"));
-  for (const char* number : {"123456789012345678901234567890,", "-0,", "1E2,", "3.14159265358979323846\n"}) {
-    EXPECT_NE(std::string::npos, back.find(std::string(" ") + number)) << number << "\n" << back.substr(0, 200);
-  }
+  EXPECT_TRUE(back.starts_with("{\"caller_numbers\": " + numbers + ",")) << back.substr(0, 200);
 }
 
 TEST(ReportScreen, DeviceFShowsTheStopMessageAndPromptsWithEnter) {

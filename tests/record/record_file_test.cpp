@@ -66,7 +66,7 @@ TEST(RecordFile, RoundTripKeepsUnknownMembersAndOrder) {
   record.word_dictionary = {"LOADED", "ELSEWHERE"};
 
   const std::string out = render_record(loaded, record);
-  EXPECT_EQ('\n', out.back());
+  EXPECT_EQ('}', out.back()) << "the text ends as it did";
   EXPECT_NE(std::string::npos, out.find("\"JOSÉ LUNA\"")) << "UTF-8 written as is, not escaped";
   EXPECT_NE(std::string::npos, out.find("\n  \"output_device\": \"S\",\n")) << "indented by 2";
   const std::vector<std::string> want_order = {"caller_window", "output_device", "person_names", "zz_last",
@@ -98,7 +98,7 @@ TEST(RecordFile, LeftOutMembersTakeEmptyValuesAndComeBackOnlyWhenSet) {
   EXPECT_EQ(0, record.abandoned);
   EXPECT_TRUE(record.word_dictionary.empty());
 
-  EXPECT_EQ("{\n  \"output_device\": \"P\"\n}\n", render_record(loaded, record));
+  EXPECT_EQ(R"({"output_device": "P"})", render_record(loaded, record));
 
   HandOffRecord changed = record;
   changed.abandoned = 1;
@@ -134,10 +134,7 @@ TEST(RecordFile, NumbersOfTheCallersMembersComeBackAsWritten) {
     EXPECT_EQ(14, loaded.record.heading_colour);
     loaded.record.returned = 1;
     const std::string back = render_record(loaded, loaded.record);
-    EXPECT_NE(std::string::npos, back.find(R"("caller": )" + value + ",")) << number << "\n" << back;
-    EXPECT_NE(std::string::npos, back.find("\n      " + value + ",\n")) << number << "\n" << back;
-    EXPECT_NE(std::string::npos, back.find(R"("x\"1E2")")) << number << "\n" << back;
-    EXPECT_EQ(1, Json::parse(back).at("returned"));
+    EXPECT_EQ(text.substr(0, text.size() - 1) + R"(, "returned": 1})", back) << number;
   }
 }
 
