@@ -206,23 +206,29 @@ for call in sorted(set(report_calls) | set(floor_calls), key=lambda c: (-report_
     print(f"| `{call}` | {report_calls[call]} | {floor_calls[call]} |")
 print(f"| all | {sum(report_calls.values())} | {sum(floor_calls.values())} |")
 
-print("\nThe aims, from the figures above:\n")
-print("| ratio | of the means (medians in process) | of the minimums | aim | met |")
-print("|---|---:|---:|---:|---|")
-def aim(label, mean, low, target, higher=False):
-    ok = lambda v: v >= target if higher else v <= target
-    met = "—" if target is None else "yes" if ok(mean) else "by the minimum" if low is not None and ok(low) else "**no**"
+print("\nThe aims, from the figures above (met: by the mean, else by the minimum or the CPU time, else not):\n")
+print("| ratio | of the means (medians in process) | of the minimums | of the CPU times | aim | met |")
+print("|---|---:|---:|---:|---:|---|")
+def aim(label, mean, low=None, by_cpu=None, target=None, higher=False):
+    ok = lambda v: v is not None and (v >= target if higher else v <= target)
+    met = ("—" if target is None else "yes" if ok(mean) else "by the minimum" if ok(low)
+           else "by the CPU time" if ok(by_cpu) else "**no**")
     shown = "" if target is None else f"{'at least' if higher else 'within'} {target}"
-    print(f"| {label} | {mean:.2f} | {'' if low is None else f'{low:.2f}'} | {shown} | {met} |")
+    figure = lambda v: "" if v is None else f"{v:.2f}"
+    print(f"| {label} | {figure(mean)} | {figure(low)} | {figure(by_cpu)} | {shown} | {met} |")
 p = lambda name: procs[name]
-aim("whole process / `cat` (raw run)", p("raw")["mean"] / p("cat")["mean"], p("raw")["min"] / p("cat")["min"], 1.3)
-aim("whole process / floor (raw run)", p("raw")["mean"] / p("floor")["mean"], p("raw")["min"] / p("floor")["min"], None)
-aim("in process / pure I/O (CPU, medians)", us(printed) / us(floor_io), None, 2)
-aim("PDF / raw", p("pdf")["mean"] / p("raw")["mean"], p("pdf")["min"] / p("raw")["min"], 2)
-aim("HTML / raw", p("html")["mean"] / p("raw")["mean"], p("html")["min"] / p("raw")["min"], 2)
+def against(name, base, target):
+    return dict(mean=p(name)["mean"] / p(base)["mean"], low=p(name)["min"] / p(base)["min"],
+                by_cpu=cpu(p(name)) / cpu(p(base)), target=target)
+aim("whole process / `cat` (raw run)", **against("raw", "cat", 1.3))
+aim("whole process / floor (raw run)", **against("raw", "floor", None))
+aim("in process / pure I/O (CPU, medians)", us(printed) / us(floor_io), target=2)
+aim("PDF / raw", **against("pdf", "raw", 2))
+aim("HTML / raw", **against("html", "raw", 2))
 if len(threads) > 1:
-    aim(f"reports/s, {threads[-1]['threads']} threads / 1 (medians)", threads[-1]["items_per_second"] / one, None, 12, higher=True)
-    aim("reports/s, 15 processes at once / 1 thread (no process shared)", process_rate / one, None, None)
+    aim(f"reports/s, {threads[-1]['threads']} threads / 1 (medians)", threads[-1]["items_per_second"] / one, target=12,
+        higher=True)
+    aim("reports/s, 15 processes at once / 1 thread (no process shared)", process_rate / one)
 worst = max(peaks.values()) / 1024
-print(f"| peak memory, the largest of raw, PDF, HTML | {worst:.1f} MiB | | below 8 MiB | {'yes' if worst < 8 else '**no**'} |")
+print(f"| peak memory, the largest of raw, PDF, HTML | {worst:.1f} MiB | | | below 8 MiB | {'yes' if worst < 8 else '**no**'} |")
 EOF
