@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ std::string today_date();
 // InputError "today: expected a date MM-DD-YYYY, got \"...\"" for a malformed
 // `today`.
 Profile compute_profile(HandOffRecord record, std::string_view today);
+
+// The persons' names as the report writes them in its text ("Margaret" and
+// "Ben"), the text_name of each of compute_profile's persons, from the
+// record's report names alone. CP437.
+std::array<std::string, kPersons> person_text_names(const HandOffRecord& record);
 
 // The profile as one JSON object (UTF-8 text without line ends), the document
 // that `affinity profile` prints: {"persons": [...], "pair_heading": ...,

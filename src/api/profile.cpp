@@ -46,6 +46,10 @@ Profile compute_profile(HandOffRecord record, std::string_view today) {
   return values;
 }
 
+std::array<std::string, kPersons> person_text_names(const HandOffRecord& record) {
+  return profile::text_names(record);
+}
+
 std::string profile_json(const Profile& profile) { return profile::profile_json(profile).dump(); }
 
 }  // namespace affinity

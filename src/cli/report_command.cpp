@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -113,17 +114,19 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
   if (arguments.lang) request.lang = *arguments.lang;
   request.date = today;
   if (arguments.with_explanation) request.explanation_json = affinity::explanation_json(record, today);
-  // The persons' names as the report writes them in its text.
-  const affinity::Profile profile = affinity::compute_profile(record, today);
   if (arguments.title) printing::check_title(*arguments.title);
-  request.pair_names = affinity::cp437_to_utf8(profile.persons[0].text_name) + " and " +
-                       affinity::cp437_to_utf8(profile.persons[1].text_name);
-  request.title = arguments.title ? *arguments.title : "Affinity: " + request.pair_names;
+  // A CUPS job, a PDF and a web page are named by the persons, as the report
+  // writes them in its text; a raw printout to a file has no name.
+  const bool to_path = request.target.kind == printing::PrinterTarget::Kind::kPath;
+  if (!to_path || request.target.format != printing::PrintFormat::kRaw) {
+    const std::array<std::string, affinity::kPersons> names = affinity::person_text_names(record);
+    request.pair_names = affinity::cp437_to_utf8(names[0]) + " and " + affinity::cp437_to_utf8(names[1]);
+    request.title = arguments.title ? *arguments.title : "Affinity: " + request.pair_names;
+  }
   request.creation_time = source_date_epoch();
 
   // What goes with a CUPS job; a file has no copies and no job options, and
   // a raw printout no title.
-  const bool to_path = request.target.kind == printing::PrinterTarget::Kind::kPath;
   if (to_path && arguments.copies) {
     throw affinity::InputError("--copies " + std::to_string(*arguments.copies) + ": only a cups printer target makes "
                                "copies; --printer " + *arguments.printer_path + " is a file");

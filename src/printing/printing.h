@@ -58,6 +58,7 @@ struct PrintRequest {
   affinity::PrinterLineEnd line_end = affinity::PrinterLineEnd::kCrLf;
   int page_length = 0;                      // the record's page length in lines
   int top_margin = 0;                       // the record's top margin in lines
+  // Both empty for a raw printout to a file, which has no title.
   std::string title;                        // UTF-8: --title, else "Affinity: NAME and NAME"
   std::string pair_names;                   // UTF-8, "NAME and NAME" as the report writes them
   std::optional<long long> creation_time;   // SOURCE_DATE_EPOCH

@@ -1,3 +1,4 @@
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -32,19 +33,34 @@ std::string text_name_of(std::string_view heading) {
   return name;
 }
 
+// The report names trimmed to their first letters, "A" and "B" added when
+// both are equal.
+std::array<std::string, kPersons> heading_names(const HandOffRecord& record) {
+  std::array<std::string, kPersons> names;
+  for (int p = 0; p < kPersons; ++p) names[p] = trim_to_first_letter(record.report_names[p]);
+  if (names[0] == names[1]) {
+    names[0] += 'A';
+    names[1] += 'B';
+  }
+  return names;
+}
+
 std::string_view last_four(std::string_view text) {
   return text.size() > 4 ? text.substr(text.size() - 4) : text;
 }
 
 }  // namespace
 
+std::array<std::string, kPersons> text_names(const HandOffRecord& record) {
+  std::array<std::string, kPersons> names = heading_names(record);
+  for (std::string& name : names) name = text_name_of(name);
+  return names;
+}
+
 void derive_person_texts(HandOffRecord& record, Profile& profile, std::string_view today) {
   auto& persons = profile.persons;
-  for (int p = 0; p < kPersons; ++p) persons[p].heading_name = trim_to_first_letter(record.report_names[p]);
-  if (persons[0].heading_name == persons[1].heading_name) {
-    persons[0].heading_name += 'A';
-    persons[1].heading_name += 'B';
-  }
+  const std::array<std::string, kPersons> headings = heading_names(record);
+  for (int p = 0; p < kPersons; ++p) persons[p].heading_name = headings[p];
   profile.pair_heading = persons[0].heading_name + " AND " + persons[1].heading_name;
 
   for (int p = 0; p < kPersons; ++p) {

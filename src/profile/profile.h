@@ -59,6 +59,10 @@ struct Profile {
   }
 };
 
+// The persons' text names (PersonProfile::text_name) from the record's report
+// names alone, as derive_person_texts gives them.
+std::array<std::string, kPersons> text_names(const HandOffRecord& record);
+
 // Part of the start-up: names, pair heading, text names, placeholder values,
 // main numbers rewritten and current names trimmed in the record, ages from
 // `today` (MM-DD-YYYY; only its last four characters are read).

@@ -1,6 +1,7 @@
 // The module as a calling program uses it: the public headers only.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -337,6 +338,22 @@ TEST(ProfileApi, TheValuesAreTheDocumentsMembers) {
     EXPECT_EQ(member.at("master_marker").at(1).at(3), person.master_marker[1][3]) << p;
   }
   EXPECT_THROW(affinity::compute_profile(document.record(), "2026-06-15"), affinity::InputError);
+}
+
+// The persons' text names without the profile are the profile's own.
+TEST(ProfileApi, TextNamesAloneAreTheProfilesOwn) {
+  const std::array<std::string, affinity::kPersons> kNames[] = {
+      {"MARGARET", "BEN"}, {"  MARY", "MARY"}, {"MARY-ANN", "O'NEIL"}, {"JO", "ABCDEFGHIJKLM"},
+      {"", ""},            {"john", "1. ANN "}, {"\x90MILE", "JOS\x90"},
+  };
+  affinity::HandOffRecord record = affinity::RecordDocument::read_file(sample_record()).record();
+  for (const auto& names : kNames) {
+    record.report_names = names;
+    const affinity::Profile profile = affinity::compute_profile(record, kToday);
+    const std::array<std::string, affinity::kPersons> text_names = affinity::person_text_names(record);
+    EXPECT_EQ(profile.persons[0].text_name, text_names[0]) << names[0] << ", " << names[1];
+    EXPECT_EQ(profile.persons[1].text_name, text_names[1]) << names[0] << ", " << names[1];
+  }
 }
 
 // A caller that only shows the message catches affinity::Error.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "profile/profile.h"
@@ -36,8 +37,11 @@ TEST(PersonTexts, HeadingAndTextNames) {
   for (const auto& c : kCases) {
     HandOffRecord record;
     record.report_names = {c.first, c.second};
+    const std::array<std::string, kPersons> text_names = profile::text_names(record);
     const Profile p = derive(record);
     const std::string row = "\"" + c.first + "\", \"" + c.second + "\"";
+    EXPECT_EQ(c.text0, text_names[0]) << row;
+    EXPECT_EQ(c.text1, text_names[1]) << row;
     EXPECT_EQ(c.heading0, p.heading_name(0)) << row;
     EXPECT_EQ(c.heading1, p.heading_name(1)) << row;
     EXPECT_EQ(c.heading0 + " AND " + c.heading1, p.heading_name(2)) << row;
