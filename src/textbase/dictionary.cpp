@@ -53,8 +53,8 @@ Dictionary parse_dictionary(std::string bytes, const std::string& name) {
   std::vector<Dictionary::Entry>& entries = dictionary.entries_;
   const char* const text = bytes.data();
   const std::size_t size = bytes.size();
-  const auto lines = static_cast<std::size_t>(std::count(text, text + size, '\n')) + 1;
-  entries.reserve(std::min(lines, static_cast<std::size_t>(kDictionaryRoom)));
+  // Every entry takes a byte at least: its LF, or the last line's own.
+  entries.reserve(std::min(size, static_cast<std::size_t>(kDictionaryRoom)));
   // Every line, the last one too when it has no LF; its CR before the LF is
   // not part of it.
   const auto add_line = [&](std::size_t start, std::size_t end) {
