@@ -143,6 +143,47 @@ TEST(ReportApi, TheCallersPrinterGetsWhatAPrinterFileGets) {
   EXPECT_EQ(to_file, printed(true));
 }
 
+// A record that brings its own word dictionary (here WORDS.TXT's entries, as
+// the bases were coded against them) prints what the text base's gives, and
+// hands its dictionary back. The run decodes with the dictionary checked, even
+// when the record's is changed between the check and the run.
+TEST(ReportApi, TheRecordsOwnDictionaryPrintsAsWordsTxtDoes) {
+  TempDir dir;
+  Json words = Json::array();
+  const std::string file = read_file(sample_textbase() / "WORDS.TXT");
+  for (std::size_t start = 0; start < file.size();) {
+    const std::size_t end = file.find('\n', start);
+    words.push_back(file.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::string own = testing_support::sample_record_with(dir, Json{{"word_dictionary", words}});
+  auto printed = [&](const std::filesystem::path& path, bool change_after_check) {
+    affinity::RecordDocument document = affinity::RecordDocument::read_file(path);
+    document.record().output_device = "P";
+    affinity::ReportOptions options;
+    options.textbase_dir = sample_textbase();
+    options.today = kToday;
+    affinity::KeyScriptConsole no_keys("");
+    options.console = &no_keys;
+    CallerPrinter sink;
+    affinity::RawPrinter printer(sink);
+    options.printer = &printer;
+    affinity::Report report(document, options);
+    if (change_after_check) document.record().word_dictionary.assign(3, "x");
+    report.run();
+    const Json handed_back = Json::parse(document.to_json());
+    EXPECT_EQ(document.dictionary_in_document(), handed_back.contains("word_dictionary"));
+    if (document.dictionary_in_document() && !change_after_check) {
+      EXPECT_EQ(words, handed_back.at("word_dictionary"));
+    }
+    return sink.bytes;
+  };
+  const std::string from_words_txt = printed(sample_record(), false);
+  EXPECT_GT(from_words_txt.size(), 5000u);
+  EXPECT_EQ(from_words_txt, printed(own, false));
+  EXPECT_EQ(from_words_txt, printed(own, true));
+}
+
 // The caller's own printer takes the same pages line by line, opened by the
 // run once the checks have passed and ended once the report has ended well.
 TEST(ReportApi, TheCallersPrinterTakesThePagesLineByLine) {
