@@ -1,5 +1,5 @@
 // The record file reader and writer on arbitrary bytes: a record that parses
-// comes back as its own text when nothing changed; changed as a report (and a
+// is JSON the JSON parser takes; it comes back as its own text when nothing changed; changed as a report (and a
 // caller) may change it, it comes back as a text that reads as the changed
 // record, and that comes back as it is once more.
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "affinity/errors.h"
 #include "affinity/record.h"
@@ -69,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const InputError&) {
     return 0;
   }
+  // The record reader takes no text that the JSON parser refuses.
+  if (!nlohmann::ordered_json::accept(text)) fail("a text the JSON parser refuses is taken", std::string(text));
   if (record::render_record(loaded, loaded.record) != text) fail("an unchanged record does not come back as read", std::string(text));
   change(loaded.record, text);
   if (!loaded.dictionary_in_record) loaded.record.word_dictionary.clear();  // not written back

@@ -1,6 +1,8 @@
 #include "record/json_document.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +75,212 @@ class Checker {
   std::string error_token_;
 };
 
+// Reads JSON text as the parser reads it, only to tell whether it takes the
+// text, and finds the top-level object's members on the way, in one pass.
+// Where that is simpler it takes less (a number at the edge of a double's
+// range, a text that is not an object): the parser then reads the text and
+// tells what is wrong with it, or takes it.
+class QuickReader {
+ public:
+  explicit QuickReader(std::string_view text) : text_(text) {}
+
+  bool read(ObjectText& object) {
+    if (text_.starts_with('\xEF') && !text_.starts_with("\xEF\xBB\xBF")) return false;
+    pos_ = text_.starts_with('\xEF') ? 3 : 0;
+    space();
+    if (peek() != '{') return false;
+    object.object.begin = pos_++;
+    space();
+    if (peek() != '}') {
+      for (;;) {
+        MemberText member;
+        member.key.begin = pos_;
+        if (peek() != '"' || !string()) return false;
+        member.key.end = pos_;
+        space();
+        if (peek() != ':') return false;
+        ++pos_;
+        space();
+        member.value.begin = pos_;
+        if (!value(1)) return false;
+        member.value.end = pos_;
+        object.members.push_back(member);
+        space();
+        if (peek() != ',') break;
+        ++pos_;
+        space();
+      }
+      if (peek() != '}') return false;
+    }
+    object.object.end = ++pos_;
+    space();
+    return pos_ == text_.size();
+  }
+
+ private:
+  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+
+  void space() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
+      ++pos_;
+  }
+
+  // A value inside `open` objects and arrays.
+  bool value(std::size_t open) {
+    switch (peek()) {
+      case '"': return string();
+      case '{':
+      case '[': return open < kMaxJsonDepth && structure(open + 1);
+      case 't': return word("true");
+      case 'f': return word("false");
+      case 'n': return word("null");
+      default: return number();
+    }
+  }
+
+  bool structure(std::size_t open) {
+    const char close = text_[pos_] == '{' ? '}' : ']';
+    ++pos_;
+    space();
+    if (peek() == close) {
+      ++pos_;
+      return true;
+    }
+    for (;;) {
+      if (close == '}') {
+        if (peek() != '"' || !string()) return false;
+        space();
+        if (peek() != ':') return false;
+        ++pos_;
+        space();
+      }
+      if (!value(open)) return false;
+      space();
+      if (peek() != ',') break;
+      ++pos_;
+      space();
+    }
+    if (peek() != close) return false;
+    ++pos_;
+    return true;
+  }
+
+  bool word(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool digits() {
+    const std::size_t start = pos_;
+    while (peek() >= '0' && peek() <= '9') ++pos_;
+    return pos_ > start;
+  }
+
+  bool number() {
+    const std::size_t start = pos_;
+    if (peek() == '-') ++pos_;
+    if (peek() == '0') {
+      ++pos_;
+    } else if (!digits()) {
+      return false;
+    }
+    bool fraction = false;
+    if (peek() == '.') {
+      ++pos_;
+      if (!digits()) return false;
+      fraction = true;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++pos_;
+      if (peek() == '+' || peek() == '-') ++pos_;
+      if (!digits()) return false;
+      fraction = true;
+    }
+    if (!fraction && pos_ - start <= 18) return true;  // an integer the parser takes as one
+    // A number the parser reads as a double, which must be within its range.
+    double value = 0;
+    const auto [end, error] = std::from_chars(text_.data() + start, text_.data() + pos_, value);
+    return error == std::errc() && end == text_.data() + pos_ && std::isfinite(value);
+  }
+
+  unsigned hex() {
+    if (pos_ + 4 > text_.size()) return 0x110000;
+    unsigned value = 0;
+    for (std::size_t end = pos_ + 4; pos_ < end; ++pos_) {
+      const char c = text_[pos_];
+      const unsigned digit = c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
+                             : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
+                             : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
+                                                    : 16;
+      if (digit == 16) return 0x110000;
+      value = value * 16 + digit;
+    }
+    return value;
+  }
+
+  // A byte 0x80 to 0xBF (or from `low` to `high`) follows.
+  bool continuation(int low = 0x80, int high = 0xBF) {
+    const int c = peek();
+    if (c < low || c > high) return false;
+    ++pos_;
+    return true;
+  }
+
+  bool string() {
+    ++pos_;
+    for (;;) {
+      const int c = peek();
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) return false;  // a control character, or the end
+      ++pos_;
+      if (c == '\\') {
+        const int escape = peek();
+        ++pos_;
+        if (escape == 'u') {
+          const unsigned unit = hex();
+          if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (!word("\\u")) return false;
+            const unsigned low = hex();
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+          } else if (unit > 0xFFFF) {
+            return false;
+          }
+        } else if (std::string_view("\"\\/bfnrt").find(static_cast<char>(escape)) == std::string_view::npos ||
+                   escape < 0) {
+          return false;
+        }
+      } else if (c >= 0x80) {
+        // UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, up to U+10FFFF.
+        bool valid = false;
+        if (c >= 0xC2 && c <= 0xDF) {
+          valid = continuation();
+        } else if (c == 0xE0) {
+          valid = continuation(0xA0) && continuation();
+        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+          valid = continuation() && continuation();
+        } else if (c == 0xED) {
+          valid = continuation(0x80, 0x9F) && continuation();
+        } else if (c == 0xF0) {
+          valid = continuation(0x90) && continuation() && continuation();
+        } else if (c >= 0xF1 && c <= 0xF3) {
+          valid = continuation() && continuation() && continuation();
+        } else if (c == 0xF4) {
+          valid = continuation(0x80, 0x8F) && continuation() && continuation();
+        }
+        if (!valid) return false;
+      }
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
 // The parser's message without its prefix and without the echo of the bytes it
 // last read: "line 3, column 7: syntax error while parsing object - ...".
 std::string short_parse_message(const std::string& what) {
@@ -140,6 +348,9 @@ unsigned hex_value(std::string_view text, std::size_t pos) {
 }  // namespace
 
 ObjectText read_json_object(std::string_view json_text, const std::string& file_label) {
+  ObjectText quick;
+  if (QuickReader(json_text).read(quick)) return quick;
+  // The parser tells what is wrong, or takes a text the quick reading left to it.
   Checker checker;
   parse_with(json_text, file_label, checker);
   // The text is now known to be one JSON value, after a byte order mark

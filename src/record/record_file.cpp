@@ -33,7 +33,7 @@ using Json = nlohmann::ordered_json;
 // before its elements, the elements in order.
 class Reader {
  public:
-  Reader(std::string_view text, std::string_view file_label, const char* member)
+  Reader(std::string_view text, std::string_view file_label, std::string_view member)
       : text_(text), label_(file_label), member_(member) {}
 
   // A text: CP437 written as Unicode.
@@ -173,7 +173,7 @@ class Reader {
   }
 
   [[noreturn]] void fail_here(const std::string& what) const {
-    std::string path = member_;
+    std::string path(member_);
     for (std::size_t d = 0; d < depth_; ++d) path += "[" + std::to_string(levels_[d].index) + "]";
     throw InputError(label_ + ": " + path + ": " + what);
   }
@@ -209,7 +209,7 @@ class Reader {
   static constexpr std::size_t kMaxLevels = 4;
   std::string_view text_;
   std::string label_;
-  const char* member_;
+  std::string_view member_;
   std::array<Level, kMaxLevels> levels_{};
   std::size_t depth_ = 0;
 };
@@ -424,7 +424,7 @@ class LaidOutWriter {
 // One member of the record file: how it is read into the record and how the
 // record's value is written back.
 struct Member {
-  const char* name;
+  std::string_view name;
   void (*read)(Reader&, std::size_t& pos, HandOffRecord&);
   Json (*write)(const HandOffRecord&);  // for a record made in code
   bool (*same)(const HandOffRecord&, const HandOffRecord&);
@@ -439,7 +439,7 @@ constexpr const char* kDictionaryMember = "word_dictionary";
 // A member read by its shape: texts (CP437 written as Unicode), integers and
 // fixed-size tables of those.
 template <auto Field>
-constexpr Member plain(const char* name) {
+constexpr Member plain(std::string_view name) {
   return {name,
           [](Reader& r, std::size_t& pos, HandOffRecord& rec) { r.read(pos, rec.*Field); },
           [](const HandOffRecord& rec) { return value_json(rec.*Field); },
@@ -452,7 +452,7 @@ constexpr Member plain(const char* name) {
 
 // A member of raw bytes, one character U+0000 to U+00FF each.
 template <auto Field>
-constexpr Member bytes(const char* name) {
+constexpr Member bytes(std::string_view name) {
   return {name,
           [](Reader& r, std::size_t& pos, HandOffRecord& rec) { r.read_bytes(pos, rec.*Field); },
           [](const HandOffRecord& rec) { return bytes_json(rec.*Field); },
@@ -464,7 +464,7 @@ constexpr Member bytes(const char* name) {
 }
 
 // The word dictionary: at most kDictionarySize texts.
-constexpr Member dictionary(const char* name) {
+constexpr Member dictionary(std::string_view name) {
   return {name,
           [](Reader& r, std::size_t& pos, HandOffRecord& rec) { r.read_dictionary(pos, rec.word_dictionary); },
           [](const HandOffRecord& rec) {
@@ -523,7 +523,10 @@ void parse_loaded_text(LoadedRecord& loaded, std::string_view file_label) {
     std::string decoded;
     if (name.find('\\') != std::string_view::npos) name = decoded = key_name(text.substr(key.begin, key.end - key.begin));
     for (std::size_t m = 0; m < std::size(kMembers); ++m) {
-      if (name == kMembers[m].name) loaded.member_at[m] = i;
+      if (name == kMembers[m].name) {
+        loaded.member_at[m] = i;
+        break;
+      }
     }
   }
   for (std::size_t m = 0; m < std::size(kMembers); ++m) {
@@ -679,7 +682,7 @@ std::string render_record(const LoadedRecord& loaded, const HandOffRecord& recor
   Json out = Json::object();
   const HandOffRecord empty;
   for (const Member& member : kMembers) {
-    if (member.write_laid_out != nullptr && !member.same(record, empty)) out[member.name] = member.write(record);
+    if (member.write_laid_out != nullptr && !member.same(record, empty)) out[std::string(member.name)] = member.write(record);
   }
   return out.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
 }
