@@ -77,17 +77,12 @@ ReadOnlyFile open_regular_file(const std::filesystem::path& path, FileBytes& out
 }
 
 void read_open_file(const ReadOnlyFile& file, std::size_t max_bytes, FileBytes& out) {
-  struct stat status {};
-  if (::fstat(file.fd(), &status) != 0) {
-    out.error = errno;
-    out.fault = "cannot be read: " + errno_text(out.error);
-    return;
-  }
-  out.identity = identity_of(status);
-  out.size = static_cast<std::size_t>(status.st_size);
+  // The size is the one the open took; a file that is no longer that size
+  // (written meanwhile) is read to its end all the same and taken again.
+  const std::size_t expected = static_cast<std::size_t>(out.identity.size);
   // One byte more than the file holds (within the bound), so that the read
   // comes up short at its end.
-  const std::size_t room = std::min(out.size, max_bytes) + 1;
+  std::size_t room = std::min(expected, max_bytes) + 1;
   out.bytes.resize(room);
   std::size_t have = 0;
   for (;;) {
@@ -99,13 +94,21 @@ void read_open_file(const ReadOnlyFile& file, std::size_t max_bytes, FileBytes& 
       out.bytes.clear();
       return;
     }
-    // A regular file reads short only at its end.
-    if (got == 0 || static_cast<std::size_t>(got) < room - have) {
-      have += static_cast<std::size_t>(got);
-      break;
-    }
     have += static_cast<std::size_t>(got);
-    if (have == room) break;
+    // A regular file reads short only at its end.
+    if (got == 0 || have < room) break;
+    if (room > max_bytes) break;  // the byte past the bound shows the file is cut
+    // Grown since the open: on, up to the bound.
+    room = std::min(room * 2, max_bytes + 1);
+    out.bytes.resize(room);
+  }
+  out.size = expected;
+  if (have != std::min(expected, max_bytes) + (expected > max_bytes ? 1 : 0)) {
+    struct stat status {};
+    if (::fstat(file.fd(), &status) == 0) {
+      out.identity = identity_of(status);
+      out.size = static_cast<std::size_t>(status.st_size);
+    }
   }
   // A file that grew while it was read counts what was seen.
   out.size = std::max(out.size, have);

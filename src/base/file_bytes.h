@@ -72,7 +72,9 @@ class ReadOnlyFile {
 
 // The two steps of read_regular_file, for a reader that holds the file open
 // in between (to lock it): the open, which gives a file that is not open and
-// sets `out.fault` when the path is no regular file; the read from its start.
+// sets `out.fault` when the path is no regular file, else `out.identity`; the
+// read from its start, of the size the open found (a file written meanwhile is
+// read to its end all the same, and its identity taken again).
 ReadOnlyFile open_regular_file(const std::filesystem::path& path, FileBytes& out);
 void read_open_file(const ReadOnlyFile& file, std::size_t max_bytes, FileBytes& out);
 
