@@ -35,9 +35,11 @@ OutputFile OutputFile::open(const std::string& path, int open_flags, const char*
     // kernel, where no signal could be acted on.
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     if (fd >= 0) {
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       struct stat status {};
       const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+      // Writes wait again (a regular file's never do): the file status flags
+      // are the open's, but for O_NONBLOCK.
+      if (!regular) ::fcntl(fd, F_SETFL, open_flags & O_APPEND);
       return OutputFile(fd, path, regular, regular && (open_flags & (O_TRUNC | O_APPEND)) == 0);
     }
     const int error = errno;
