@@ -50,6 +50,8 @@ std::optional<std::filesystem::path> own_textbase_dir() {
   return std::nullopt;
 }
 
+std::string textbase_default_text() { return own_textbase_dir().value_or(install_textbase_dir()).string(); }
+
 std::filesystem::path textbase_dir_or_own(const std::string& given) {
   if (!given.empty()) return given;
   if (const std::optional<std::filesystem::path> own = own_textbase_dir()) return *own;

@@ -28,6 +28,11 @@ std::optional<std::filesystem::path> own_textbase_dir();
 // Where the install's text base would be, as a message names it.
 std::filesystem::path install_textbase_dir();
 
+// The help's default of --textbase: own_textbase_dir(), else where the
+// install's would be. A command gives it to its option as a default function
+// (worked out only when its help is shown, not in every run).
+std::string textbase_default_text();
+
 // --textbase as given, else own_textbase_dir(). Throws affinity::InputError
 // naming the install's folder and --textbase when there is none.
 std::filesystem::path textbase_dir_or_own(const std::string& given);

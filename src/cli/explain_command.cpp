@@ -56,7 +56,7 @@ CommandRun define_explain(CLI::App& command) {
   command.add_option("--textbase", arguments->textbase_dir,
                      "folder of text bases: say whether each key is found and its lines")
       ->type_name("DIR")
-      ->default_str(own_textbase_dir().value_or(install_textbase_dir()).string());
+      ->default_function(textbase_default_text);
   command.add_option("--today", arguments->today, "the date ages are computed from, MM-DD-YYYY (default: today)")
       ->type_name("DATE");
   command.add_flag("--json", arguments->json, "JSON instead of text (members in docs/explain.md)");

@@ -83,6 +83,15 @@ std::map<const CLI::App*, CommandRun> add_commands(CLI::App& app, const std::opt
   return runs;
 }
 
+// The defaults the help of the commands called shows that take looking up
+// (the text base beside the program), worked out for the help alone.
+void capture_help_defaults(const CLI::App& app) {
+  for (CLI::App* sub : app.get_subcommands()) {
+    if (CLI::Option* textbase = sub->get_option_no_throw("--textbase")) textbase->capture_default_str();
+    capture_help_defaults(*sub);
+  }
+}
+
 int run_program(int argc, char** argv) {
   // A usage error is one line on standard error, as every other error.
   if (const std::optional<std::string> unknown = unknown_command(kCommands, argc, argv)) {
@@ -99,6 +108,7 @@ int run_program(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) {  // --help, --version
       std::ostringstream text;
+      capture_help_defaults(app);
       app.exit(e, text, text);
       try {
         write_standard_output(text.str());

@@ -310,7 +310,7 @@ CommandRun define_report(CLI::App& command) {
   command.add_option("RECORD", a.record_path, "the hand-off record (JSON)")->required()->type_name("FILE");
   command.add_option("--textbase", a.textbase_dir, "folder with the seven text bases and WORDS.TXT")
       ->type_name("DIR")
-      ->default_str(own_textbase_dir().value_or(install_textbase_dir()).string());
+      ->default_function(textbase_default_text);
   command.add_option("--out", a.out_path,
                      "where the handed-back record goes ('-': standard output; default: RECORD itself)")
       ->type_name("FILE");
