@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +67,14 @@ std::string cp437_to_utf8(std::string_view text);
 // (or the caller) changed, each rewritten in its place in the text's layout;
 // members the text lacked follow its last member when their value is not
 // empty, and a word dictionary that did not come from the text is not written.
+// A file the module read, as it was read: its path, and the file that was
+// (device and inode, links followed).
+struct FileRead {
+  std::filesystem::path path;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
 class RecordDocument {
  public:
   // A record made in code, with no document behind it.
@@ -90,6 +100,9 @@ class RecordDocument {
   // The document held a word_dictionary member. Else the report takes the
   // text base's dictionary, and the record's is not written back.
   bool dictionary_in_document() const;
+  // The file the document was read from (read_file, read_file_for_report);
+  // nothing for a text parsed or a record made in code.
+  std::optional<FileRead> file_read() const;
 
   // The record as JSON text: the text read (parse, read_file) with the
   // changed values in place (docs/record.md, "What comes back"); for a record

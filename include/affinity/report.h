@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "affinity/console.h"
 #include "affinity/consoles.h"
@@ -72,6 +73,10 @@ class Report {
   ~Report();
   // The date the run counts ages to, MM-DD-YYYY.
   const std::string& today() const;
+  // The text base's files the check read, as they were read: WORDS.TXT
+  // (unless the record has its own dictionary) and each base's .INX and
+  // .NTX, by their paths in the folder.
+  const std::vector<FileRead>& files_read() const;
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 

@@ -70,10 +70,11 @@ struct Report::State {
   // The dictionary checked, and the one the run decodes with.
   textbase::Dictionary dictionary;
   bool ran = false;
+  std::vector<FileRead> files_read;
 };
 
 Report::Report(RecordDocument& document, ReportOptions options)
-    : state_(std::make_unique<State>(State{document, std::move(options), {}, {}, {}, {}, false})) {
+    : state_(std::make_unique<State>(State{document, std::move(options), {}, {}, {}, {}, false, {}})) {
   const ReportOptions& given = state_->options;
   // Everything that can be wrong with the input is found before anything is shown.
   control::check_report_settings(document.record(), document.label());
@@ -91,8 +92,10 @@ Report::Report(RecordDocument& document, ReportOptions options)
   const std::filesystem::path& dir = state_->textbase_dir;
   HandOffRecord& record = document.record();
   textbase::Dictionary& dictionary = state_->dictionary;
-  dictionary = document.dictionary_in_document() ? textbase::Dictionary(record.word_dictionary)
-                                                 : textbase::load_dictionary(dir / textbase::kDictionaryFileName);
+  base::FileIdentity words_read_as;
+  dictionary = document.dictionary_in_document()
+                   ? textbase::Dictionary(record.word_dictionary)
+                   : textbase::load_dictionary(dir / textbase::kDictionaryFileName, &words_read_as);
   // The run reads the very bytes that were checked: a base replaced while the
   // report runs changes nothing on the screen.
   const auto faults = textbase::check_folder(
@@ -111,11 +114,22 @@ Report::Report(RecordDocument& document, ReportOptions options)
     }
     throw InputError("text base " + dir.string() + ": " + faults.front());
   }
+  std::vector<FileRead>& read = state_->files_read;
+  auto add_read = [&](std::filesystem::path path, const base::FileIdentity& as) {
+    read.push_back(FileRead{std::move(path), as.device, as.inode});
+  };
+  if (!document.dictionary_in_document()) add_read(dir / textbase::kDictionaryFileName, words_read_as);
+  for (const auto& [stem, files] : state_->base_files) {
+    add_read(dir / (stem + ".INX"), files.index_read_as);
+    add_read(dir / (stem + ".NTX"), files.text_read_as);
+  }
 }
 
 Report::~Report() = default;
 
 const std::string& Report::today() const { return state_->today; }
+
+const std::vector<FileRead>& Report::files_read() const { return state_->files_read; }
 
 
 

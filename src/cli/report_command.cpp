@@ -285,8 +285,11 @@ int report_command(const ReportArguments& arguments) {
   }
   printer.request = checked_print_request(arguments, document.record(), today);
   const auto& print = printer.request;
+  std::vector<affinity::FileRead> read = report.files_read();
+  if (std::optional<affinity::FileRead> record = document.file_read()) read.push_back(std::move(*record));
   printing::check_outputs_apart({arguments.record_path, arguments.out_path, print ? print->target.file() : std::nullopt,
-                                 arguments.screen_log_path, textbase_dir_or_own(arguments.textbase_dir)});
+                                 arguments.screen_log_path, textbase_dir_or_own(arguments.textbase_dir),
+                                 std::move(read)});
 
   try {
     if (print) printer.open_now();

@@ -59,12 +59,25 @@ void check_outputs_apart(const RunFiles& files) {
   if (files.printer) outputs.push_back({"--printer", *files.printer, place_of(*files.printer)});
   if (files.screen_log) outputs.push_back({"--screen-log", *files.screen_log, place_of(*files.screen_log)});
 
+  // An input the run read is the file it read; one it did not is looked up.
+  auto input_place = [&](const std::string& path) {
+    for (const FileRead& read : files.read) {
+      if (read.path == path) {
+        Place place;
+        place.exists = true;
+        place.device_number = static_cast<dev_t>(read.device);
+        place.inode = static_cast<ino_t>(read.inode);
+        return place;
+      }
+    }
+    return place_of(path);
+  };
   std::vector<Named> inputs;
-  inputs.push_back({"the record", files.record, place_of(files.record)});
+  inputs.push_back({"the record", files.record, input_place(files.record)});
   const std::filesystem::path dir =
       files.textbase_dir.empty() ? installed_textbase_dir().value_or(std::filesystem::path()) : files.textbase_dir;
   auto text_base_file = [&](const std::filesystem::path& path) {
-    inputs.push_back({"the text base file", path.string(), place_of(path.string())});
+    inputs.push_back({"the text base file", path.string(), input_place(path.string())});
   };
   for (const std::string_view stem : dir.empty() ? std::span<const std::string_view>() : chapters::report_bases()) {
     text_base_file(dir / (std::string(stem) + ".INX"));

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "affinity/record.h"
 
 // The files one report run reads and writes, as the command line names them.
 namespace affinity::printing {
@@ -13,6 +16,10 @@ struct RunFiles {
   std::optional<std::string> printer;         // --printer when it names a file; "-": standard output
   std::optional<std::string> screen_log;      // --screen-log
   std::filesystem::path textbase_dir;         // the run's text base; empty: the one installed with the module
+  // The inputs as the run read them (the record's RecordDocument::file_read,
+  // the Report's files_read): each stands for what its path leads to, which
+  // is then not looked up again.
+  std::vector<FileRead> read;
 };
 
 // Refuses, before anything is shown, an output that would write over an
@@ -20,7 +27,8 @@ struct RunFiles {
 // --screen-log are compared with the record (--out may be the record: it
 // goes there anyway), with every file of the text base (each base's .INX and
 // .NTX, WORDS.TXT) and with each other, as the files they reach (device and
-// inode, links followed; by the path they lead to when not there yet).
+// inode, links followed; by the path they lead to when not there yet), an
+// input read by the run as the file it read.
 // Devices such as /dev/null take any number of writers. Throws
 // affinity::InputError: "--printer tb/2P1.NTX: is the text base file
 // tb/2P1.NTX", "--screen-log r.json: is the record r.json", "--screen-log

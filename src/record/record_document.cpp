@@ -39,6 +39,12 @@ const HandOffRecord& RecordDocument::record() const { return loaded_->loaded.rec
 const std::string& RecordDocument::label() const { return loaded_->label; }
 bool RecordDocument::dictionary_in_document() const { return loaded_->loaded.dictionary_in_record; }
 
+std::optional<FileRead> RecordDocument::file_read() const {
+  const base::FileIdentity& read_from = loaded_->loaded.read_from;
+  if (read_from.inode == 0) return std::nullopt;
+  return FileRead{loaded_->label, read_from.device, read_from.inode};
+}
+
 std::string RecordDocument::to_json() const { return record::render_record(loaded_->loaded, loaded_->loaded.record); }
 
 void RecordDocument::write_file(const std::filesystem::path& path) const {

@@ -75,9 +75,10 @@ Dictionary parse_dictionary(std::string bytes, const std::string& name) {
   return dictionary;
 }
 
-Dictionary load_dictionary(const std::filesystem::path& path) {
+Dictionary load_dictionary(const std::filesystem::path& path, base::FileIdentity* read_as) {
   base::FileBytes file = base::read_regular_file(path, kMaxDictionaryBytes);
   if (!file.fault.empty()) throw InputError(path.string() + ": " + file.fault);
+  if (read_as) *read_as = file.identity;
   // Cut at the bound: the entries read say whether there are too many.
   const bool cut = file.cut();
   Dictionary dictionary = parse_dictionary(std::move(file.bytes), path.string());

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace affinity::base {
+struct FileIdentity;
+}
+
 namespace affinity::textbase {
 
 constexpr int kDictionaryRoom = 2138;  // entries 0 to 2137
@@ -58,8 +62,9 @@ class Dictionary {
 // lines ended by LF or CR LF. An entry is the whole line, blanks included.
 // Throws InputError naming the file (and line) when it is missing, is
 // not a regular file, cannot be read, or holds more than 2138 entries or
-// more than kMaxDictionaryBytes. The dictionary keeps the bytes as read.
-Dictionary load_dictionary(const std::filesystem::path& path);
+// more than kMaxDictionaryBytes. The dictionary keeps the bytes as read;
+// `read_as`, when given, takes the file they were read from.
+Dictionary load_dictionary(const std::filesystem::path& path, base::FileIdentity* read_as = nullptr);
 
 // The same from the file's bytes, which the dictionary keeps; `name` is used
 // in the error.

@@ -88,9 +88,10 @@ bool read_base_files(const std::filesystem::path& dir, std::string_view stem, Ba
                      std::vector<std::string>& faults) {
   std::string path = (dir / stem).native();
   const std::size_t stem_end = path.size();
-  auto read = [&](const char* extension, std::size_t max_bytes, std::string& bytes) {
+  auto read = [&](const char* extension, std::size_t max_bytes, std::string& bytes, base::FileIdentity& read_as) {
     path.replace(stem_end, std::string::npos, extension);
     base::FileBytes file = base::read_regular_file(path, max_bytes);
+    read_as = file.identity;
     if (!file.fault.empty()) {
       faults.push_back(path + ": " + file.fault);
     } else if (file.cut()) {
@@ -99,8 +100,8 @@ bool read_base_files(const std::filesystem::path& dir, std::string_view stem, Ba
     bytes = std::move(file.bytes);
     return file.fault.empty();
   };
-  const bool have_index = read(".INX", kMaxIndexBytes, out.index);
-  const bool have_text = read(".NTX", kMaxTextBytes, out.text);
+  const bool have_index = read(".INX", kMaxIndexBytes, out.index, out.index_read_as);
+  const bool have_text = read(".NTX", kMaxTextBytes, out.text, out.text_read_as);
   return have_index && have_text;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_bytes.h"
+
 // Text bases: <base>.INX, an index of passage keys, and <base>.NTX, the
 // dictionary-coded passage text.
 namespace affinity::textbase {
@@ -38,6 +40,8 @@ constexpr int kMaxIndexBytes = 32767 * kIndexRecordSize;
 struct BaseFileBytes {
   std::string index;  // <base>.INX
   std::string text;   // <base>.NTX, at most its first kMaxTextBytes
+  base::FileIdentity index_read_as;  // the files they were read from
+  base::FileIdentity text_read_as;
 };
 
 // The bases of a folder, by stem.

@@ -173,6 +173,9 @@ TEST(OutputsThatAreInputs, AreUsageErrorsAndTheTextBaseStaysAsItWas) {
       {{"--printer", "DIR/p.out", "--out", "DIR/tb/../tb/6P1A.INX"}, 2,
        "--out DIR/tb/../tb/6P1A.INX: is the text base file DIR/tb/6P1A.INX"},
       {{"--printer", "DIR/words.link"}, 2, "--printer DIR/words.link: is the text base file DIR/tb/WORDS.TXT"},
+      // The same file by another name (a hard link).
+      {{"--printer", "DIR/text.other"}, 2, "--printer DIR/text.other: is the text base file DIR/tb/3P3.NTX"},
+      {{"--printer", "DIR/record.other"}, 2, "--printer DIR/record.other: is the record DIR/record.json"},
       // The record as --printer when --out names another file: still an input.
       {{"--printer", "DIR/record.json", "--out", "DIR/o.json"}, 2,
        "--printer DIR/record.json: is the record DIR/record.json"},
@@ -186,6 +189,8 @@ TEST(OutputsThatAreInputs, AreUsageErrorsAndTheTextBaseStaysAsItWas) {
     for (const auto& entry : fs::directory_iterator(testing_support::sample_textbase()))
       fs::copy_file(entry.path(), dir / "tb" / entry.path().filename());
     fs::create_symlink(dir / "tb/WORDS.TXT", dir / "words.link");
+    fs::create_hard_link(dir / "tb/3P3.NTX", dir / "text.other");
+    fs::create_hard_link(record, dir / "record.other");
     const auto base_before = testing_support::folder_content(dir / "tb");
     const std::string before = read_file(record);
     std::vector<std::string> args = {"report", record, "--textbase", (dir / "tb").string()};
