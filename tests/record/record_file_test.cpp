@@ -68,7 +68,7 @@ TEST(RecordFile, RoundTripKeepsUnknownMembersAndOrder) {
   const std::string out = render_record(loaded, record);
   EXPECT_EQ('}', out.back()) << "the text ends as it did";
   EXPECT_NE(std::string::npos, out.find("\"JOSÉ LUNA\"")) << "UTF-8 written as is, not escaped";
-  EXPECT_NE(std::string::npos, out.find("\n  \"output_device\": \"S\",\n")) << "indented by 2";
+  EXPECT_NE(std::string::npos, out.find("\n  \"output_device\": \"S\",\n")) << "the caller's lines as written";
   const std::vector<std::string> want_order = {"caller_window", "output_device", "person_names", "zz_last",
                                                "main_number",   "printer_start_codes", "number_table",
                                                "heading_colour", "returned"};
