@@ -1,6 +1,7 @@
 #include "base/file_replace.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -35,8 +36,8 @@ std::string mode_text(mode_t mode) {
 
 // A file that its owner made read-only: no one may write it (root's view)
 // or the user may not.
-bool is_read_only(const std::filesystem::path& path, const struct stat& file) {
-  if (::geteuid() == 0) return (file.st_mode & 0222) == 0;
+bool is_read_only(const std::filesystem::path& path, const struct stat& file, uid_t user) {
+  if (user == 0) return (file.st_mode & 0222) == 0;
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
@@ -44,12 +45,56 @@ std::string read_only_refusal(const struct stat& file) {
   return "cannot be replaced: it is read-only (mode " + mode_text(file.st_mode) + ")";
 }
 
+// What is known of the file at the end of a chain of links.
+struct ChainEnd {
+  bool known = false;   // else its status is to be looked up
+  bool exists = false;
+  struct stat status {};
+};
+
+// The end of the chain of links from `path` (the path itself when it is no
+// link); `end` takes what the walk learnt of it: whether it is there and its
+// status (a file that is no link has the same status either way).
+std::filesystem::path follow_links(const std::filesystem::path& path, ChainEnd& end) {
+  constexpr int kMaxLinks = 40;  // as the system allows on the way to a file
+  std::filesystem::path at = path;
+  for (int links = 0;; ++links) {
+    end = ChainEnd();
+    const bool there = ::lstat(at.c_str(), &end.status) == 0;
+    if (!there || !S_ISLNK(end.status.st_mode)) {
+      end.known = true;
+      end.exists = there;
+      if (!there) end.status = {};
+      return at;
+    }
+    if (links == kMaxLinks) throw RunError(path.string() + ": more than 40 symbolic links in a chain");
+    // The link's size is its target's length where the file system keeps
+    // it; a byte more shows the whole target was read.
+    std::string target(static_cast<std::size_t>(end.status.st_size > 0 ? end.status.st_size : 255) + 1, '\0');
+    ssize_t got = 0;
+    while ((got = ::readlink(at.c_str(), target.data(), target.size())) >= 0 &&
+           static_cast<std::size_t>(got) == target.size() && target.size() <= PATH_MAX) {
+      target.resize(target.size() * 2);
+    }
+    // A link that cannot be read ends the walk, as a link whose status is
+    // looked up again.
+    if (got < 0 || static_cast<std::size_t>(got) == target.size()) {
+      end = ChainEnd();
+      return at;
+    }
+    target.resize(static_cast<std::size_t>(got));
+    const std::filesystem::path next = target;
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+}
+
 // Why the file at `target` (the path as given, or the end of its chain of
 // links) cannot be replaced, after "PATH: "; nothing when it can.
-std::optional<std::string> refusal(const std::filesystem::path& target, Links links) {
-  struct stat file {};
-  const bool exists =
-      (links == Links::kFollowed ? ::stat(target.c_str(), &file) : ::lstat(target.c_str(), &file)) == 0;
+std::optional<std::string> refusal(const std::filesystem::path& target, Links links, const ChainEnd& end) {
+  struct stat file = end.status;
+  const bool exists = end.known ? end.exists
+                                : (links == Links::kFollowed ? ::stat(target.c_str(), &file)
+                                                             : ::lstat(target.c_str(), &file)) == 0;
   if (exists && S_ISDIR(file.st_mode)) return "cannot be written: it is a folder";
   const bool link = exists && S_ISLNK(file.st_mode);
   if (exists && !link && !S_ISREG(file.st_mode)) {  // a device or a pipe, written in place
@@ -72,7 +117,7 @@ std::optional<std::string> refusal(const std::filesystem::path& target, Links li
     if (!is_one_of_my_groups(file.st_gid))
       return std::string("its group is not one of yours; replacing it would change its group");
   }
-  if (is_read_only(target, file)) return read_only_refusal(file);
+  if (is_read_only(target, file, user)) return read_only_refusal(file);
   return std::nullopt;
 }
 
@@ -131,25 +176,17 @@ std::optional<std::string> attribute_value(const char* path, int fd, const std::
 }  // namespace
 
 std::filesystem::path resolve_links(const std::filesystem::path& path) {
-  constexpr int kMaxLinks = 40;  // as the system allows on the way to a file
-  std::filesystem::path at = path;
-  for (int links = 0;; ++links) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) return at;
-    if (links == kMaxLinks) throw RunError(path.string() + ": more than 40 symbolic links in a chain");
-    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
-    if (error) return at;
-    at = target.is_absolute() ? target : at.parent_path() / target;
-  }
+  ChainEnd end;
+  return follow_links(path, end);
 }
 
 std::optional<std::string> link_not_to_follow(const std::filesystem::path& path) {
   constexpr int kMaxLinks = 40;
-  const uid_t user = ::geteuid();
   std::filesystem::path at = path;
   for (int links = 0; links <= kMaxLinks; ++links) {
     struct stat link {};
     if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
+    const uid_t user = ::geteuid();
     struct stat folder {};
     if (link.st_uid != user && (::stat(folder_of(at).c_str(), &folder) != 0 || folder.st_uid != link.st_uid)) {
       return "cannot be written: " + (at == path ? std::string("it is") : at.string() + " is") +
@@ -165,32 +202,35 @@ std::optional<std::string> link_not_to_follow(const std::filesystem::path& path)
 
 void check_replace_target(const std::filesystem::path& path, Links links) {
   std::filesystem::path target = path;
+  ChainEnd end;
   if (links == Links::kFollowed) {
     try {
-      target = resolve_links(path);
+      target = follow_links(path, end);
     } catch (const RunError& e) {
       throw InputError(e.what());
     }
   }
-  if (const auto why = refusal(target, links)) throw InputError(path.string() + ": " + *why);
+  if (const auto why = refusal(target, links, end)) throw InputError(path.string() + ": " + *why);
 }
 
 FileReplacement::FileReplacement(const std::filesystem::path& path, const ReplaceOptions& options)
-    : label_(path.string()),
-      target_(options.links == Links::kFollowed ? resolve_links(path) : path),
-      unchanged_since_(options.unchanged_since) {
+    : label_(path.string()), target_(path), unchanged_since_(options.unchanged_since) {
   auto failure = [&](const std::string& what, int error) { return RunError(label_ + ": " + what + ": " + errno_text(error)); };
 
-  struct stat existing {};
-  const bool exists = (options.links == Links::kFollowed ? ::stat(target_.c_str(), &existing)
-                                                         : ::lstat(target_.c_str(), &existing)) == 0;
+  ChainEnd end;
+  if (options.links == Links::kFollowed) target_ = follow_links(path, end);
+  struct stat existing = end.status;
+  const bool exists = end.known ? end.exists
+                                : (options.links == Links::kFollowed ? ::stat(target_.c_str(), &existing)
+                                                                     : ::lstat(target_.c_str(), &existing)) == 0;
   if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode) && options.into_special_files) {
     file_ = FileDescriptor(::open(target_.c_str(), O_WRONLY | O_CLOEXEC));
     if (!file_.is_open()) throw failure("cannot be written", errno);
     return;
   }
   const bool keep = options.keep_attributes && exists && S_ISREG(existing.st_mode);
-  if (keep && is_read_only(target_, existing)) throw RunError(label_ + ": " + read_only_refusal(existing));
+  const uid_t user = keep ? ::geteuid() : 0;  // only a file kept needs whose it is
+  if (keep && is_read_only(target_, existing, user)) throw RunError(label_ + ": " + read_only_refusal(existing));
 
   const std::filesystem::path folder = folder_of(target_);
   temporary_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
@@ -212,7 +252,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& path, const Replac
     mode = existing.st_mode & 07777;
     // Who may read the file stays as it was: the new file gets the old one's
     // owner and group (an owner only root can give).
-    const bool other_owner = existing.st_uid != ::geteuid();
+    const bool other_owner = existing.st_uid != user;
     if ((other_owner || existing.st_gid != ::getegid()) &&
         ::fchown(file_.get(), other_owner ? existing.st_uid : static_cast<uid_t>(-1), existing.st_gid) != 0) {
       throw abandon("cannot keep its owner and group", errno);

@@ -111,6 +111,32 @@ TEST(FileReplace, WhatIsKeptWhatIsFollowedAndWhatIsRefused) {
          EXPECT_EQ(0600u, status_of(dir / "real/file.json").st_mode & 07777);
          EXPECT_EQ(std::set<std::string>{"file.json"}, folder_listing(dir / "real"));
        }},
+      {"a link whose target is longer than a name, followed", base::Links::kFollowed,
+       [&](const fs::path& dir) {
+         fs::create_directory(dir / "real");
+         file_in(dir / "real", 0600);
+         std::string target;
+         for (int i = 0; i < 200; ++i) target += "./";
+         fs::create_symlink(target + "real/file.json", dir / "a.json");
+         return dir / "a.json";
+       },
+       "",
+       [](const fs::path& dir) {
+         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "a.json")));
+         EXPECT_EQ("new", read_file(dir / "real/file.json"));
+         EXPECT_EQ(std::set<std::string>{"file.json"}, folder_listing(dir / "real"));
+       }},
+      {"a link to nothing yet, followed", base::Links::kFollowed,
+       [&](const fs::path& dir) {
+         fs::create_directory(dir / "real");
+         fs::create_symlink("real/made.json", dir / "a.json");
+         return dir / "a.json";
+       },
+       "",
+       [](const fs::path& dir) {
+         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "a.json")));
+         EXPECT_EQ("new", read_file(dir / "real/made.json"));
+       }},
       {"a planted link, not followed", base::Links::kNotFollowed,
        [&](const fs::path& dir) {
          write_file(dir / "victim", "the victim's own");
