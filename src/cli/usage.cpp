@@ -113,6 +113,15 @@ std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
     what = what.substr(0, at) + " is given " + what.substr(at + 34) + " times; give it once";
   }
   if (what == "A subcommand is required") {
+    // The command that lacks one of its own: the first whose parse took
+    // none. After "--" the parse may go into a command without taking it as
+    // its command ("affinity -- report"): the program's own then lack one.
+    path.clear();
+    level = &app;
+    while (!level->get_subcommands().empty()) {
+      level = level->get_subcommands().front();
+      path += " " + level->get_name();
+    }
     what = "a command is needed:";
     const std::vector<std::string> names = subcommand_names(*level);
     for (std::size_t i = 0; i < names.size(); ++i) what += (i ? ", " : " ") + names[i];

@@ -36,6 +36,7 @@ TEST(Usage, ErrorsAreOneLineWithTheHelpToSee) {
       {{"report", "r.json", "--screen-log-attributes"},
        "affinity: --screen-log-attributes requires --screen-log (see 'affinity report --help')"},
       {{}, "affinity: a command is needed: report, profile, explain, textbase (see 'affinity --help')"},
+      {{"--", "report"}, "affinity: a command is needed: report, profile, explain, textbase (see 'affinity --help')"},
       {{"report"}, "affinity: RECORD is required (see 'affinity report --help')"},
       {{"report", "r.json", "--bogus"},
        "affinity: The following argument was not expected: --bogus (see 'affinity report --help')"},
