@@ -69,13 +69,18 @@ OutputFile::OutputFile(int fd, std::string path, bool regular, bool written_over
 
 int OutputFile::end() {
   if (!written_over_ || !fd_.is_open()) return 0;
+  // Ended there already, and nothing written since (the front end's end of
+  // the pages, then the printer's as it goes).
+  if (ended_at_ == written_) return 0;
   // A printout as long as the one before it (the same record printed again)
   // needs no cut.
   struct stat status {};
-  if (::fstat(fd_.get(), &status) == 0 && status.st_size <= written_) return 0;
-  while (::ftruncate(fd_.get(), written_) != 0) {
-    if (errno != EINTR) return errno;
+  if (::fstat(fd_.get(), &status) != 0 || status.st_size > written_) {
+    while (::ftruncate(fd_.get(), written_) != 0) {
+      if (errno != EINTR) return errno;
+    }
   }
+  ended_at_ = written_;
   return 0;
 }
 

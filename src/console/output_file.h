@@ -63,6 +63,7 @@ class OutputFile {
   bool regular_ = true;
   bool written_over_ = false;  // a regular file opened without O_TRUNC or O_APPEND
   off_t written_ = 0;          // bytes written so far, from the start
+  off_t ended_at_ = -1;        // written_ when end() last found the file ended there
 };
 
 // An output written whole once the run has it (a PDF file, a web page),
