@@ -8,7 +8,9 @@
 
 namespace affinity::textbase {
 
-Dictionary::Dictionary(std::size_t count) : entries_(count) {}
+Dictionary::Dictionary() { take_fingerprint(); }
+
+Dictionary::Dictionary(std::size_t count) : entries_(count) { take_fingerprint(); }
 
 Dictionary::Dictionary(std::span<const std::string> entries) {
   std::size_t total = 0;
@@ -16,10 +18,12 @@ Dictionary::Dictionary(std::span<const std::string> entries) {
   bytes_.reserve(total);
   entries_.reserve(entries.size());
   for (const std::string& entry : entries) add(entry);
+  take_fingerprint();
 }
 
 Dictionary::Dictionary(std::initializer_list<std::string_view> entries) {
   for (const std::string_view entry : entries) add(entry);
+  take_fingerprint();
 }
 
 void Dictionary::add(std::string_view entry) {
@@ -72,6 +76,7 @@ Dictionary parse_dictionary(std::string bytes, const std::string& name) {
   }
   if (start < size) add_line(start, size);
   dictionary.bytes_ = std::move(bytes);
+  dictionary.take_fingerprint();
   return dictionary;
 }
 
@@ -89,9 +94,9 @@ Dictionary load_dictionary(const std::filesystem::path& path, base::FileIdentity
   return dictionary;
 }
 
-std::uint64_t dictionary_fingerprint(const Dictionary& dictionary) {
-  std::size_t count = dictionary.size();
-  while (count > 0 && dictionary[count - 1].empty()) --count;
+void Dictionary::take_fingerprint() {
+  std::size_t count = size();
+  while (count > 0 && (*this)[count - 1].empty()) --count;
   // FNV-1a over every entry and its line end.
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   const auto mix = [&hash](unsigned char byte) {
@@ -99,10 +104,10 @@ std::uint64_t dictionary_fingerprint(const Dictionary& dictionary) {
     hash *= 0x100000001b3ULL;
   };
   for (std::size_t i = 0; i < count; ++i) {
-    for (const char c : dictionary[i]) mix(static_cast<unsigned char>(c));
+    for (const char c : (*this)[i]) mix(static_cast<unsigned char>(c));
     mix('\n');
   }
-  return (hash ^ (hash >> 48)) & 0xFFFFFFFFFFFFULL;
+  fingerprint_ = (hash ^ (hash >> 48)) & 0xFFFFFFFFFFFFULL;
 }
 
 std::string dictionary_file(const Dictionary& dictionary) {

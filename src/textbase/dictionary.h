@@ -26,7 +26,7 @@ constexpr std::size_t kMaxDictionaryBytes = 16 << 20;
 // the dictionary lives unchanged (not past an assignment or a move).
 class Dictionary {
  public:
-  Dictionary() = default;
+  Dictionary();
   // `count` empty entries.
   explicit Dictionary(std::size_t count);
   // The entries, packed into one buffer.
@@ -47,15 +47,20 @@ class Dictionary {
 
  private:
   friend Dictionary parse_dictionary(std::string bytes, const std::string& name);
+  friend std::uint64_t dictionary_fingerprint(const Dictionary& dictionary);
 
   struct Entry {
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
   };
   void add(std::string_view entry);
+  // Worked out once the entries are in: every base of a folder checks its
+  // index's mark against it.
+  void take_fingerprint();
 
   std::string bytes_;
   std::vector<Entry> entries_;
+  std::uint64_t fingerprint_ = 0;
 };
 
 // Reads a word dictionary: one entry per line, entry 0 first, CP437 bytes,
@@ -73,7 +78,7 @@ Dictionary parse_dictionary(std::string bytes, const std::string& name);
 // A 48-bit fingerprint of the entries (trailing empty entries left out, so a
 // dictionary padded with empty entries has the fingerprint of its words): what
 // a base's index header holds of the dictionary it was coded against.
-std::uint64_t dictionary_fingerprint(const Dictionary& dictionary);
+inline std::uint64_t dictionary_fingerprint(const Dictionary& dictionary) { return dictionary.fingerprint_; }
 
 // The file form of a dictionary: every entry followed by LF.
 std::string dictionary_file(const Dictionary& dictionary);
