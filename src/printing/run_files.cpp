@@ -60,9 +60,12 @@ void check_outputs_apart(const RunFiles& files) {
   if (files.screen_log) outputs.push_back({"--screen-log", *files.screen_log, place_of(*files.screen_log)});
 
   // An input the run read is the file it read; one it did not is looked up.
+  // The paths are compared as written (path == path would split both into
+  // their parts each time, the most costly step of the whole check); one
+  // written otherwise is looked up, as a file not read is.
   auto input_place = [&](const std::string& path) {
     for (const FileRead& read : files.read) {
-      if (read.path == path) {
+      if (read.path.native() == path) {
         Place place;
         place.exists = true;
         place.device_number = static_cast<dev_t>(read.device);
