@@ -179,17 +179,25 @@ printed, floor_io = medians["BM_PrintedReport"], medians["BM_ReadInputsWriteOutp
 print(f"| `BM_PrintedReport` | {us(printed):.1f} µs |")
 print(f"| `BM_ReadInputsWriteOutput` | {us(floor_io):.1f} µs |")
 
-threads = sorted((b for name, b in medians.items() if name.startswith("BM_ReportsOnThreads")), key=lambda b: b["threads"])
-print("\n| threads | reports/s | against 1 thread | CPU per report |")
-print("|---:|---:|---:|---:|")
+def on_threads(benchmark):
+    return sorted((b for name, b in medians.items() if name.startswith(benchmark + "/")), key=lambda b: b["threads"])
+threads, shared = on_threads("BM_ReportsOnThreads"), on_threads("BM_ReportsOnThreadsSharedFolder")
+print("\nReports on threads, each reading the text base folder (`BM_ReportsOnThreads`) or all on one "
+      "folder loaded for all (`BM_ReportsOnThreadsSharedFolder`); each against its own 1 thread:\n")
+print("| text base | threads | reports/s | against 1 thread | CPU per report |")
+print("|---|---:|---:|---:|---:|")
 one = threads[0]["items_per_second"] if threads else 1
-for b in threads:
-    print(f"| {b['threads']} | {b['items_per_second']:,.0f} | {b['items_per_second'] / one:.1f}x | {us(b):.0f} µs |")
+shared_one = shared[0]["items_per_second"] if shared else 1
+for label, rows, base in [("read by each", threads, one), ("shared", shared, shared_one)]:
+    for b in rows:
+        print(f"| {label} | {b['threads']} | {b['items_per_second']:,.0f} | {b['items_per_second'] / base:.1f}x | "
+              f"{us(b):.0f} µs |")
 
 processes = [json.loads(read(f"process{i}.json"))["benchmarks"][0] for i in range(1, 16)]
 process_rate = sum(b["items_per_second"] for b in processes)
 process_cpu = sum(us(b) for b in processes) / len(processes)
-print(f"| 15 processes of 1 thread at once | {process_rate:,.0f} | {process_rate / one:.1f}x | {process_cpu:.0f} µs |")
+print(f"| read by each | 15 processes of 1 thread at once | {process_rate:,.0f} | {process_rate / one:.1f}x | "
+      f"{process_cpu:.0f} µs |")
 
 def calls(name):
     counts = collections.Counter()
@@ -229,6 +237,9 @@ if len(threads) > 1:
     aim(f"reports/s, {threads[-1]['threads']} threads / 1 (medians)", threads[-1]["items_per_second"] / one, target=12,
         higher=True)
     aim("reports/s, 15 processes at once / 1 thread (no process shared)", process_rate / one)
+if len(shared) > 1:
+    aim(f"reports/s, shared folder, {shared[-1]['threads']} threads / 1 (medians)",
+        shared[-1]["items_per_second"] / shared_one, target=12, higher=True)
 worst = max(peaks.values()) / 1024
 print(f"| peak memory, the largest of raw, PDF, HTML | {worst:.1f} MiB | | | below 8 MiB | {'yes' if worst < 8 else '**no**'} |")
 EOF

@@ -3,6 +3,7 @@
 // reading its inputs and writing its output bytes and nothing else.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "affinity/affinity.h"
@@ -244,6 +245,34 @@ void BM_ReportsOnThreads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReportsOnThreads)->Unit(benchmark::kMicrosecond)->UseRealTime()
+    ->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(15);
+
+// The same reports on one text base folder loaded for all
+// (ReportOptions::textbase): no report reads or checks the folder.
+void BM_ReportsOnThreadsSharedFolder(benchmark::State& state) {
+  static const std::string text = bench::printed_sample_record();
+  static const std::shared_ptr<const TextBaseFolder> folder = TextBaseFolder::load(bench::sample_textbase());
+  struct Sink : PrinterSink {
+    std::size_t bytes = 0;
+    void write(std::string_view more) override { bytes += more.size(); }
+  };
+  for (auto _ : state) {
+    RecordDocument document = RecordDocument::parse(text, "record");
+    KeyScriptConsole keys("");
+    Sink sink;
+    RawPrinter printer(sink);
+    ReportOptions options;
+    options.textbase = folder;
+    options.today = kToday;
+    options.console = &keys;
+    options.printer = &printer;
+    run_report(document, options);
+    benchmark::DoNotOptimize(document.to_json());
+    benchmark::DoNotOptimize(sink.bytes);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReportsOnThreadsSharedFolder)->Unit(benchmark::kMicrosecond)->UseRealTime()
     ->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(15);
 
 }  // namespace

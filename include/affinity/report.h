@@ -33,10 +33,48 @@ struct MissingPassage {
   bool never_found = false;    // the key is longer than six characters
 };
 
+// A text base folder read and checked once, for many reports: WORDS.TXT and
+// the report's seven bases, checked with WORDS.TXT as a report checks the
+// folder it reads itself. Immutable once loaded, so any number of reports on
+// any threads may share it (ReportOptions::textbase): each report holds the
+// shared_ptr, so the folder lives as long as the last report made with it.
+// A report on it reads no file of the folder and takes the bytes as they were
+// read at the load: a file changed on disk after the load is not seen until
+// the caller loads the folder again.
+class TextBaseFolder {
+ public:
+  // Reads and checks `dir` (empty: installed_textbase_dir()) with its
+  // WORDS.TXT. Throws the InputError a report reading the folder with
+  // WORDS.TXT would throw, such as "text base DIR: DIR/2P1.NTX: missing"; the
+  // folder needs a sound WORDS.TXT even when the records to come bring
+  // dictionaries of their own.
+  static std::shared_ptr<const TextBaseFolder> load(const std::filesystem::path& dir = {});
+  ~TextBaseFolder();
+  TextBaseFolder(const TextBaseFolder&) = delete;
+  TextBaseFolder& operator=(const TextBaseFolder&) = delete;
+
+  // The folder read.
+  const std::filesystem::path& dir() const;
+  // Its files as read at the load: WORDS.TXT, then each base's .INX and .NTX.
+  const std::vector<FileRead>& files_read() const;
+
+  struct Held;
+
+ private:
+  explicit TextBaseFolder(std::unique_ptr<const Held> held);
+  friend class Report;
+  std::unique_ptr<const Held> held_;
+};
+
 struct ReportOptions {
   // The folder with the seven text bases and WORDS.TXT; empty: the text base
-  // installed with the module (installed_textbase_dir()).
+  // installed with the module (installed_textbase_dir()). Not read when
+  // `textbase` is given.
   std::filesystem::path textbase_dir;
+  // A folder loaded and checked before (TextBaseFolder::load), which the
+  // report takes as it is instead of reading textbase_dir: for a caller that
+  // runs many reports over one folder.
+  std::shared_ptr<const TextBaseFolder> textbase;
   // The date ages are counted to, MM-DD-YYYY; nothing: the system clock's.
   std::optional<std::string> today;
 
@@ -67,6 +105,8 @@ struct ReportOptions {
 // margin, the date and the text base, with the dictionary the
 // report will use (the record's when its document held one, else the text
 // base's WORDS.TXT, which the record does not take). Throws InputError.
+// With ReportOptions::textbase the folder was checked at its load, and only a
+// record's own dictionary is checked against its bytes, in memory.
 class Report {
  public:
   Report(RecordDocument& document, ReportOptions options);
@@ -75,7 +115,8 @@ class Report {
   const std::string& today() const;
   // The text base's files the check read, as they were read: WORDS.TXT
   // (unless the record has its own dictionary) and each base's .INX and
-  // .NTX, by their paths in the folder.
+  // .NTX, by their paths in the folder; with ReportOptions::textbase, the
+  // same of its files as read at its load.
   const std::vector<FileRead>& files_read() const;
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;

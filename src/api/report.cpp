@@ -59,67 +59,150 @@ void report_missing_passages(const std::vector<report::KeyStep>& key_steps,
   }
 }
 
+// The folder `given`, or the installed one when it is empty.
+std::filesystem::path textbase_dir_or_installed(const std::filesystem::path& given) {
+  if (!given.empty()) return given;
+  const std::optional<std::filesystem::path> installed = installed_textbase_dir();
+  if (!installed) {
+    throw InputError(std::string("no text base: none given, and none installed in ") + AFFINITY_INSTALLED_TEXTBASE +
+                     " or beside the program");
+  }
+  return *installed;
+}
+
+// Checks the report's bases of `dir` with `dictionary`, named `dictionary_name`
+// in the faults (WORDS.TXT's path, or the record's word_dictionary):
+// `check(dictionary, name)` gives the faults, of the folder's files or of
+// those held. Throws the first as an InputError; with the record's own
+// dictionary `own_label` (the record's label), a base that is sound with a
+// full dictionary only lacks entries of the record's own, and the fault is
+// the record's word_dictionary.
+void check_bases(const std::filesystem::path& dir, const textbase::Dictionary& dictionary,
+                 const std::string& dictionary_name, const std::string* own_label,
+                 const std::function<std::vector<std::string>(const textbase::Dictionary*, std::string_view)>& check) {
+  const std::vector<std::string> faults = check(&dictionary, dictionary_name);
+  if (faults.empty()) return;
+  if (own_label) {
+    const textbase::Dictionary full(textbase::kDictionaryRoom);
+    if (check(&full, {}).empty()) {
+      throw InputError(*own_label + ": word_dictionary: " + std::to_string(dictionary.size()) +
+                       " entries, fewer than the text base " + dir.string() + " uses: " + faults.front());
+    }
+  }
+  throw InputError("text base " + dir.string() + ": " + faults.front());
+}
+
 }  // namespace
+
+struct TextBaseFolder::Held {
+  std::filesystem::path dir;
+  textbase::Dictionary dictionary;  // WORDS.TXT
+  textbase::TextBaseFiles base_files;
+  std::vector<FileRead> files_read;  // WORDS.TXT first
+};
+
+TextBaseFolder::TextBaseFolder(std::unique_ptr<const Held> held) : held_(std::move(held)) {}
+
+TextBaseFolder::~TextBaseFolder() = default;
+
+std::shared_ptr<const TextBaseFolder> TextBaseFolder::load(const std::filesystem::path& dir_given) {
+  auto held = std::make_unique<Held>();
+  held->dir = textbase_dir_or_installed(dir_given);
+  const std::filesystem::path& dir = held->dir;
+  const std::filesystem::path words = dir / textbase::kDictionaryFileName;
+  base::FileIdentity words_read_as;
+  held->dictionary = textbase::load_dictionary(words, &words_read_as);
+  check_bases(dir, held->dictionary, words.string(), nullptr,
+              [&](const textbase::Dictionary* dictionary, std::string_view name) {
+                return textbase::check_folder(dir, chapters::report_bases(), dictionary, &held->base_files, name);
+              });
+  held->files_read.push_back(FileRead{words, words_read_as.device, words_read_as.inode});
+  for (const auto& [stem, files] : held->base_files) {
+    held->files_read.push_back(FileRead{dir / (stem + ".INX"), files.index_read_as.device, files.index_read_as.inode});
+    held->files_read.push_back(FileRead{dir / (stem + ".NTX"), files.text_read_as.device, files.text_read_as.inode});
+  }
+  return std::shared_ptr<const TextBaseFolder>(new TextBaseFolder(std::move(held)));
+}
+
+const std::filesystem::path& TextBaseFolder::dir() const { return held_->dir; }
+
+const std::vector<FileRead>& TextBaseFolder::files_read() const { return held_->files_read; }
 
 struct Report::State {
   RecordDocument& document;
   ReportOptions options;
   std::string today;
-  std::filesystem::path textbase_dir;
-  textbase::TextBaseFiles base_files;
+  // The report's own, when it reads the folder itself.
+  textbase::TextBaseFiles own_base_files;
+  // The record's own dictionary, or the folder's WORDS.TXT read by the report.
+  textbase::Dictionary own_dictionary;
+  std::vector<FileRead> own_files_read;
+  // What the run takes: the report's own, or the shared folder's (never
+  // written, by any run).
+  const textbase::TextBaseFiles* base_files = nullptr;
   // The dictionary checked, and the one the run decodes with.
-  textbase::Dictionary dictionary;
+  const textbase::Dictionary* dictionary = nullptr;
+  const std::vector<FileRead>* files_read = nullptr;
   bool ran = false;
-  std::vector<FileRead> files_read;
 };
 
 Report::Report(RecordDocument& document, ReportOptions options)
-    : state_(std::make_unique<State>(State{document, std::move(options), {}, {}, {}, {}, false, {}})) {
-  const ReportOptions& given = state_->options;
+    : state_(std::make_unique<State>(
+          State{document, std::move(options), {}, {}, {}, {}, nullptr, nullptr, nullptr, false})) {
+  State& state = *state_;
+  const ReportOptions& given = state.options;
   // Everything that can be wrong with the input is found before anything is shown.
   control::check_report_settings(document.record(), document.label());
-  state_->today = given.today ? *given.today : today_date();
-  if (!is_date(state_->today)) throw InputError("today: expected a date MM-DD-YYYY, got \"" + state_->today + "\"");
-  state_->textbase_dir = given.textbase_dir;
-  if (state_->textbase_dir.empty()) {
-    const std::optional<std::filesystem::path> installed = installed_textbase_dir();
-    if (!installed) {
-      throw InputError(std::string("no text base: none given, and none installed in ") + AFFINITY_INSTALLED_TEXTBASE +
-                       " or beside the program");
-    }
-    state_->textbase_dir = *installed;
-  }
-  const std::filesystem::path& dir = state_->textbase_dir;
+  state.today = given.today ? *given.today : today_date();
+  if (!is_date(state.today)) throw InputError("today: expected a date MM-DD-YYYY, got \"" + state.today + "\"");
   HandOffRecord& record = document.record();
-  textbase::Dictionary& dictionary = state_->dictionary;
+  const bool own_dictionary = document.dictionary_in_document();
+  const std::string own_name = document.label() + ": word_dictionary";
+  if (own_dictionary) state.own_dictionary = textbase::Dictionary(record.word_dictionary);
+
+  if (given.textbase) {
+    // Checked at its load: only a dictionary of the record's own is checked
+    // here, against the bytes the folder holds.
+    const TextBaseFolder::Held& folder = *given.textbase->held_;
+    state.base_files = &folder.base_files;
+    state.files_read = &folder.files_read;
+    state.dictionary = &folder.dictionary;
+    if (own_dictionary) {
+      state.dictionary = &state.own_dictionary;
+      check_bases(folder.dir, state.own_dictionary, own_name, &document.label(),
+                  [&](const textbase::Dictionary* dictionary, std::string_view name) {
+                    return textbase::check_held(folder.dir, chapters::report_bases(), folder.base_files, dictionary,
+                                                name);
+                  });
+      // The report did not take WORDS.TXT.
+      state.own_files_read.assign(folder.files_read.begin() + 1, folder.files_read.end());
+      state.files_read = &state.own_files_read;
+    }
+    return;
+  }
+
+  const std::filesystem::path dir = textbase_dir_or_installed(given.textbase_dir);
+  const std::filesystem::path words = dir / textbase::kDictionaryFileName;
   base::FileIdentity words_read_as;
-  dictionary = document.dictionary_in_document()
-                   ? textbase::Dictionary(record.word_dictionary)
-                   : textbase::load_dictionary(dir / textbase::kDictionaryFileName, &words_read_as);
+  if (!own_dictionary) state.own_dictionary = textbase::load_dictionary(words, &words_read_as);
+  state.base_files = &state.own_base_files;
+  state.dictionary = &state.own_dictionary;
+  state.files_read = &state.own_files_read;
   // The run reads the very bytes that were checked: a base replaced while the
   // report runs changes nothing on the screen.
-  const auto faults = textbase::check_folder(
-      dir, chapters::report_bases(), &dictionary, &state_->base_files,
-      document.dictionary_in_document() ? document.label() + ": word_dictionary"
-                                        : (dir / textbase::kDictionaryFileName).string());
-  if (!faults.empty()) {
-    // A base that is sound with a full dictionary only lacks entries of the
-    // record's own: the fault is the record's word_dictionary.
-    if (document.dictionary_in_document()) {
-      const textbase::Dictionary full(textbase::kDictionaryRoom);
-      if (textbase::check_folder(dir, chapters::report_bases(), &full).empty()) {
-        throw InputError(document.label() + ": word_dictionary: " + std::to_string(dictionary.size()) +
-                         " entries, fewer than the text base " + dir.string() + " uses: " + faults.front());
-      }
-    }
-    throw InputError("text base " + dir.string() + ": " + faults.front());
-  }
-  std::vector<FileRead>& read = state_->files_read;
+  check_bases(dir, state.own_dictionary, own_dictionary ? own_name : words.string(),
+              own_dictionary ? &document.label() : nullptr,
+              [&](const textbase::Dictionary* dictionary, std::string_view name) {
+                // The full dictionary's check reads the folder again, and keeps nothing.
+                return textbase::check_folder(dir, chapters::report_bases(), dictionary,
+                                              name.empty() ? nullptr : &state.own_base_files, name);
+              });
+  std::vector<FileRead>& read = state.own_files_read;
   auto add_read = [&](std::filesystem::path path, const base::FileIdentity& as) {
     read.push_back(FileRead{std::move(path), as.device, as.inode});
   };
-  if (!document.dictionary_in_document()) add_read(dir / textbase::kDictionaryFileName, words_read_as);
-  for (const auto& [stem, files] : state_->base_files) {
+  if (!own_dictionary) add_read(words, words_read_as);
+  for (const auto& [stem, files] : state.own_base_files) {
     add_read(dir / (stem + ".INX"), files.index_read_as);
     add_read(dir / (stem + ".NTX"), files.text_read_as);
   }
@@ -129,7 +212,7 @@ Report::~Report() = default;
 
 const std::string& Report::today() const { return state_->today; }
 
-const std::vector<FileRead>& Report::files_read() const { return state_->files_read; }
+const std::vector<FileRead>& Report::files_read() const { return *state_->files_read; }
 
 
 
@@ -165,8 +248,8 @@ void Report::run() {
   bool script_ran_out = false;
   std::vector<report::KeyStep> key_steps;
   {
-    textbase::TextBase text_base(state_->base_files);
-    report::ReportRun run(record, console, text_base, state_->dictionary, printer);
+    textbase::TextBase text_base(*state_->base_files);
+    report::ReportRun run(record, console, text_base, *state_->dictionary, printer);
     if (options.on_missing_passage) run.key_steps = &key_steps;
     // The calling program leaves its frame with the cursor hidden; the module
     // places it nowhere on the screen.

@@ -147,15 +147,10 @@ void check_passage(const std::function<std::string()>& where, const IndexEntry& 
                    " has no end-of-line byte before the end of the file");
 }
 
-}  // namespace
-
-std::vector<std::string> check_base(const std::filesystem::path& dir, std::string_view stem,
-                                    const Dictionary* dictionary, BaseFileBytes* keep,
-                                    std::string_view dictionary_name) {
-  std::vector<std::string> faults;
-  BaseFileBytes read;
-  BaseFileBytes& files = keep ? *keep : read;
-  const bool usable = read_base_files(dir, stem, files, faults);
+// Checks a base's files as read (`usable`: both could be had), adding to `faults`.
+void check_base_files(const std::filesystem::path& dir, std::string_view stem, const BaseFileBytes& files,
+                      bool usable, const Dictionary* dictionary, std::string_view dictionary_name,
+                      std::vector<std::string>& faults) {
   const std::string index_path = (dir / (std::string(stem) + ".INX")).string();
   const std::string text_path = (dir / (std::string(stem) + ".NTX")).string();
   const std::vector<IndexEntry> entries = parse_index(files.index);
@@ -166,12 +161,24 @@ std::vector<std::string> check_base(const std::filesystem::path& dir, std::strin
     faults.push_back(index_path + ": coded against another word dictionary than " + std::string(dictionary_name) +
                      ": build the folder again from its sources");
   }
-  if (!usable) return faults;
+  if (!usable) return;
   const ByteClasses classes = byte_classes(dictionary);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     check_passage([&] { return text_path + ": " + entry_name(i + 1, entries[i]) + ": "; }, entries[i], files.text,
                   dictionary, classes, faults);
   }
+}
+
+}  // namespace
+
+std::vector<std::string> check_base(const std::filesystem::path& dir, std::string_view stem,
+                                    const Dictionary* dictionary, BaseFileBytes* keep,
+                                    std::string_view dictionary_name) {
+  std::vector<std::string> faults;
+  BaseFileBytes read;
+  BaseFileBytes& files = keep ? *keep : read;
+  const bool usable = read_base_files(dir, stem, files, faults);
+  check_base_files(dir, stem, files, usable, dictionary, dictionary_name, faults);
   return faults;
 }
 
@@ -197,6 +204,21 @@ std::vector<std::string> check_folder(const std::filesystem::path& dir, std::spa
         check_base(dir, stem, dictionary, keep ? &files : nullptr, dictionary_name);
     faults.insert(faults.end(), base_faults.begin(), base_faults.end());
     if (keep) keep->insert_or_assign(std::string(stem), std::move(files));
+  }
+  return faults;
+}
+
+std::vector<std::string> check_held(const std::filesystem::path& dir, std::span<const std::string_view> stems,
+                                    const TextBaseFiles& files, const Dictionary* dictionary,
+                                    std::string_view given_name) {
+  std::vector<std::string> faults;
+  for (std::string_view stem : stems) {
+    const auto it = files.find(stem);
+    if (it == files.end()) {
+      faults.push_back((dir / (std::string(stem) + ".INX")).string() + ": not among the files read");
+      continue;
+    }
+    check_base_files(dir, stem, it->second, true, dictionary, given_name, faults);
   }
   return faults;
 }

@@ -35,4 +35,13 @@ std::vector<std::string> check_folder(const std::filesystem::path& dir, std::spa
                                       const Dictionary* dictionary, TextBaseFiles* keep = nullptr,
                                       std::string_view given_name = {});
 
+// The same check of the bases `stems` over the files `files` holds, as a
+// check_folder of `dir` without faults kept them: nothing is read, the
+// faults name the files in `dir` as check_folder does, and `dictionary` (with
+// `given_name` as check_folder takes it) is the one to check the codes and
+// marks against.
+std::vector<std::string> check_held(const std::filesystem::path& dir, std::span<const std::string_view> stems,
+                                    const TextBaseFiles& files, const Dictionary* dictionary,
+                                    std::string_view given_name = {});
+
 }  // namespace affinity::textbase

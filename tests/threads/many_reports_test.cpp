@@ -1,14 +1,17 @@
 // Many reports at once in one process, as a service renders them: each of 8
 // threads runs 50 reports of different records, headless on the screen, to a
-// raw printer, to a PDF file and to a web page, and every output (the screen
-// log, the printout, the file, the record handed back) is the one the same
-// report gives when it runs alone. Built under ThreadSanitizer too (the "tsan"
+// raw printer, to a PDF file and to a web page, half of them on one text base
+// folder loaded for all (some of those with a dictionary of the record's
+// own), and every output (the screen log, the printout, the file, the record
+// handed back) is the one the same report gives when it runs alone, reading
+// the folder itself. Built under ThreadSanitizer too (the "tsan"
 // preset), where a data race between the runs fails the test.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,11 +54,33 @@ struct Outputs {
   std::string record;   // the record handed back
 };
 
-// One report, as a caller in a service would run it; `name` keeps its files
-// apart from every other report's.
-Outputs run_one(const std::filesystem::path& dir, int n, const std::string& name, bool end_signals) {
+// WORDS.TXT's entries, as a record's own word_dictionary.
+Json sample_words() {
+  Json words = Json::array();
+  const std::string file = read_file(testing_support::sample_textbase() / "WORDS.TXT");
+  for (std::size_t start = 0; start < file.size();) {
+    const std::size_t end = file.find('\n', start);
+    words.push_back(file.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+// One report, as a caller in a service would run it, reading the folder
+// itself or taking `folder`; `name` keeps its files apart from every other
+// report's. Every fifth record has its own word dictionary, WORDS.TXT's
+// entries.
+Outputs run_one(const std::filesystem::path& dir, int n, const std::string& name, bool end_signals,
+                const std::shared_ptr<const TextBaseFolder>& folder = nullptr) {
   const Target target = static_cast<Target>(n % 4);
-  RecordDocument document = RecordDocument::parse(record_text(n), "record " + std::to_string(n));
+  std::string text = record_text(n);
+  if (n % 5 == 0) {
+    static const Json words = sample_words();
+    Json record = Json::parse(text);
+    record["word_dictionary"] = words;
+    text = record.dump(2) + "\n";
+  }
+  RecordDocument document = RecordDocument::parse(text, "record " + std::to_string(n));
   document.record().output_device = target == Target::kScreen ? "S" : "P";
   const std::filesystem::path screen_log = dir / (name + ".log");
   const std::filesystem::path printed = dir / (name + (target == Target::kPdf ? ".pdf" : ".html"));
@@ -86,6 +111,7 @@ Outputs run_one(const std::filesystem::path& dir, int n, const std::string& name
 
   ReportOptions options;
   options.textbase_dir = testing_support::sample_textbase();
+  options.textbase = folder;
   options.today = kToday;
   options.console = &console;
   if (end_signals) options.end_signals = EndSignals::kAlways;
@@ -107,16 +133,19 @@ TEST(ManyReports, EightThreadsGiveEachReportTheOutputsItGivesAlone) {
   std::vector<Outputs> alone(kRecords);
   for (int n = 0; n < kRecords; ++n) alone[static_cast<std::size_t>(n)] = run_one(dir.path(), n, "alone-" + std::to_string(n), false);
 
+  const std::shared_ptr<const TextBaseFolder> folder = TextBaseFolder::load(testing_support::sample_textbase());
   std::vector<Outputs> together(kRecords);
   std::vector<std::string> failures(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       try {
-        // Thread t runs records t, t + 8, ...: the four targets side by side.
+        // Thread t runs records t, t + 8, ...: the four targets side by side,
+        // every other report of each thread on the folder loaded for all.
         for (int i = 0; i < kReportsEach; ++i) {
           const int n = t + i * kThreads;
-          together[static_cast<std::size_t>(n)] = run_one(dir.path(), n, "together-" + std::to_string(n), i % 2 == 1);
+          together[static_cast<std::size_t>(n)] = run_one(dir.path(), n, "together-" + std::to_string(n), i % 2 == 1,
+                                                          (i + t) % 2 == 0 ? folder : nullptr);
         }
       } catch (const std::exception& e) {
         failures[static_cast<std::size_t>(t)] = e.what();
