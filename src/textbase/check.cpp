@@ -148,12 +148,12 @@ void check_passage(const std::function<std::string()>& where, const IndexEntry& 
 }
 
 // Checks a base's files as read (`usable`: both could be had), adding to `faults`.
+// `entries` are the index's, parsed.
 void check_base_files(const std::filesystem::path& dir, std::string_view stem, const BaseFileBytes& files,
-                      bool usable, const Dictionary* dictionary, std::string_view dictionary_name,
-                      std::vector<std::string>& faults) {
+                      const std::vector<IndexEntry>& entries, bool usable, const Dictionary* dictionary,
+                      std::string_view dictionary_name, std::vector<std::string>& faults) {
   const std::string index_path = (dir / (std::string(stem) + ".INX")).string();
   const std::string text_path = (dir / (std::string(stem) + ".NTX")).string();
-  const std::vector<IndexEntry> entries = parse_index(files.index);
   if (!files.index.empty() || usable) check_index(index_path, files.index, entries, faults);
   // Coded against another dictionary, the passages would read as other words.
   const auto fingerprint = index_fingerprint(files.index);
@@ -178,7 +178,8 @@ std::vector<std::string> check_base(const std::filesystem::path& dir, std::strin
   BaseFileBytes read;
   BaseFileBytes& files = keep ? *keep : read;
   const bool usable = read_base_files(dir, stem, files, faults);
-  check_base_files(dir, stem, files, usable, dictionary, dictionary_name, faults);
+  files.entries = parse_index(files.index);
+  check_base_files(dir, stem, files, files.entries, usable, dictionary, dictionary_name, faults);
   return faults;
 }
 
@@ -218,7 +219,9 @@ std::vector<std::string> check_held(const std::filesystem::path& dir, std::span<
       faults.push_back((dir / (std::string(stem) + ".INX")).string() + ": not among the files read");
       continue;
     }
-    check_base_files(dir, stem, it->second, true, dictionary, given_name, faults);
+    const BaseFileBytes& held = it->second;
+    check_base_files(dir, stem, held, held.entries.empty() ? parse_index(held.index) : held.entries, true, dictionary,
+                     given_name, faults);
   }
   return faults;
 }

@@ -139,7 +139,7 @@ void TextBase::load(const std::string& base_name) {
     bytes = &files.read;
   }
   ++index_loads_;
-  index_.entries = parse_index(bytes->index);
+  index_.entries = bytes->entries.empty() ? parse_index(bytes->index) : bytes->entries;
   files.text = bytes->text;
   files.usable = true;
 }

@@ -42,6 +42,10 @@ struct BaseFileBytes {
   std::string text;   // <base>.NTX, at most its first kMaxTextBytes
   base::FileIdentity index_read_as;  // the files they were read from
   base::FileIdentity text_read_as;
+  // The index's entries as the check parsed them (parse_index), so that a
+  // run's base switch takes them instead of parsing the index again; empty
+  // when not parsed (or none).
+  std::vector<IndexEntry> entries;
 };
 
 // The bases of a folder, by stem.
