@@ -220,9 +220,10 @@ namespace {
 
 // Reports per second from 1 to 15 threads at once in one process, each
 // report run as a caller does (run_report over a record's text, printed to
-// the caller's sink, the folder checked): items_per_second is the throughput
-// of all threads together.
-void BM_ReportsOnThreads(benchmark::State& state) {
+// the caller's sink): items_per_second is the throughput of all threads
+// together. `folder` is the text base loaded for all, or nothing: each
+// report reads and checks the folder itself.
+void reports_on_threads(benchmark::State& state, const std::shared_ptr<const TextBaseFolder>& folder) {
   static const std::string text = bench::printed_sample_record();
   struct Sink : PrinterSink {
     std::size_t bytes = 0;
@@ -234,7 +235,11 @@ void BM_ReportsOnThreads(benchmark::State& state) {
     Sink sink;
     RawPrinter printer(sink);
     ReportOptions options;
-    options.textbase_dir = bench::sample_textbase();
+    if (folder) {
+      options.textbase = folder;
+    } else {
+      options.textbase_dir = bench::sample_textbase();
+    }
     options.today = kToday;
     options.console = &keys;
     options.printer = &printer;
@@ -244,33 +249,16 @@ void BM_ReportsOnThreads(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ReportsOnThreads(benchmark::State& state) { reports_on_threads(state, nullptr); }
 BENCHMARK(BM_ReportsOnThreads)->Unit(benchmark::kMicrosecond)->UseRealTime()
     ->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(15);
 
 // The same reports on one text base folder loaded for all
 // (ReportOptions::textbase): no report reads or checks the folder.
 void BM_ReportsOnThreadsSharedFolder(benchmark::State& state) {
-  static const std::string text = bench::printed_sample_record();
   static const std::shared_ptr<const TextBaseFolder> folder = TextBaseFolder::load(bench::sample_textbase());
-  struct Sink : PrinterSink {
-    std::size_t bytes = 0;
-    void write(std::string_view more) override { bytes += more.size(); }
-  };
-  for (auto _ : state) {
-    RecordDocument document = RecordDocument::parse(text, "record");
-    KeyScriptConsole keys("");
-    Sink sink;
-    RawPrinter printer(sink);
-    ReportOptions options;
-    options.textbase = folder;
-    options.today = kToday;
-    options.console = &keys;
-    options.printer = &printer;
-    run_report(document, options);
-    benchmark::DoNotOptimize(document.to_json());
-    benchmark::DoNotOptimize(sink.bytes);
-  }
-  state.SetItemsProcessed(state.iterations());
+  reports_on_threads(state, folder);
 }
 BENCHMARK(BM_ReportsOnThreadsSharedFolder)->Unit(benchmark::kMicrosecond)->UseRealTime()
     ->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(15);

@@ -149,14 +149,8 @@ TEST(ReportApi, TheCallersPrinterGetsWhatAPrinterFileGets) {
 // when the record's is changed between the check and the run.
 TEST(ReportApi, TheRecordsOwnDictionaryPrintsAsWordsTxtDoes) {
   TempDir dir;
-  Json words = Json::array();
-  const std::string file = read_file(sample_textbase() / "WORDS.TXT");
-  for (std::size_t start = 0; start < file.size();) {
-    const std::size_t end = file.find('\n', start);
-    words.push_back(file.substr(start, end - start));
-    start = end + 1;
-  }
-  const std::string own = testing_support::sample_record_with(dir, Json{{"word_dictionary", words}});
+  const std::string own = testing_support::sample_record_with(
+      dir, Json{{"word_dictionary", testing_support::words_of(sample_textbase() / "WORDS.TXT")}});
   auto printed = [&](const std::filesystem::path& path, bool change_after_check) {
     affinity::RecordDocument document = affinity::RecordDocument::read_file(path);
     document.record().output_device = "P";

@@ -19,22 +19,11 @@ using testing_support::read_file;
 using testing_support::sample_record;
 using testing_support::sample_textbase;
 using testing_support::TempDir;
+using testing_support::words_of;
 using testing_support::write_file;
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kToday = "06-15-2026";
-
-// WORDS.TXT's entries, as a record's own word_dictionary.
-Json words_of(const std::filesystem::path& words_txt) {
-  Json words = Json::array();
-  const std::string file = read_file(words_txt);
-  for (std::size_t start = 0; start < file.size();) {
-    const std::size_t end = file.find('\n', start);
-    words.push_back(file.substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
-}
 
 std::string files_read_text(const std::vector<FileRead>& files) {
   std::string text;

@@ -209,6 +209,17 @@ std::string sample_record_with(const TempDir& dir, const nlohmann::ordered_json&
   return path.string();
 }
 
+nlohmann::ordered_json words_of(const std::filesystem::path& words_txt) {
+  auto words = nlohmann::ordered_json::array();
+  const std::string file = read_file(words_txt);
+  for (std::size_t start = 0; start < file.size();) {
+    const std::size_t end = file.find('\n', start);
+    words.push_back(file.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
 }  // namespace testing_support
 
 }  // namespace affinity

@@ -88,6 +88,9 @@ std::filesystem::path sample_textbase();
 std::string sample_record_with(const TempDir& dir, const nlohmann::ordered_json& changes,
                                const std::string& name = "record.json");
 
+// The entries of a WORDS.TXT (LF line ends), as a record's own word_dictionary.
+nlohmann::ordered_json words_of(const std::filesystem::path& words_txt);
+
 }  // namespace testing_support
 
 }  // namespace affinity
