@@ -149,8 +149,8 @@ TEST(ReportApi, TheCallersPrinterGetsWhatAPrinterFileGets) {
 // when the record's is changed between the check and the run.
 TEST(ReportApi, TheRecordsOwnDictionaryPrintsAsWordsTxtDoes) {
   TempDir dir;
-  const std::string own = testing_support::sample_record_with(
-      dir, Json{{"word_dictionary", testing_support::words_of(sample_textbase() / "WORDS.TXT")}});
+  const Json words = testing_support::words_of(sample_textbase() / "WORDS.TXT");
+  const std::string own = testing_support::sample_record_with(dir, Json{{"word_dictionary", words}});
   auto printed = [&](const std::filesystem::path& path, bool change_after_check) {
     affinity::RecordDocument document = affinity::RecordDocument::read_file(path);
     document.record().output_device = "P";
