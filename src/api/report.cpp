@@ -92,14 +92,43 @@ void check_bases(const std::filesystem::path& dir, const textbase::Dictionary& d
   throw InputError("text base " + dir.string() + ": " + faults.front());
 }
 
+// A text base folder as read and checked: its dictionary, the bytes of its
+// bases, and the files read.
+struct FolderRead {
+  std::filesystem::path dir;
+  textbase::Dictionary dictionary;
+  textbase::TextBaseFiles base_files;
+  std::vector<FileRead> files_read;
+};
+
+// Reads and checks the report's bases of `read.dir`, keeping their bytes and
+// the files read. The dictionary is WORDS.TXT, which `read.dictionary` takes;
+// or, with `own_label` (the record's label), the record's own, which
+// `read.dictionary` already holds, and WORDS.TXT is not read.
+void read_folder(FolderRead& read, const std::string* own_label) {
+  const std::filesystem::path& dir = read.dir;
+  const std::filesystem::path words = dir / textbase::kDictionaryFileName;
+  base::FileIdentity words_read_as;
+  if (!own_label) read.dictionary = textbase::load_dictionary(words, &words_read_as);
+  check_bases(dir, read.dictionary, own_label ? *own_label + ": word_dictionary" : words.string(), own_label,
+              [&](const textbase::Dictionary* dictionary, std::string_view name) {
+                // The full dictionary's check reads the folder again, and keeps nothing.
+                return textbase::check_folder(dir, chapters::report_bases(), dictionary,
+                                              name.empty() ? nullptr : &read.base_files, name);
+              });
+  auto add_read = [&](std::filesystem::path path, const base::FileIdentity& as) {
+    read.files_read.push_back(FileRead{std::move(path), as.device, as.inode});
+  };
+  if (!own_label) add_read(words, words_read_as);
+  for (const auto& [stem, files] : read.base_files) {
+    add_read(dir / (stem + ".INX"), files.index_read_as);
+    add_read(dir / (stem + ".NTX"), files.text_read_as);
+  }
+}
+
 }  // namespace
 
-struct TextBaseFolder::Held {
-  std::filesystem::path dir;
-  textbase::Dictionary dictionary;  // WORDS.TXT
-  textbase::TextBaseFiles base_files;
-  std::vector<FileRead> files_read;  // WORDS.TXT first
-};
+struct TextBaseFolder::Held : FolderRead {};  // WORDS.TXT its dictionary, and first of its files
 
 TextBaseFolder::TextBaseFolder(std::unique_ptr<const Held> held) : held_(std::move(held)) {}
 
@@ -108,19 +137,7 @@ TextBaseFolder::~TextBaseFolder() = default;
 std::shared_ptr<const TextBaseFolder> TextBaseFolder::load(const std::filesystem::path& dir_given) {
   auto held = std::make_unique<Held>();
   held->dir = textbase_dir_or_installed(dir_given);
-  const std::filesystem::path& dir = held->dir;
-  const std::filesystem::path words = dir / textbase::kDictionaryFileName;
-  base::FileIdentity words_read_as;
-  held->dictionary = textbase::load_dictionary(words, &words_read_as);
-  check_bases(dir, held->dictionary, words.string(), nullptr,
-              [&](const textbase::Dictionary* dictionary, std::string_view name) {
-                return textbase::check_folder(dir, chapters::report_bases(), dictionary, &held->base_files, name);
-              });
-  held->files_read.push_back(FileRead{words, words_read_as.device, words_read_as.inode});
-  for (const auto& [stem, files] : held->base_files) {
-    held->files_read.push_back(FileRead{dir / (stem + ".INX"), files.index_read_as.device, files.index_read_as.inode});
-    held->files_read.push_back(FileRead{dir / (stem + ".NTX"), files.text_read_as.device, files.text_read_as.inode});
-  }
+  read_folder(*held, nullptr);
   return std::shared_ptr<const TextBaseFolder>(new TextBaseFolder(std::move(held)));
 }
 
@@ -132,11 +149,10 @@ struct Report::State {
   RecordDocument& document;
   ReportOptions options;
   std::string today;
-  // The report's own, when it reads the folder itself.
-  textbase::TextBaseFiles own_base_files;
-  // The record's own dictionary, or the folder's WORDS.TXT read by the report.
-  textbase::Dictionary own_dictionary;
-  std::vector<FileRead> own_files_read;
+  // What the report read itself: the folder, when it reads it, and the
+  // record's own dictionary; with a shared folder and the record's own
+  // dictionary, the folder's files without WORDS.TXT.
+  FolderRead own;
   // What the run takes: the report's own, or the shared folder's (never
   // written, by any run).
   const textbase::TextBaseFiles* base_files = nullptr;
@@ -148,7 +164,7 @@ struct Report::State {
 
 Report::Report(RecordDocument& document, ReportOptions options)
     : state_(std::make_unique<State>(
-          State{document, std::move(options), {}, {}, {}, {}, nullptr, nullptr, nullptr, false})) {
+          State{document, std::move(options), {}, {}, nullptr, nullptr, nullptr, false})) {
   State& state = *state_;
   const ReportOptions& given = state.options;
   // Everything that can be wrong with the input is found before anything is shown.
@@ -157,8 +173,7 @@ Report::Report(RecordDocument& document, ReportOptions options)
   if (!is_date(state.today)) throw InputError("today: expected a date MM-DD-YYYY, got \"" + state.today + "\"");
   HandOffRecord& record = document.record();
   const bool own_dictionary = document.dictionary_in_document();
-  const std::string own_name = document.label() + ": word_dictionary";
-  if (own_dictionary) state.own_dictionary = textbase::Dictionary(record.word_dictionary);
+  if (own_dictionary) state.own.dictionary = textbase::Dictionary(record.word_dictionary);
 
   if (given.textbase) {
     // Checked at its load: only a dictionary of the record's own is checked
@@ -168,44 +183,26 @@ Report::Report(RecordDocument& document, ReportOptions options)
     state.files_read = &folder.files_read;
     state.dictionary = &folder.dictionary;
     if (own_dictionary) {
-      state.dictionary = &state.own_dictionary;
-      check_bases(folder.dir, state.own_dictionary, own_name, &document.label(),
+      state.dictionary = &state.own.dictionary;
+      check_bases(folder.dir, state.own.dictionary, document.label() + ": word_dictionary", &document.label(),
                   [&](const textbase::Dictionary* dictionary, std::string_view name) {
                     return textbase::check_held(folder.dir, chapters::report_bases(), folder.base_files, dictionary,
                                                 name);
                   });
       // The report did not take WORDS.TXT.
-      state.own_files_read.assign(folder.files_read.begin() + 1, folder.files_read.end());
-      state.files_read = &state.own_files_read;
+      state.own.files_read.assign(folder.files_read.begin() + 1, folder.files_read.end());
+      state.files_read = &state.own.files_read;
     }
     return;
   }
 
-  const std::filesystem::path dir = textbase_dir_or_installed(given.textbase_dir);
-  const std::filesystem::path words = dir / textbase::kDictionaryFileName;
-  base::FileIdentity words_read_as;
-  if (!own_dictionary) state.own_dictionary = textbase::load_dictionary(words, &words_read_as);
-  state.base_files = &state.own_base_files;
-  state.dictionary = &state.own_dictionary;
-  state.files_read = &state.own_files_read;
   // The run reads the very bytes that were checked: a base replaced while the
   // report runs changes nothing on the screen.
-  check_bases(dir, state.own_dictionary, own_dictionary ? own_name : words.string(),
-              own_dictionary ? &document.label() : nullptr,
-              [&](const textbase::Dictionary* dictionary, std::string_view name) {
-                // The full dictionary's check reads the folder again, and keeps nothing.
-                return textbase::check_folder(dir, chapters::report_bases(), dictionary,
-                                              name.empty() ? nullptr : &state.own_base_files, name);
-              });
-  std::vector<FileRead>& read = state.own_files_read;
-  auto add_read = [&](std::filesystem::path path, const base::FileIdentity& as) {
-    read.push_back(FileRead{std::move(path), as.device, as.inode});
-  };
-  if (!own_dictionary) add_read(words, words_read_as);
-  for (const auto& [stem, files] : state.own_base_files) {
-    add_read(dir / (stem + ".INX"), files.index_read_as);
-    add_read(dir / (stem + ".NTX"), files.text_read_as);
-  }
+  state.own.dir = textbase_dir_or_installed(given.textbase_dir);
+  read_folder(state.own, own_dictionary ? &document.label() : nullptr);
+  state.base_files = &state.own.base_files;
+  state.dictionary = &state.own.dictionary;
+  state.files_read = &state.own.files_read;
 }
 
 Report::~Report() = default;
