@@ -76,7 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (record::render_record(loaded, loaded.record) != text) fail("an unchanged record does not come back as read", std::string(text));
   change(loaded.record, text);
   if (!loaded.dictionary_in_record) loaded.record.word_dictionary.clear();  // not written back
-  const std::string rendered = record::render_record(loaded, loaded.record);
+  std::string rendered;
+  try {
+    rendered = record::render_record(loaded, loaded.record);
+  } catch (const RunError& e) {  // the text it made would not read back
+    fail(e.what(), std::string(text));
+  }
   record::LoadedRecord again;
   try {
     again = record::parse_record(rendered, "rendered.json");

@@ -107,7 +107,8 @@ class RecordDocument {
   // The record as JSON text: the text read (parse, read_file) with the
   // changed values in place (docs/record.md, "What comes back"); for a record
   // made in code, its members that are not empty, indented by 2, ending in a
-  // line end.
+  // line end. The text is read back before it is given: one that would not
+  // read as the record held (a fault of this module) throws RunError instead.
   std::string to_json() const;
   // Replaces the file atomically with to_json(): a temporary file in the same
   // folder, flushed to disk, renamed over `path`, with the old file's mode,

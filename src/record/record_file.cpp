@@ -611,8 +611,13 @@ Layout members_layout(std::string_view text, const ObjectText& object) {
   layout.lines = line_end != std::string::npos;
   if (layout.lines) {
     layout.line_end = line_end > 0 && layout.member_separator[line_end - 1] == '\r' ? "\r\n" : "\n";
-    layout.indent = layout.unit = layout.member_separator.substr(line_end + 1);
-    if (layout.unit.empty()) layout.unit = "  ";
+    // The indentation is the whitespace of the key's line before it: a text
+    // written comma-first puts the separator there too.
+    layout.indent.clear();
+    for (const char c : std::string_view(layout.member_separator).substr(line_end + 1)) {
+      if (c == ' ' || c == '\t') layout.indent += c;
+    }
+    layout.unit = layout.indent.empty() ? "  " : layout.indent;
   }
   layout.separator = between(last.key.end, last.value.begin).ends_with(' ') ? ", " : ",";
   if (count == 1 && layout.member_separator == ",") layout.member_separator = layout.separator;  // {"only": 1}
@@ -674,17 +679,42 @@ std::string splice_record(const LoadedRecord& loaded, const HandOffRecord& recor
   return out;
 }
 
-}  // namespace
-
-std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record) {
-  if (loaded.from_text) return splice_record(loaded, record);
-  // A record made in code: its members that are not empty, indented by 2.
+// The record handed back as a text that lacks members it has not read.
+std::string fresh_record(const HandOffRecord& record) {
+  // Its members that are not empty, indented by 2.
   Json out = Json::object();
   const HandOffRecord empty;
   for (const Member& member : kMembers) {
     if (member.write_laid_out != nullptr && !member.same(record, empty)) out[std::string(member.name)] = member.write(record);
   }
   return out.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
+}
+
+// The text handed back must read as the record it hands back (the word
+// dictionary only where the text carries it), or it is not handed back at all.
+void check_reads_back(const std::string& text, const LoadedRecord& loaded, const HandOffRecord& record) {
+  LoadedRecord again;
+  try {
+    again = parse_record(text, "the record handed back");
+  } catch (const InputError& e) {
+    throw RunError(std::string("cannot hand the record back: its text would not read back: ") + e.what());
+  }
+  const bool dictionary_written = loaded.from_text && loaded.member_at[kDictionaryIndex] != kNotInText;
+  for (std::size_t m = 0; m < kRecordMembers; ++m) {
+    if (m == kDictionaryIndex && !dictionary_written) continue;
+    if (!kMembers[m].same(again.record, record)) {
+      throw RunError("cannot hand the record back: its text would read back with another " +
+                     std::string(kMembers[m].name));
+    }
+  }
+}
+
+}  // namespace
+
+std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record) {
+  std::string text = loaded.from_text ? splice_record(loaded, record) : fresh_record(record);
+  check_reads_back(text, loaded, record);
+  return text;
 }
 
 void write_record_file(const std::filesystem::path& path, std::string_view content,

@@ -62,7 +62,8 @@ bool same_place(const std::filesystem::path& target, const std::filesystem::path
 // The handed-back record as JSON text: the document as read with the module's
 // values of the record's members in place, unknown members unchanged and in
 // place; members the file left out follow only when their value is not empty.
-// A dictionary that did not come from the file is not written.
+// A dictionary that did not come from the file is not written. The text is
+// read back first: one that would not read as `record` throws RunError.
 std::string render_record(const LoadedRecord& loaded, const HandOffRecord& record);
 
 // Replaces the record file at `path` (base::replace_file): through its chain

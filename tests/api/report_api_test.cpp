@@ -438,6 +438,24 @@ TEST(RecordDocument, ACopyIsItsOwnAndTheFileComesBackAsWritten) {
   EXPECT_EQ(Json::array({1, 2}), Json::parse(again.to_json()).at("caller_notes"));
 }
 
+TEST(RecordDocument, ATableAddedToACommaFirstFileReadsBackAndIsWritten) {
+  TempDir dir;
+  const std::string path = (dir / "record.json").string();
+  testing_support::write_file(path, "{ \"output_device\": \"S\"\n, \"report_names\": [\"ALICE\", \"OMAR\"]\n}\n");
+  affinity::RecordDocument document = affinity::RecordDocument::read_file_for_report(path);
+  document.record().number_table[0][0][0] = {"12", "3", "", "7"};
+  CallerWindow window;
+  window.keys = {affinity::key::kEnd};
+  affinity::run_report(document, options_for(window));
+
+  const std::string back = document.to_json();
+  const affinity::RecordDocument again = affinity::RecordDocument::parse(back, "back.json");
+  EXPECT_EQ(document.record().number_table, again.record().number_table) << back;
+  EXPECT_TRUE(back.starts_with("{ \"output_device\": \"S\"\n, \"report_names\": [\"ALICE\", \"OMAR\"]\n, ")) << back;
+  document.write_file(path);
+  EXPECT_EQ(back, read_file(path));
+}
+
 TEST(RecordDocument, BadInputNamesTheLabelAndTheMember) {
   try {
     affinity::RecordDocument::parse(R"({"output_device": "S", "heading_colour": "x"})", "mine.json");

@@ -242,6 +242,9 @@ TEST(RecordLayout, MembersTheTextLacksFollowInItsLayout) {
        "        [0, 0]\r\n    ],\r\n    \"caller_state\": \"SM\"\r\n}"},
       {"{\"output_device\": \"P\",\n\"caller_state\": \"\"}",
        "{\"output_device\": \"P\",\n\"caller_state\": \"SM\",\n\"repeat_exclusion\": [\n  [0, 1],\n  [0, 0]\n]}"},
+      // Written comma-first: the separator starts the key's line, and is no indentation.
+      {"{ \"output_device\": \"P\"\n, \"caller_state\": \"\"\n}\n",
+       "{ \"output_device\": \"P\"\n, \"caller_state\": \"SM\"\n, \"repeat_exclusion\": [\n  [0, 1],\n  [0, 0]\n ]\n}\n"},
       {" {} ", " {\n  \"repeat_exclusion\": [\n    [0, 1],\n    [0, 0]\n  ],\n  \"output_device\": \"P\",\n"
                "  \"caller_state\": \"SM\"\n} "},
   };
