@@ -10,7 +10,11 @@
 #
 # New inputs the fuzzer finds collect in build/fuzz/corpus/<target> and are
 # used again by the next run; a failing input is kept in
-# build/fuzz/artifacts/<target>/ with the target's log beside it.
+# build/fuzz/artifacts/<target>/ with the target's log beside it, and the
+# script says how to run it again and how to keep it. The inputs kept in
+# fuzz/corpus/<target> (the seeds, and every input that once found a fault)
+# are run by the test fuzz.<target> of every build: this script searches for
+# new findings, the tests hold the old ones.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
@@ -77,6 +81,13 @@ for target in "${targets[@]}"; do
     failed=1
     echo "fuzz $target: FAILED (status ${status[$target]}; log $log)"
     grep -E 'ERROR|SUMMARY|Test unit written|runtime error|what\(\)' "$log" | head -n 8 | sed 's/^/  /'
+    # The input that found it, how to run it again, and how to keep it.
+    found="$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)"
+    if [ -n "$found" ]; then
+      echo "  a new finding: $found"
+      echo "  run it again:  $build/fuzz/$target $found"
+      echo "  keep it:       cp $found $root/fuzz/corpus/$target/ (the test fuzz.$target then runs it in every build)"
+    fi
   fi
 done
 exit "$failed"
