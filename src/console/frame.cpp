@@ -14,15 +14,15 @@ void draw_frame(Console& console, int frame_colour, int text_colour) {
       const bool top = row == 1;
       const bool bottom = row == kRows;
       const bool side = column == 1 || column == kColumns;
-      unsigned char ch = ' ';
+      char ch = ' ';
       if (top || bottom) {
-        ch = 0xCD;
-        if (column == 1) ch = top ? 0xC9 : 0xC8;
-        if (column == kColumns) ch = top ? 0xBB : 0xBC;
+        ch = frame_glyph::kLine;
+        if (column == 1) ch = top ? frame_glyph::kTopLeft : frame_glyph::kBottomLeft;
+        if (column == kColumns) ch = top ? frame_glyph::kTopRight : frame_glyph::kBottomRight;
       } else if (side) {
-        ch = 0xBA;
+        ch = frame_glyph::kSide;
       }
-      model.at(row, column) = Cell{ch, top || bottom || side ? frame : text};
+      model.at(row, column) = Cell{static_cast<unsigned char>(ch), top || bottom || side ? frame : text};
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/number_text.h"
+#include "console/frame.h"
 #include "report/page_sink.h"
 #include "report/run.h"
 #include "report/paper.h"
@@ -18,11 +19,6 @@ namespace {
 constexpr int kPageLines = 21;         // rows 2 to 22
 constexpr int kKeepLines = 17;         // a heading or separator needs more room than this
 constexpr int kFirstPagesLimit = 26;   // up to this entry count there is no page to go back to
-// Frame pieces, code page 437.
-constexpr char kFrameSide = static_cast<char>(186);
-constexpr char kDividerLeft = static_cast<char>(199);
-constexpr char kDividerLine = static_cast<char>(196);
-constexpr char kDividerRight = static_cast<char>(182);
 
 struct Prompt {
   std::string text;
@@ -297,15 +293,15 @@ void move_divider(report::ReportRun& run, int current, int wanted) {
   console::Console& console = run.console;
   const int frame = screen.colours.frame;
   if (wanted != current && current != 0) {
-    const std::string side(1, kFrameSide);
+    const std::string side(1, console::frame_glyph::kSide);
     console.write_string_at(side, current, 1, frame);
     console.write_string_at(std::string(78, ' '), current, 2, screen.colours.text);
     console.write_string_at(side, current, 80, frame);
   }
   if (wanted > 0) {
-    console.write_string_at(std::string(1, kDividerLeft), wanted, 1, frame);
-    console.write_string_at(std::string(78, kDividerLine), wanted, 2, frame);
-    console.write_string_at(std::string(1, kDividerRight), wanted, 80, frame);
+    console.write_string_at(std::string(1, console::frame_glyph::kDividerLeft), wanted, 1, frame);
+    console.write_string_at(std::string(78, console::frame_glyph::kDividerLine), wanted, 2, frame);
+    console.write_string_at(std::string(1, console::frame_glyph::kDividerRight), wanted, 80, frame);
   }
   screen.current_colour = screen.colours.text;
   screen.divider_row = std::abs(wanted);

@@ -96,7 +96,7 @@ void count_printed_line(report::ReportRun& run) {
       --paper.line_count;
       line_kind = kind::kOrdinary;
       paper.page_broken = true;
-      end_printed_page(run);
+      end_paper_page(run);
       paper.line_count = rule->count_after;
       start_printed_page(run);
     }
@@ -114,8 +114,6 @@ void count_printed_line(report::ReportRun& run) {
     start_printed_page(run);
   }
 }
-
-void end_printed_page(report::ReportRun& run) { run.sink().end_page(run); }
 
 void end_paper_page(report::ReportRun& run) {
   const PaperState& paper = run.paper;
@@ -166,7 +164,7 @@ void check_stop_key(report::ReportRun& run) {
   page_prompt_or_abandon(run, [](report::ReportRun& ended) {
     move_divider(ended, kDividerRow, 0);
     ended.paper.final_page = true;
-    end_printed_page(ended);
+    end_paper_page(ended);
   });
   show_stop_message(run, StopMessage::kGoingOn);
 }

@@ -17,13 +17,11 @@ struct PaperState {
 // full page, the sheet prompt, Esc to stop.
 void count_printed_line(report::ReportRun& run);
 
-// Ends the current page early on the run's page sink (nothing on the
-// screen).
-void end_printed_page(report::ReportRun& run);
-
-// The page end of the paper and the "F" device: blank lines to the page's
-// end, footer, form feed, sheet prompt (the lines and the form feed reach
-// paper only).
+// Ends the current page early on the paper and the "F" device: blank lines
+// to the page's end, footer, form feed, sheet prompt (the lines and the form
+// feed reach paper only). Both sinks' end_page and close end their pages
+// here, as do the paper's keep rules and its stop key; code that does not
+// know the device ends a page through the sink (PageSink::end_page).
 void end_paper_page(report::ReportRun& run);
 
 // Asks for the next sheet on row 24 and waits for Enter.

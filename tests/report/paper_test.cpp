@@ -182,7 +182,7 @@ TEST(Paper, EndPrintedPageFillsToTheFooter) {
   for (const Case& c : kCases) {
     RunFixture fx(c.device);
     fx.run.paper.line_count = c.count;
-    report::end_printed_page(fx.run);
+    fx.run.sink().end_page(fx.run);
     EXPECT_EQ(c.want, fx.printed_lines()) << c.device << " count " << c.count;
   }
 }
@@ -210,7 +210,7 @@ TEST(Paper, SingleSheetsAskForPaperAfterEveryPageButTheLast) {
   text_lines(fx, 2, 2);
   EXPECT_EQ(4u, fx.backend.screens.size());
   fx.run.paper.final_page = true;
-  report::end_printed_page(fx.run);
+  fx.run.sink().end_page(fx.run);
   EXPECT_EQ(4u, fx.backend.screens.size());
   EXPECT_EQ(3u, pages(fx).size() - 1) << "three form feeds";
 }
