@@ -42,6 +42,7 @@ struct PrintedLine {
   int column = 1;            // the print column it starts at, from 1
   bool highlighted = false;  // shown in the heading colour on the screen
   int section_level = 0;     // 1-4: the first line of a passage that opens a section of that level
+  int page_number = 0;       // the printed page the line is on, the number its footer shows; 0: not known
 };
 
 // Takes the printed pages line by line.

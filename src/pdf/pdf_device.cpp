@@ -148,22 +148,6 @@ std::string outline_name(std::string_view text) {
   return base::cp437_glyphs_to_utf8(name);
 }
 
-// The number a footer ("- 12 -") gives its page, or 0.
-int footer_number(std::string_view text) {
-  int number = 0;
-  bool digits = false;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      if (number > 100000000) return 0;
-      number = number * 10 + (c - '0');
-      digits = true;
-    } else if (digits) {
-      break;
-    }
-  }
-  return number;
-}
-
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // What a paper size file (/etc/papersize) names: the first word of its first
@@ -424,7 +408,7 @@ void PdfDevice::send_raw(std::string_view) {}
 void PdfDevice::print_line(std::string_view text, int column) { print(PrintedLine{LineKind::kPassage, text, column}); }
 
 void PdfDevice::print(const PrintedLine& line) {
-  page_.push_back(Line{line.kind, std::max(line.column, 1), std::string(line.text)});
+  page_.push_back(Line{line.kind, std::max(line.column, 1), std::string(line.text), line.page_number});
 }
 
 void PdfDevice::form_feed() {
@@ -629,15 +613,15 @@ std::string PdfDevice::finish() {
   // The whole document is one structure element: cairo marks a document as
   // tagged only when one element spans its pages.
   cairo_tag_begin(r.cairo, "Document", "");
-  // The footers' numbers name the sheets; a sheet without one follows the
-  // one before. Viewers number the sheets from 1 by themselves: labels are
-  // given only when the footers count otherwise.
+  // The page numbers of the footers name the sheets; a sheet without one
+  // follows the one before. Viewers number the sheets from 1 by themselves:
+  // labels are given only when the footers count otherwise.
   std::vector<int> labels;
   bool numbered_otherwise = false;
   for (const Page& page : pages_) {
     int label = labels.empty() ? 1 : labels.back() + 1;
     for (const Line& line : page) {
-      if (line.kind == LineKind::kFooter && footer_number(line.text) > 0) label = footer_number(line.text);
+      if (line.kind == LineKind::kFooter && line.page_number > 0) label = line.page_number;
     }
     labels.push_back(label);
     numbered_otherwise = numbered_otherwise || label != static_cast<int>(labels.size());

@@ -94,7 +94,8 @@ class PdfDevice : public Printer {
   // page's title) and H2 (a person's or the pair's part), passages and the
   // personal data P; the banner (a frame drawn in characters, around the
   // names the title and the personal data give), footers, separators and
-  // blanks are left out of the structure.
+  // blanks are left out of the structure. A footer's page number labels its
+  // sheet.
   void print(const PrintedLine& line) override;
   // Ends the page.
   void form_feed() override;
@@ -111,6 +112,7 @@ class PdfDevice : public Printer {
     LineKind kind;
     int column;
     std::string text;
+    int page_number;  // 0: not known
   };
   using Page = std::vector<Line>;
   struct Render;

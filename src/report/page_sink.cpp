@@ -19,6 +19,7 @@ class ScreenSink final : public PageSink {
   void count_line(ReportRun& run) const override { count_screen_line(run); }
   void take(ReportRun& run, const SinkLine& line) const override { show_line(run, line); }
   void end_page(ReportRun&) const override {}
+  void form_feed(ReportRun&) const override {}
   void close(ReportRun& run) const override {
     run.screen.last_page = true;
     page_prompt(run);
@@ -40,9 +41,15 @@ class PaperSink final : public PageSink {
   }
   void count_line(ReportRun& run) const override { count_printed_line(run); }
   void take(ReportRun& run, const SinkLine& line) const override {
-    if (run.printer) run.printer->print({line.kind, line.text, line.column, line.highlighted, line.section_level});
+    if (run.printer) {
+      run.printer->print(
+          {line.kind, line.text, line.column, line.highlighted, line.section_level, run.paper.page_number});
+    }
   }
   void end_page(ReportRun& run) const override { end_paper_page(run); }
+  void form_feed(ReportRun& run) const override {
+    if (run.printer) run.printer->form_feed();
+  }
   void close(ReportRun& run) const override {
     run.paper.final_page = true;
     end_paper_page(run);
@@ -69,6 +76,7 @@ class FDeviceSink final : public PageSink {
   void count_line(ReportRun& run) const override { count_screen_line(run); }
   void take(ReportRun&, const SinkLine&) const override {}
   void end_page(ReportRun& run) const override { end_paper_page(run); }
+  void form_feed(ReportRun&) const override {}
   void close(ReportRun& run) const override {
     run.paper.final_page = true;
     end_paper_page(run);

@@ -56,6 +56,8 @@ class PageSink {
   // Ends the current page early: on paper its padding, footer, form feed and
   // sheet prompt.
   virtual void end_page(ReportRun& run) const = 0;
+  // The form feed after a page's footer: on paper only.
+  virtual void form_feed(ReportRun& run) const = 0;
   // Ends the report's last page: the last footer, or the closing prompt.
   virtual void close(ReportRun& run) const = 0;
   // On every way out of the run: the printer's end codes.

@@ -54,10 +54,6 @@ const KeepRule* keep_rule_for(int line_kind) {
 // the digits, a blank), "-": page 3 is "- 3 -".
 std::string footer(int page_number) { return "- " + std::to_string(page_number) + " -"; }
 
-void form_feed(report::ReportRun& run) {
-  if (run.sink().prints() && run.printer) run.printer->form_feed();
-}
-
 // Page padding and top margins: not counted, no stop-key poll here, but an
 // end signal is acted on between lines.
 void empty_lines(report::ReportRun& run, int count) {
@@ -107,7 +103,7 @@ void count_printed_line(report::ReportRun& run) {
     const int page_length = base::number_value(run.record.page_length);
     empty_lines(run, page_length - kLinesAfterPage);
     print_footer(run);
-    form_feed(run);
+    run.sink().form_feed(run);
     if (run.record.paper_feed == "S") paper_prompt(run);
     // The line about to be printed is the first of the new page.
     paper.line_count = 1;
@@ -121,7 +117,7 @@ void end_paper_page(report::ReportRun& run) {
   // Never negative past what an int holds, however large the count.
   empty_lines(run, static_cast<int>(std::max(0LL, page_length - kLinesBelowText - paper.line_count)));
   print_footer(run);
-  form_feed(run);
+  run.sink().form_feed(run);
   if (!paper.final_page && run.record.paper_feed == "S") paper_prompt(run);
 }
 

@@ -85,8 +85,10 @@ void line(PdfDevice& device, LineKind kind, std::string_view text, int column = 
   device.print(PrintedLine{kind, text, column});
 }
 
-// A footer as the report prints it, at print column 36.
-std::string footer(int page) { return "- " + std::to_string(page) + " -"; }
+// A footer as the report prints it, at print column 36, with its page's number.
+void footer(PdfDevice& device, int page) {
+  device.print(PrintedLine{LineKind::kFooter, "- " + std::to_string(page) + " -", 36, false, 0, page});
+}
 
 // The distance between the lines of a page, from the words of its first two
 // lines.
@@ -129,7 +131,7 @@ TEST(PdfDevice, EveryMarkStandsTenMillimetresInsideTheEdgesInOneSizeAndPitch) {
         for (std::size_t i = 1; i + 1 < text.size(); ++i) text[i] = static_cast<char>(byte++ % 256 == ' ' ? 'x' : (byte - 1) % 256);
         line(device, row == 1 ? LineKind::kChapterHeading : LineKind::kPassage, text, 1);
       }
-      line(device, LineKind::kFooter, footer(static_cast<int>(sheet) + 1), 36);
+      footer(device, static_cast<int>(sheet) + 1);
       device.form_feed();
     }
     const auto pdf = write_pdf(dir, device);
@@ -186,7 +188,7 @@ TEST(PdfDevice, TheFooterStandsAtOneHeightOnEverySheet) {
         line(device, LineKind::kBlank, "", 1);
       }
     }
-    line(device, LineKind::kFooter, footer(static_cast<int>(s) + 1), 36);
+    footer(device, static_cast<int>(s) + 1);
     for (int row = 0; row < kSheets[s].lines_after_footer; ++row) line(device, LineKind::kPassage, "after");
     device.form_feed();
   }
@@ -245,7 +247,7 @@ TEST(PdfDevice, OutlineLabelsStructureAndMetadata) {
   line(device, LineKind::kBlank, "", 1);
   line(device, LineKind::kPassage, "This report looks at");
   line(device, LineKind::kPassage, "Margaret and Ben.");
-  line(device, LineKind::kFooter, footer(1), 36);
+  footer(device, 1);
   device.form_feed();
   line(device, LineKind::kChapterHeading, "EMOTIONAL");
   line(device, LineKind::kBlank, "", 1);
@@ -257,12 +259,12 @@ TEST(PdfDevice, OutlineLabelsStructureAndMetadata) {
   line(device, LineKind::kPairHeading, "MARGARET AND BEN:", 12);
   line(device, LineKind::kPassage, "A gentle warmth.");
   line(device, LineKind::kSeparator, "**********", 34);
-  line(device, LineKind::kFooter, footer(2), 36);
+  footer(device, 2);
   device.form_feed();
   line(device, LineKind::kPersonalData, "P E R S O N A L   D A T A");
   line(device, LineKind::kPersonalData, "BIRTH DATE:   01-19-1973");
   line(device, LineKind::kPersonalData, "BIRTH NAME:   MARGARET");
-  line(device, LineKind::kFooter, footer(3), 36);
+  footer(device, 3);
   device.form_feed();
   line(device, LineKind::kPassage, "a sheet without a footer");
   const auto pdf = write_pdf(dir, device);
@@ -277,7 +279,7 @@ TEST(PdfDevice, OutlineLabelsStructureAndMetadata) {
     PdfDevice counted(letter_settings(66));
     for (const int number : {7, 8}) {
       line(counted, LineKind::kPassage, "text");
-      line(counted, LineKind::kFooter, footer(number), 36);
+      footer(counted, number);
       counted.form_feed();
     }
     line(counted, LineKind::kPassage, "a sheet without a footer");

@@ -18,7 +18,8 @@ struct Taken {
   int column;
   bool highlighted;
   int section_level;
-  int page;
+  int page;         // counted by the form feeds
+  int page_number;  // as the report handed it
 };
 
 // Every printed line with what it is and the page it is on, and the bytes a
@@ -37,7 +38,8 @@ class RecordingPrinter : public Printer {
     ++page_;
   }
   void print(const PrintedLine& line) override {
-    lines.push_back({line.kind, std::string(line.text), line.column, line.highlighted, line.section_level, page_});
+    lines.push_back({line.kind, std::string(line.text), line.column, line.highlighted, line.section_level, page_,
+                     line.page_number});
     bytes += std::string(static_cast<std::size_t>(line.column - 1), ' ') + std::string(line.text) + "\r\n";
   }
 
@@ -196,6 +198,8 @@ TEST(PrintedKinds, EachLineOfTheSampleComesWithWhatItIs) {
     }
     const bool last_of_page = i + 1 == printer.lines.size() || printer.lines[i + 1].page != line.page;
     EXPECT_EQ(last_of_page, line.kind == kFooter) << row;
+    // Each line comes with the number of its page, the footer's as well.
+    EXPECT_EQ(line.page, line.page_number) << row;
   }
   EXPECT_EQ(73, passage_lines);
 }
