@@ -150,7 +150,7 @@ void BM_ParseDictionary(benchmark::State& state) {
   } else {
     unsigned seed = 12345;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    for (int e = 0; e < textbase::kDictionaryRoom; ++e) {
+    for (int e = 0; e < kDictionarySize; ++e) {
       for (unsigned n = 3 + next() % 22; n > 0; --n) bytes += static_cast<char>('a' + next() % 26);
       bytes += '\n';
     }

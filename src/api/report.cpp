@@ -83,7 +83,7 @@ void check_bases(const std::filesystem::path& dir, const textbase::Dictionary& d
   const std::vector<std::string> faults = check(&dictionary, dictionary_name);
   if (faults.empty()) return;
   if (own_label) {
-    const textbase::Dictionary full(textbase::kDictionaryRoom);
+    const textbase::Dictionary full(kDictionarySize);
     if (check(&full, {}).empty()) {
       throw InputError(*own_label + ": word_dictionary: " + std::to_string(dictionary.size()) +
                        " entries, fewer than the text base " + dir.string() + " uses: " + faults.front());

@@ -28,7 +28,7 @@ namespace affinity::textbase {
 namespace {
 
 constexpr int kPieceRoom = kFirstWordEntry - kFirstPieceEntry;  // entries 8 to 31
-constexpr int kWordRoom = kDictionaryRoom - kFirstWordEntry;
+constexpr int kWordRoom = kDictionarySize - kFirstWordEntry;
 
 // Where a piece of source text stands, for errors.
 struct Place {
@@ -279,7 +279,7 @@ std::vector<std::string> choose_words(const std::vector<SourceLine>& lines) {
       if (++required_seen > kWordRoom) {
         throw InputError(at(it->second.first) + "word \"" + base::cp437_to_utf8(it->first) +
                                   "\" does not fit: the dictionary would need more than " +
-                                  std::to_string(kDictionaryRoom) + " entries");
+                                  std::to_string(kDictionarySize) + " entries");
       }
       words.push_back(it->first);
     } else if (optional_room > 0) {

@@ -58,13 +58,13 @@ Dictionary parse_dictionary(std::string bytes, const std::string& name) {
   const char* const text = bytes.data();
   const std::size_t size = bytes.size();
   // Every entry takes a byte at least: its LF, or the last line's own.
-  entries.reserve(std::min(size, static_cast<std::size_t>(kDictionaryRoom)));
+  entries.reserve(std::min(size, static_cast<std::size_t>(kDictionarySize)));
   // Every line, the last one too when it has no LF; its CR before the LF is
   // not part of it.
   const auto add_line = [&](std::size_t start, std::size_t end) {
-    if (entries.size() == static_cast<std::size_t>(kDictionaryRoom)) {
+    if (entries.size() == static_cast<std::size_t>(kDictionarySize)) {
       throw InputError(name + ": line " + std::to_string(entries.size() + 1) + ": more than " +
-                       std::to_string(kDictionaryRoom) + " entries");
+                       std::to_string(kDictionarySize) + " entries");
     }
     entries.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
   };

@@ -9,13 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "affinity/record.h"
+
 namespace affinity::base {
 struct FileIdentity;
 }
 
 namespace affinity::textbase {
 
-constexpr int kDictionaryRoom = 2138;  // entries 0 to 2137
+// A dictionary has the room of the record's word_dictionary: at most
+// kDictionarySize entries.
 constexpr const char* kDictionaryFileName = "WORDS.TXT";
 // WORDS.TXT is read no further than this, as the record is.
 constexpr std::size_t kMaxDictionaryBytes = 16 << 20;
@@ -66,7 +69,7 @@ class Dictionary {
 // Reads a word dictionary: one entry per line, entry 0 first, CP437 bytes,
 // lines ended by LF or CR LF. An entry is the whole line, blanks included.
 // Throws InputError naming the file (and line) when it is missing, is
-// not a regular file, cannot be read, or holds more than 2138 entries or
+// not a regular file, cannot be read, or holds more than kDictionarySize entries or
 // more than kMaxDictionaryBytes. The dictionary keeps the bytes as read;
 // `read_as`, when given, takes the file they were read from.
 Dictionary load_dictionary(const std::filesystem::path& path, base::FileIdentity* read_as = nullptr);
