@@ -15,7 +15,9 @@ std::string_view entry_text(const Dictionary& dictionary, int entry) {
   return dictionary[static_cast<std::size_t>(entry)];
 }
 
-char lowered(char c) { return static_cast<char>(static_cast<unsigned char>(c) - 32); }
+// The capital of a lower-case letter, as the case codes make it: the
+// character's code less 32 (whatever the character).
+char capital_of(char c) { return static_cast<char>(static_cast<unsigned char>(c) - 32); }
 
 struct LineResult {
   std::string text;
@@ -70,9 +72,9 @@ LineResult decode_codes(ByteAt byte_at, OnByte on_byte, int start, const Diction
       if (pending_space) line.text += ' ';
       const std::size_t word_start = line.text.size();
       line.text += entry_text(dictionary, entry);
-      if (capitalise && word_start < line.text.size()) line.text[word_start] = lowered(line.text[word_start]);
+      if (capitalise && word_start < line.text.size()) line.text[word_start] = capital_of(line.text[word_start]);
       if (capitals) {
-        for (std::size_t i = word_start; i < line.text.size(); ++i) line.text[i] = lowered(line.text[i]);
+        for (std::size_t i = word_start; i < line.text.size(); ++i) line.text[i] = capital_of(line.text[i]);
       }
       capitalise = false;
       capitals = false;
@@ -101,9 +103,9 @@ bool drops_separator(unsigned char c) {
 }
 
 std::string apply_case_code(std::string word, int case_code) {
-  if (case_code == kCapitalise && !word.empty()) word[0] = lowered(word[0]);
+  if (case_code == kCapitalise && !word.empty()) word[0] = capital_of(word[0]);
   if (case_code == kCapitals) {
-    for (char& c : word) c = lowered(c);
+    for (char& c : word) c = capital_of(c);
   }
   return word;
 }
