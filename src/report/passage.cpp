@@ -69,7 +69,6 @@ void emit_passage(report::ReportRun& run) {
     report::spacing_before_passage(run, passage.spacing_before);
   }
 
-  if (run.lookup_trace) run.lookup_trace->push_back(passage.passage_key);
   const auto range = run.text_base.find_passage(passage.text_base_name, passage.passage_key);
   // The noted lookup, by its place: the list may grow while lines are shown.
   std::optional<std::size_t> noted;

@@ -50,8 +50,6 @@ struct ReportRun {
   int keep_rules_on = 0;
   // The current chapter's letters of the first and second person.
   std::array<std::string, 2> chapter_letters{"ERR", "ERR"};
-  // When set, emit_passage appends every key it looks up (tests, tracing).
-  std::vector<std::string>* lookup_trace = nullptr;
   // When set, every lookup (with what it found), every exchange of the letters
   // and every rewrite of a pair key is noted here, in order (explain,
   // --warn-missing).

@@ -2,17 +2,19 @@
 
 // A chapter run over the sample text base built with the program, on the "F"
 // device (lines are counted and shown nowhere) or on a printer that collects
-// its bytes, with every key emit_passage looks up traced.
+// its bytes, with every step of its keys noted (key_steps).
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "chapters/chapter_fixture.h"
 #include "chapters/chapters.h"
+#include "report/key_step.h"
 #include "report/run.h"
 #include "console/console.h"
 #include "report/pager.h"
@@ -41,7 +43,7 @@ struct ChapterRun : report_testing::RunFixture {
     run.profile.persons[0].heading_name = "JOHN";
     run.profile.persons[1].heading_name = "MARY";
     report::start_output(run);
-    run.lookup_trace = &trace;
+    run.key_steps = &steps;
     // Page prompts on the "F" device go on to the next page.
     backend.keys.assign(100, key::kPgDn);
   }
@@ -50,11 +52,20 @@ struct ChapterRun : report_testing::RunFixture {
   template <typename Chapter>
   Keys keys_of(Chapter chapter) {
     chapter(run);
-    return trace;
+    return looked_up();
+  }
+
+  // Every key looked up so far, in order.
+  Keys looked_up() const {
+    Keys keys;
+    for (const report::KeyStep& step : steps) {
+      if (const auto* lookup = std::get_if<report::KeyLookup>(&step)) keys.push_back(lookup->key);
+    }
+    return keys;
   }
 
   inline static const std::string kSampleBase = AFFINITY_BINARY_DIR "/textbase";
-  Keys trace;
+  std::vector<report::KeyStep> steps;
 };
 
 // The run of the chapter with `code`, as the driver runs it.

@@ -45,8 +45,9 @@ std::size_t line_of(const Lines& lines, const std::string& text) {
 TEST(Chapters, RunInTheDriversOrder) {
   ChapterRun run(alike());
   chapters::run_chapters(run.run);
+  const Keys keys = run.looked_up();
   Keys headings;
-  std::copy_if(run.trace.begin(), run.trace.end(), std::back_inserter(headings),
+  std::copy_if(keys.begin(), keys.end(), std::back_inserter(headings),
                [](const std::string& key) { return key[0] == 'H'; });
   EXPECT_EQ((Keys{"H2P2", "H2P1", "H2P4", "H2P6", "H3P2", "H3P3", "H6P1"}), headings);
 }

@@ -88,13 +88,16 @@ HandOffRecord generated_record(std::uint32_t seed) {
   return record;
 }
 
+// The keys looked up among `steps`, in order.
+void add_lookups(const std::vector<report::KeyStep>& steps, std::vector<std::string>& keys) {
+  for (const report::KeyStep& step : steps) {
+    if (const auto* lookup = std::get_if<report::KeyLookup>(&step)) keys.push_back(lookup->key);
+  }
+}
+
 std::vector<std::string> lookups_of(const chapters::Explanation& e) {
   std::vector<std::string> keys;
-  for (const chapters::ChapterExplanation& chapter : e.chapters) {
-    for (const report::KeyStep& step : chapter.keys) {
-      if (const auto* lookup = std::get_if<report::KeyLookup>(&step)) keys.push_back(lookup->key);
-    }
-  }
+  for (const chapters::ChapterExplanation& chapter : e.chapters) add_lookups(chapter.keys, keys);
   return keys;
 }
 
@@ -103,11 +106,13 @@ std::vector<std::string> report_lookups(const HandOffRecord& generated) {
   report_testing::RunFixture f("F", kSampleBase);
   f.record = generated;
   f.dictionary = textbase::load_dictionary(kSampleBase + "/WORDS.TXT");
-  std::vector<std::string> trace;
-  f.run.lookup_trace = &trace;
+  std::vector<report::KeyStep> steps;
+  f.run.key_steps = &steps;
   f.backend.keys.assign(10000, key::kPgDn);
   control::run_report(f.run, kToday);
-  return trace;
+  std::vector<std::string> keys;
+  add_lookups(steps, keys);
+  return keys;
 }
 
 TEST(Explain, LettersAndKeysAreThoseOfTheClassificationAndOfARealRun) {
