@@ -482,7 +482,7 @@ constexpr Member dictionary(std::string_view name) {
 using R = HandOffRecord;
 
 // The record's members in the order of its fields.
-const Member kMembers[] = {
+constexpr Member kMembers[] = {
     plain<&R::number_table>("number_table"),
     plain<&R::repeat_exclusion>("repeat_exclusion"),
     plain<&R::heading_colour>("heading_colour"),
@@ -507,7 +507,15 @@ const Member kMembers[] = {
     plain<&R::abandoned>("abandoned"),
 };
 static_assert(std::size(kMembers) == kRecordMembers);
-constexpr std::size_t kDictionaryIndex = 19;  // word_dictionary
+
+// The place of the member `name` in kMembers.
+constexpr std::size_t member_index(std::string_view name) {
+  std::size_t m = 0;
+  while (m < std::size(kMembers) && kMembers[m].name != name) ++m;
+  return m;
+}
+constexpr std::size_t kDictionaryIndex = member_index(kDictionaryMember);
+static_assert(kDictionaryIndex < std::size(kMembers));
 
 // Reads the record from loaded.text: each member of the record from the
 // last place the text gives it (a key that repeats takes its last value).
