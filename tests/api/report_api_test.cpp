@@ -24,7 +24,7 @@ using testing_support::sample_textbase;
 using testing_support::TempDir;
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 
 // SIGTERMs the caller's own handler saw.
 volatile std::sig_atomic_t& terms_seen() {

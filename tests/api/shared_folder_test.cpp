@@ -23,7 +23,7 @@ using testing_support::words_of;
 using testing_support::write_file;
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 
 std::string files_read_text(const std::vector<FileRead>& files) {
   std::string text;

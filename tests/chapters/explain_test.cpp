@@ -31,7 +31,7 @@ namespace affinity {
 namespace {
 
 const std::string kSampleBase = AFFINITY_BINARY_DIR "/textbase";
-constexpr const char* kToday = "06-15-2024";
+using testing_support::kToday;
 
 // A small deterministic generator, so a failing record can be made again.
 class Numbers {

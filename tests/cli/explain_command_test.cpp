@@ -24,7 +24,7 @@ using testing_support::sample_record;
 using testing_support::sample_textbase;
 using testing_support::TempDir;
 
-constexpr const char* kToday = "06-15-2024";
+using testing_support::kToday;
 
 std::size_t columns(const std::string& utf8_line) {
   std::size_t count = 0;

@@ -63,7 +63,7 @@ TEST(Messages, ControlCharactersTheyQuoteAreWrittenOutOnOneWholeLine) {
   for (const Case& c : kCases) {
     std::vector<std::string> args = c.args;
     if (args.size() == 1) args.push_back(sample_record_with(dir, c.changes));
-    args.insert(args.end(), {"--today", "06-15-2024"});
+    args.insert(args.end(), {"--today", testing_support::kToday});
     if (args[0] == "report") args.insert(args.end(), {"--keys", "END"});
     const auto r = run_affinity(args);
     EXPECT_EQ(2, r.status) << c.name << ": " << r.err;
@@ -77,8 +77,8 @@ TEST(Messages, ExplainWritesOutControlCharactersOfNamesAndKeepsItsLines) {
   TempDir dir;
   const std::string record =
       sample_record_with(dir, {{"report_names", {"ANNA\x1b]0;PWNED\x07", std::string("BOB\0BY", 6)}}});
-  const auto plain = run_affinity({"explain", testing_support::sample_record().string(), "--today", "06-15-2024"});
-  const auto r = run_affinity({"explain", record, "--today", "06-15-2024"});
+  const auto plain = run_affinity({"explain", testing_support::sample_record().string(), "--today", testing_support::kToday});
+  const auto r = run_affinity({"explain", record, "--today", testing_support::kToday});
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", control_bytes(r.out));
   EXPECT_NE(std::string::npos, r.out.find("ANNA\\u001b]0;PWNED\\u0007")) << r.out;

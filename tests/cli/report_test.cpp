@@ -23,7 +23,7 @@ using testing_support::TempDir;
 using testing_support::write_file;
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 
 // The screens of a screen log, each as its 25 rows.
 struct Snapshot {
@@ -167,7 +167,7 @@ TEST(ReportScreen, TheCallersNumbersComeBackAsTheFileWroteThem) {
   text.insert(1, "\"caller_numbers\": " + numbers + ",");
   const auto record = dir / "record.json";
   write_file(record, text);
-  const auto result = run_affinity({"report", record.string(), "--keys", "END", "--today", kToday});
+  const auto result = testing_support::run_affinity_report(record.string(), "END");
   ASSERT_EQ(0, result.status) << result.err;
   const std::string back = read_file(record);
   EXPECT_EQ(1, Json::parse(back).at("returned"));
@@ -327,7 +327,7 @@ TEST(ReportTextBase, TheProgramFindsItsOwnOrNamesWhereItsInstallsWouldBe) {
     }
     const std::string record = sample_record_with(dir, Json::object());
     const auto r = testing_support::run_program((dir / c.program).string(),
-                                                {"report", record, "--keys", "END", "--today", "06-15-2026"});
+                                                {"report", record, "--keys", "END", "--today", kToday});
     EXPECT_EQ(c.status, r.status) << c.name << ": " << r.err;
     if (c.status == 2) {
       EXPECT_EQ("affinity: no text base: " + (dir / "share/affinity/textbase").string() +
@@ -349,7 +349,7 @@ TEST(ReportErrors, OnlyTheReportAsksForTheOutputDevice) {
   EXPECT_EQ(0, profile.status) << profile.err;
   EXPECT_NE(std::string::npos, profile.out.find("\"pair_heading\"")) << profile.out;
 
-  const auto report = run_affinity({"report", path, "--keys", "END", "--today", kToday});
+  const auto report = testing_support::run_affinity_report(path, "END");
   EXPECT_EQ(2, report.status);
   // Left out, it takes its empty value, which the report refuses, saying what to put.
   EXPECT_EQ("affinity: " + path + ": output_device: missing or empty; put \"S\" to show the report on the screen, \"P\" to print it (--printer names where), or \"F\" for the status line only\n", report.err);
@@ -362,7 +362,7 @@ TEST(ReportErrors, BadInputIsOneLineAndLeavesTheRecordUntouched) {
   const std::string before = read_file(record);
 
   // No --printer for a printed report.
-  auto r = run_affinity({"report", record, "--keys", "", "--today", kToday});
+  auto r = testing_support::run_affinity_report(record, "");
   EXPECT_EQ(2, r.status);
   EXPECT_NE(std::string::npos, r.err.find("--printer")) << r.err;
 
@@ -387,7 +387,7 @@ TEST(ReportErrors, BadInputIsOneLineAndLeavesTheRecordUntouched) {
   // A misplaced KEY@N token: a blocking read meets it.
   const std::string screen = sample_record_with(dir, Json::object(), "screen.json");
   const std::string screen_before = read_file(screen);
-  r = run_affinity({"report", screen, "--keys", "ESC@1", "--today", kToday});
+  r = testing_support::run_affinity_report(screen, "ESC@1");
   EXPECT_EQ(2, r.status) << r.err;
   EXPECT_EQ(screen_before, read_file(screen));
   EXPECT_EQ(before, read_file(record));

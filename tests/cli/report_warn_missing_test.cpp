@@ -17,7 +17,7 @@ using testing_support::read_file;
 using testing_support::run_affinity;
 using testing_support::TempDir;
 
-constexpr const char* kToday = "06-15-2024";
+using testing_support::kToday;
 
 TEST(ReportWarnMissing, ListsEveryPassageLookedUpAndNotFound) {
   TempDir dir;

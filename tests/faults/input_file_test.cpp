@@ -32,7 +32,7 @@ using testing_support::write_file;
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 
 // Puts a listening socket at `path`.
 int make_socket(const fs::path& path) {
@@ -168,7 +168,7 @@ namespace {
 TEST(RecordDictionary, ShorterThanTheTextBaseNeedsNamesTheMember) {
   TempDir dir;
   const std::string record = sample_record_with(dir, Json{{"word_dictionary", Json::array({"a", "b", "c"})}});
-  const ProgramResult r = run_affinity({"report", record, "--keys", "END", "--today", kToday});
+  const ProgramResult r = testing_support::run_affinity_report(record, "END");
   EXPECT_EQ(2, r.status);
   const std::string want = "affinity: " + record + ": word_dictionary: 3 entries, fewer than the text base " +
                            testing_support::sample_textbase().string() + " uses: ";

@@ -28,7 +28,7 @@ using testing_support::sample_record_with;
 using testing_support::TempDir;
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 
 TEST(OutputThatGoesAway, IsAWriteErrorWithItsReason) {
   struct Case {

@@ -32,7 +32,7 @@ using testing_support::write_file;
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 const Json kPrinted = {{"output_device", "P"}};
 
 // Waits until standard error of the run says `text`; false when it has not

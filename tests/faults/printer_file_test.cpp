@@ -20,7 +20,7 @@ using testing_support::TempDir;
 using testing_support::write_file;
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 // More than the printer holds back, so that the file is written before the
 // stop prompt.
 constexpr std::size_t kStartCodes = 20000;

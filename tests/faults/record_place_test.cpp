@@ -33,7 +33,7 @@ using testing_support::write_file;
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 
 uid_t nobody() { return ::getpwnam("nobody")->pw_uid; }
 gid_t nogroup() { return ::getgrnam("nogroup")->gr_gid; }

@@ -22,7 +22,8 @@ using testing_support::TempDir;
 using testing_support::write_file;
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::count_lines;
+using testing_support::kToday;
 
 std::string sample_with(const TempDir& dir, const std::string& member, const std::string& value_text) {
   Json record = Json::parse(read_file(testing_support::sample_record()));
@@ -36,7 +37,6 @@ std::string sample_with(const TempDir& dir, const std::string& member, const std
   return path.string();
 }
 
-int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(DamagedTextBase, OneChangedByteIsRefusedBeforeAnythingIsShown) {
   // Each case changes one byte of one file of a copy of the sample base.
@@ -62,7 +62,7 @@ TEST(DamagedTextBase, OneChangedByteIsRefusedBeforeAnythingIsShown) {
     const auto r = run_affinity({"report", (dir / "record.json").string(), "--textbase", (dir / "base").string(),
                                  "--keys", "END", "--screen-log", (dir / "screen.log").string(), "--today", kToday});
     EXPECT_EQ(2, r.status) << c.name << ": " << r.err;
-    EXPECT_EQ(1, lines(r.err)) << c.name << ": " << r.err;
+    EXPECT_EQ(1, count_lines(r.err)) << c.name << ": " << r.err;
     EXPECT_NE(std::string::npos, r.err.find("text base " + (dir / "base").string())) << c.name << ": " << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.file)) << c.name << ": " << r.err;
     EXPECT_EQ("", r.out) << c.name;
@@ -79,7 +79,7 @@ TEST(PrinterFailure, AFullPrinterIsOneLineWithStatusOneAndTheRecordUntouched) {
   const auto r = run_affinity({"report", (dir / "record.json").string(), "--printer", "/dev/full", "--keys",
                                "END", "--today", kToday});
   EXPECT_EQ(1, r.status) << r.err;
-  EXPECT_EQ(1, lines(r.err)) << r.err;
+  EXPECT_EQ(1, count_lines(r.err)) << r.err;
   EXPECT_NE(std::string::npos, r.err.find("/dev/full")) << r.err;
   EXPECT_EQ(before, read_file(dir / "record.json"));
 }
@@ -100,9 +100,9 @@ TEST(RecordNumbers, NumbersTheRecordCannotHoldAreInputErrorsNamingTheFile) {
     TempDir dir;
     const std::string path = sample_with(dir, c.member, c.value);
     const std::string before = read_file(path);
-    const auto r = run_affinity({"report", path, "--keys", "END", "--today", kToday});
+    const auto r = testing_support::run_affinity_report(path, "END");
     EXPECT_EQ(2, r.status) << c.member << " " << c.value << ": " << r.err;
-    EXPECT_EQ(1, lines(r.err)) << c.member << " " << c.value << ": " << r.err;
+    EXPECT_EQ(1, count_lines(r.err)) << c.member << " " << c.value << ": " << r.err;
     EXPECT_NE(std::string::npos, r.err.find(path)) << c.member << " " << c.value << ": " << r.err;
     EXPECT_EQ(before, read_file(path)) << c.member << " " << c.value;
   }

@@ -39,7 +39,7 @@ pid_t start_report(const std::filesystem::path& record) {
     dup2(null, 1);
     dup2(null, 2);
     std::string exe = AFFINITY_EXE;
-    std::vector<std::string> args = {exe, "report", record.string(), "--keys", "END", "--today", "06-15-2026"};
+    std::vector<std::string> args = {exe, "report", record.string(), "--keys", "END", "--today", testing_support::kToday};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -122,7 +122,7 @@ TEST(RecordWriteBack, AnOutputThatIsNotARegularFileIsWrittenToNotReplaced) {
   const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   const auto r = testing_support::run_affinity({"report", testing_support::sample_record().string(), "--out",
-                                                pipe.string(), "--keys", "END", "--today", "06-15-2026"});
+                                                pipe.string(), "--keys", "END", "--today", testing_support::kToday});
   std::string received;
   char buffer[4096];
   for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(got));

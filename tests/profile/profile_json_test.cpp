@@ -68,7 +68,7 @@ TEST(ProfileCommand, PrintsTheProfileAndLeavesTheRecord) {
   const std::string original = testing_support::read_file(testing_support::sample_record());
   testing_support::write_file(record, original);
 
-  const auto result = testing_support::run_affinity({"profile", record.string(), "--today", "06-15-2026"});
+  const auto result = testing_support::run_affinity({"profile", record.string(), "--today", testing_support::kToday});
   ASSERT_EQ(0, result.status) << result.err;
   ASSERT_FALSE(result.out.empty());
   EXPECT_EQ('\n', result.out.back());

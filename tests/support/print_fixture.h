@@ -16,7 +16,7 @@ namespace print_testing {
 
 using Json = nlohmann::ordered_json;
 
-inline constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 inline constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1700000000";
 
 // The sample record, printed, with printer codes at both ends.
@@ -25,16 +25,12 @@ inline const Json kPrinted = {{"output_device", "P"},
                               {"printer_start_codes", "\u001b@\u001bl\u0005"},
                               {"printer_end_codes", "\u000c\u001b@"}};
 
-inline int count_lines(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
+using testing_support::count_lines;
 
 // A headless run of the report on `record` with the arguments after it.
 inline testing_support::ProgramResult report(const std::string& record, const std::vector<std::string>& more,
                                              const std::vector<std::string>& environment = {kEpoch}) {
-  std::vector<std::string> args = {"report", record, "--keys", "", "--today", kToday};
-  args.insert(args.end(), more.begin(), more.end());
-  return testing_support::run_program(AFFINITY_EXE, args, environment);
+  return testing_support::run_affinity_report(record, "", more, environment);
 }
 
 // The raw printout of a run with kPrinted's codes, page by page.

@@ -22,6 +22,8 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+int count_lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
 std::map<std::string, std::string> folder_content(const std::filesystem::path& dir) {
   std::map<std::string, std::string> content;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -51,6 +53,13 @@ TempDir::~TempDir() {
 
 ProgramResult run_affinity(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
   return run_program(AFFINITY_EXE, args, environment);
+}
+
+ProgramResult run_affinity_report(const std::string& record, const std::string& keys,
+                                  const std::vector<std::string>& more, const std::vector<std::string>& environment) {
+  std::vector<std::string> args = {"report", record, "--keys", keys, "--today", kToday};
+  args.insert(args.end(), more.begin(), more.end());
+  return run_affinity(args, environment);
 }
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,

@@ -14,6 +14,10 @@ namespace affinity {
 // Runs the affinity program as a user would, for whole-program tests.
 namespace testing_support {
 
+// The day the tests' reports are run on (--today, ReportOptions::today), so
+// that the ages their printouts show stay the same.
+inline constexpr const char* kToday = "06-15-2026";
+
 struct ProgramResult {
   int status = -1;      // exit status; 128 + signal when killed by one
   std::string out;      // standard output
@@ -23,6 +27,12 @@ struct ProgramResult {
 // Runs AFFINITY_EXE with the arguments, standard input from /dev/null, and
 // the test's environment with the "NAME=value" settings of `environment`.
 ProgramResult run_affinity(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
+
+// A headless run of the report on `record`, as `affinity report RECORD --keys
+// KEYS --today kToday` and then `more`.
+ProgramResult run_affinity_report(const std::string& record, const std::string& keys,
+                                  const std::vector<std::string>& more = {},
+                                  const std::vector<std::string>& environment = {});
 
 // Runs `program` (found on PATH when it holds no slash) with the arguments,
 // standard input from /dev/null. Each of `environment` is "NAME=VALUE", set
@@ -59,6 +69,8 @@ pid_t start_affinity(const std::vector<std::string>& args, int out_fd, const std
 int wait_for_exit(pid_t pid);
 
 std::string read_file(const std::filesystem::path& path);
+// The lines of a text: its line feeds.
+int count_lines(const std::string& text);
 
 // Every entry of the folder by name, with its bytes (a link as "-> target"),
 // to tell whether a run changed anything there.

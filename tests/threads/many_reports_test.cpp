@@ -27,7 +27,7 @@ using testing_support::read_file;
 using testing_support::TempDir;
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 constexpr int kThreads = 8;
 constexpr int kReportsEach = 50;
 
