@@ -129,7 +129,7 @@ std::string letter_2p1(const HandOffRecord& record, const profile::PersonProfile
 
   x.first = combined;
   // 1 when the age may lift the first level; 2 once it has been used.
-  int age_lift = person.age > 39 && digit_is_one_of(person.main_digit, "962") ? 1 : 0;
+  int age_lift = reaches_lift_age(person) && digit_is_one_of(person.main_digit, "962") ? 1 : 0;
   const std::string age_text = "age " + std::to_string(person.age) + " above 39, main digit " + person.main_digit;
   if (weak(x.first) && age_lift == 1) {
     note(table, std::string("first level ") + x.first + " becomes B and the 2-6-9 grade 0: " + age_text);
@@ -144,7 +144,7 @@ std::string letter_2p1(const HandOffRecord& record, const profile::PersonProfile
   }
 
   x.second = level[kCombined][5];
-  if (person.age > 39 && weak(x.second) && digit_is_one_of(person.main_digit, "35")) {
+  if (reaches_lift_age(person) && weak(x.second) && digit_is_one_of(person.main_digit, "35")) {
     note(table, std::string("second level ") + x.second + " becomes B: " + age_text);
     x.second = 'B';
   }
@@ -158,7 +158,7 @@ std::string letter_2p1(const HandOffRecord& record, const profile::PersonProfile
   x.g7 = std::max(birth_7, current_7);
   note(table, "7 grade " + std::to_string(birth_7) + " for the birth name, " + std::to_string(current_7) +
                   " for the current name; the larger counts");
-  if (person.main_digit == "7" && x.g7 == 0 && person.age > 39) {
+  if (person.main_digit == "7" && x.g7 == 0 && reaches_lift_age(person)) {
     x.g7 = 1;
     note(table, "7 grade 1: main digit 7, age " + std::to_string(person.age) + " above 39");
   }

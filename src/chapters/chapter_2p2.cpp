@@ -143,14 +143,14 @@ std::string letter_2p2(const HandOffRecord& record, const profile::PersonProfile
     x.b = true;
     note(table, "marks A and B both 1: mark B of one name meets mark A of the other, first level A to C");
   }
-  if (person.age > 39 && x.first == 'C' && digit_is_one_of(person.main_digit, "26935")) {
+  if (reaches_lift_age(person) && x.first == 'C' && digit_is_one_of(person.main_digit, "26935")) {
     x.first = 'B';
     note(table, "first level C becomes B: age " + std::to_string(person.age) + " above 39, main digit " +
                     person.main_digit);
   }
   x.second = level[kCombined][6];
   x.c = birth.c || current.c;
-  if (person.age > 39 && x.second == 'C' && digit_is_one_of(person.main_digit, "1487")) {
+  if (reaches_lift_age(person) && x.second == 'C' && digit_is_one_of(person.main_digit, "1487")) {
     x.second = 'B';
     note(table, "second level C becomes B: age " + std::to_string(person.age) + " above 39, main digit " +
                     person.main_digit);

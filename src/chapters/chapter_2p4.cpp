@@ -93,7 +93,7 @@ std::string variant_letter_2p4(const HandOffRecord& record, const profile::Perso
   note(trace, std::string("seven level ") + x.seven_level + ": score of indicator 4 is " + std::to_string(s4) +
                   ", karmic mark of 7 is " + (karmic_7.empty() ? std::string("none") : karmic_7));
 
-  if (weak(x.main_level) && digit_is_one_of(person.main_digit, "962") && person.age > 39) {
+  if (weak(x.main_level) && digit_is_one_of(person.main_digit, "962") && reaches_lift_age(person)) {
     note(trace, std::string("main level ") + x.main_level + " becomes B: age " + std::to_string(person.age) +
                     " above 39, main digit " + person.main_digit);
     x.main_level = 'B';

@@ -154,7 +154,7 @@ std::string variant_letter_2p6(const HandOffRecord& record, const profile::Perso
   x.first = person.indicator_level[v][0];
   x.second = person.indicator_level[v][5];
   const std::string age_text = "age " + std::to_string(person.age) + ", main digit " + person.main_digit;
-  if (person.age >= 40) {
+  if (reaches_lift_age(person)) {
     if (digit_is_one_of(person.main_digit, "962")) {
       if (weak(x.first)) {
         note(trace, std::string("first level ") + x.first + " becomes B: " + age_text);

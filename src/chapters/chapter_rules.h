@@ -19,6 +19,11 @@
 // steps, a rewrite of a pair key notes the row that made it.
 namespace affinity::chapters {
 
+// The age (this year minus the year of birth) from which a person's main digit
+// lifts a weak level to "B" in 2P1, 2P2, 2P4 and 2P6.
+inline constexpr int kLiftAge = 40;
+inline bool reaches_lift_age(const profile::PersonProfile& person) { return person.age >= kLiftAge; }
+
 // 2P2: indicators 5 and 6 with the marks of the digit groups 2-6-9, 3-5 and 1-4-7-8.
 std::string letter_2p2(const HandOffRecord& record, const profile::PersonProfile& person, int p,
                        PersonTrace* trace = nullptr);
