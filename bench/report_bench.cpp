@@ -15,8 +15,6 @@
 #include "report/run.h"
 #include "console/console.h"
 #include "console/frame.h"
-#include "console/headless.h"
-#include "console/printer_device.h"
 #include "textbase/check.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
@@ -48,8 +46,10 @@ std::size_t whole_report(const std::filesystem::path& record_path, const std::st
     throw std::runtime_error("the sample text base is damaged");
 
   std::string printed;
-  console::PrinterDevice printer(printed);
-  console::HeadlessBackend backend(keys);
+  StringSink sink(printed);
+  RawPrinter printer(sink);
+  KeyScriptConsole backend(keys);
+  backend.acquire();
   {
     console::Console console(backend);
     textbase::TextBase text_base(files);
@@ -57,7 +57,7 @@ std::size_t whole_report(const std::filesystem::path& record_path, const std::st
     console::draw_frame(console, record.frame_colour, record.text_colour);
     control::run_report(run, kToday);
   }
-  printer.flush();
+  printer.end_pages();
   return printed.size() + record::render_record(loaded, record).size();
 }
 
@@ -83,13 +83,15 @@ void BM_PrintedReportRunOnly(benchmark::State& state) {
   for (auto _ : state) {
     HandOffRecord record = loaded.record;
     std::string printed;
-    console::PrinterDevice printer(printed);
-    console::HeadlessBackend backend("");
+    StringSink sink(printed);
+    RawPrinter printer(sink);
+    KeyScriptConsole backend("");
+    backend.acquire();
     console::Console console(backend);
     textbase::TextBase text_base(files);
     report::ReportRun run(record, console, text_base, words, &printer);
     control::run_report(run, kToday);
-    printer.flush();
+    printer.end_pages();
     benchmark::DoNotOptimize(printed.data());
   }
 }
@@ -160,8 +162,10 @@ void BM_RenderRecord(benchmark::State& state) {
   textbase::check_folder(dir, chapters::report_bases(), &dictionary, &files);
   {
     std::string printed;
-    console::PrinterDevice printer(printed);
-    console::HeadlessBackend backend("");
+    StringSink sink(printed);
+    RawPrinter printer(sink);
+    KeyScriptConsole backend("");
+    backend.acquire();
     console::Console console(backend);
     textbase::TextBase text_base(files);
     report::ReportRun run(record, console, text_base, dictionary, &printer);

@@ -1,14 +1,15 @@
-// The key script reader on arbitrary text, then a headless backend fed by it:
+// The key script reader on arbitrary text, then a key script console fed by it:
 // polls and blocking reads until the script is spent or refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "affinity/errors.h"
-#include "console/console.h"
-#include "console/headless.h"
+#include "affinity/key_script_console.h"
+#include "console/key_script.h"
 
 namespace affinity {
 
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const InputError&) {
     return 0;
   }
-  console::HeadlessBackend backend(script);
+  KeyScriptConsole backend{std::string(script)};
+  backend.acquire();
   ScreenModel model;
   // Every round takes at least one token or ends, so this bound is never reached.
   const std::size_t rounds = backend.keys_left() + 2;
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       const int code = backend.wait_key(model);
       if (code < 1 || code > 255) std::abort();
-    } catch (const console::KeyScriptExhausted&) {
+    } catch (const KeyScriptExhausted&) {
       return 0;
     } catch (const InputError&) {
       return 0;  // a KEY@N token met by a blocking read

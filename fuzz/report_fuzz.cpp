@@ -14,12 +14,12 @@
 #include "chapters/chapters.h"
 #include "control/driver.h"
 #include "affinity/errors.h"
+#include "affinity/key_script_console.h"
+#include "affinity/raw_printer.h"
 #include "record/record_file.h"
 #include "report/run.h"
 #include "console/console.h"
 #include "console/frame.h"
-#include "console/headless.h"
-#include "console/printer_device.h"
 #include "textbase/check.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
@@ -73,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::string printed;
-  console::PrinterDevice printer(printed);
-  console::HeadlessBackend backend(key_script(esc_poll, keys_before));
+  StringSink sink(printed);
+  RawPrinter printer(sink);
+  KeyScriptConsole backend(key_script(esc_poll, keys_before));
+  backend.acquire();
   {
     console::Console console(backend);
     textbase::TextBase text_base(kTextBase);
@@ -82,13 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::draw_frame(console, record.frame_colour, record.text_colour);
     try {
       control::run_report(run, "06-15-2026");
-    } catch (const console::KeyScriptExhausted&) {
+    } catch (const KeyScriptExhausted&) {
       return 0;
     } catch (const InputError&) {
       return 0;
     }
   }
-  printer.flush();
+  printer.end_pages();
   (void)record::render_record(loaded, record);
   return 0;
 }

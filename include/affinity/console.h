@@ -55,14 +55,14 @@ struct ScreenModel {
 class ConsoleBackend {
  public:
   virtual ~ConsoleBackend() = default;
-  // The run takes the console: once, when every check has passed and before
-  // anything is shown. A backend that shows nothing before the run (the
+  // The run acquires the console: once, when every check has passed and
+  // before anything is shown. A backend that shows nothing before the run (the
   // terminal, taken over here) or that reads a file starts here; it may throw
   // InputError, and the run then ends with nothing shown.
-  virtual void take() {}
+  virtual void acquire() {}
   // The run gives the console back, once, however it ended (also when it is
-  // cut short by an exception), with the screen as it stands; take() has been
-  // called. On a run that ended well it may throw RunError, which is the
+  // cut short by an exception), with the screen as it stands; acquire() has
+  // been called. On a run that ended well it may throw RunError, which is the
   // run's; on the other ways out what it throws is dropped.
   virtual void give_back(const ScreenModel& final_screen) { (void)final_screen; }
   // Shows the model (a terminal repaints what changed).

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "affinity/printer.h"
@@ -19,28 +20,49 @@ class RawPrinter : public Printer {
   // over and cut where the pages end: at end_pages(), or for a run that
   // failed when the printer is destroyed or begins again; nothing of an
   // earlier, longer content is left after them. InputError naming the path
-  // when it cannot be opened.
+  // when it cannot be opened, Interrupted for an end signal while waiting.
   explicit RawPrinter(std::filesystem::path path, PrinterLineEnd line_end = PrinterLineEnd::kCrLf);
-  // The caller's sink, which must outlive the run.
+  // The caller's sink, which must outlive the run; it gets the bytes as they
+  // come.
   explicit RawPrinter(PrinterSink& sink, PrinterLineEnd line_end = PrinterLineEnd::kCrLf);
   ~RawPrinter() override;
   RawPrinter(const RawPrinter&) = delete;
   RawPrinter& operator=(const RawPrinter&) = delete;
 
   void begin_pages() override;
+  // Bytes as they are (start and end codes).
   void send_raw(std::string_view bytes) override;
+  // A text at print column `column` (column - 1 spaces before it), then the
+  // line end.
   void print_line(std::string_view text, int column) override;
+  // Byte 12, with no line end after it.
   void form_feed() override;
-  // Writes out what is still buffered: RunError "PATH: cannot write to the
-  // printer: reason".
+  // Writes out what is still buffered and ends the printout there: RunError
+  // "PATH: cannot write to the printer: reason" (a reader that went away:
+  // "Broken pipe"), Interrupted for an end signal noted while the write
+  // waited. A write that fails before, when the buffer is full, throws the
+  // same from the call that filled it.
   void end_pages() override;
 
  private:
-  struct Device;
+  struct File;
+  void write_out(std::string_view bytes);
+
   std::filesystem::path path_;
   PrinterSink* sink_ = nullptr;
   PrinterLineEnd line_end_;
-  std::unique_ptr<Device> device_;
+  std::unique_ptr<File> file_;
+};
+
+// A sink that appends the bytes to the caller's string, which must outlive
+// it: the printout in memory, for a caller that sends it on whole.
+class StringSink : public PrinterSink {
+ public:
+  explicit StringSink(std::string& bytes) : bytes_(bytes) {}
+  void write(std::string_view bytes) override { bytes_.append(bytes); }
+
+ private:
+  std::string& bytes_;
 };
 
 }  // namespace affinity

@@ -231,14 +231,14 @@ void Report::run() {
   Printer* printer = record.output_device == "P" ? options.printer : nullptr;
   if (record.output_device == "P" && !printer) throw InputError("output_device is \"P\": no printer given");
 
-  // The console is taken after every check, and given back before anything
+  // The console is acquired after every check, and given back before anything
   // is handed back and before any error reaches the caller.
   std::optional<TerminalConsole> own_terminal;
   ConsoleBackend& backend = options.console ? *options.console : own_terminal.emplace(record.text_colour);
-  backend.take();
+  backend.acquire();
   console::Console console(backend);
   GiveBackOnFailure give_back(backend, console);
-  // The printer opens once the console is taken (a file is emptied then),
+  // The printer opens once the console is acquired (a file is emptied then),
   // and may wait for its reader.
   if (printer) printer->begin_pages();
 

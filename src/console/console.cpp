@@ -1,7 +1,6 @@
 #include "console/console.h"
 
 #include "console/end_signals.h"
-#include "console/screen_log.h"
 
 namespace affinity {
 
@@ -23,7 +22,7 @@ unsigned char low_byte(int value) { return static_cast<unsigned char>(value & 0x
 
 }  // namespace
 
-Console::Console(ConsoleBackend& backend, ScreenLog* log) : backend_(backend), log_(log) {}
+Console::Console(ConsoleBackend& backend) : backend_(backend) {}
 
 void Console::console_init() {
   saved_toggle_state_ = toggle_state_;
@@ -79,7 +78,6 @@ void Console::hide_cursor() { set_cursor(kHiddenCursorRow, 1); }
 
 int Console::read_key() {
   stop_on_end_signal();
-  if (log_) log_->snapshot(model_);
   return backend_.wait_key(model_) & 0xFF;
 }
 
@@ -111,9 +109,5 @@ void Console::clear_to_bottom(int row, int column) {
 }
 
 void Console::present() { backend_.present(model_); }
-
-void Console::final_snapshot() {
-  if (log_) log_->final_snapshot(model_);
-}
 
 }  // namespace affinity::console

@@ -8,16 +8,13 @@
 #include "affinity/console.h"
 
 // The console layer: a 25x80 model of the PC text screen that the module
-// writes to, mirrored onto a terminal or kept in memory (headless). The model
-// is the truth that the tests and the screen log read.
+// writes to, shown by the run's backend (console.h). The model is the truth
+// that the tests and the screen log read.
 namespace affinity::console {
-
-// Appends screen snapshots to a file (see the screen log format).
-class ScreenLog;
 
 class Console {
  public:
-  explicit Console(ConsoleBackend& backend, ScreenLog* log = nullptr);
+  explicit Console(ConsoleBackend& backend);
 
   // Starts the console: saves the keyboard toggle state, sets Caps Lock in the
   // kept state, zeroes attribute_shadow.
@@ -34,8 +31,7 @@ class Console {
   void set_cursor(int row, int column);
   void hide_cursor();
 
-  // Waits for a key (a snapshot goes to the screen log first) and gives its
-  // code, 1 to 255. This and poll_key throw Interrupted when an end signal
+  // Waits for a key and gives its code, 1 to 255. This and poll_key throw Interrupted when an end signal
   // has been noted (end_signals.h).
   int read_key();
   // Shows the model, then gives one pending key or nothing.
@@ -51,9 +47,6 @@ class Console {
 
   // Shows the model on the backend now (the driver calls it at the end too).
   void present();
-  // The last snapshot, "=== final ===", when the run ends however it ends.
-  // Only the first call writes it.
-  void final_snapshot();
 
   ScreenModel& model() { return model_; }
   const ScreenModel& model() const { return model_; }
@@ -68,7 +61,6 @@ class Console {
 
  private:
   ConsoleBackend& backend_;
-  ScreenLog* log_;
   ScreenModel model_;
   std::array<unsigned char, kCells> attribute_shadow_{};
   unsigned char clear_colour_ = 0x07;

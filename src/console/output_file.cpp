@@ -25,8 +25,8 @@ constexpr int kRoomWaitMs = 100;    // longest wait for room before noted signal
 
 }  // namespace
 
-OutputFile OutputFile::open(const std::string& path, int open_flags, const char* what) {
-  if (const auto why = base::link_not_to_follow(path)) throw RunError(path + ": " + *why);
+base::Result<OutputFile> OutputFile::open(const std::string& path, int open_flags, const char* what) {
+  if (const auto why = base::link_not_to_follow(path)) return base::Fault{path + ": " + *why};
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | open_flags;
   const auto started = std::chrono::steady_clock::now();
   bool said_waiting = false;
@@ -46,7 +46,7 @@ OutputFile OutputFile::open(const std::string& path, int open_flags, const char*
     struct stat status {};
     const bool fifo_without_reader = error == ENXIO && ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
     if (error != EINTR && !fifo_without_reader)
-      throw RunError(path + ": cannot open the " + what + ": " + base::errno_text(error));
+      return base::Fault{path + ": cannot open the " + what + ": " + base::errno_text(error)};
     stop_on_end_signal();
     if (!said_waiting && std::chrono::steady_clock::now() - started >= kSayWaitingAfter) {
       std::fprintf(stderr, "affinity: waiting for a reader on %s\n", shown_text(path).c_str());
@@ -56,9 +56,9 @@ OutputFile OutputFile::open(const std::string& path, int open_flags, const char*
   }
 }
 
-OutputFile OutputFile::standard_output() {
+base::Result<OutputFile> OutputFile::standard_output() {
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) throw RunError(std::string("standard output: cannot be written: ") + base::errno_text(errno));
+  if (fd < 0) return base::Fault{std::string("standard output: cannot be written: ") + base::errno_text(errno)};
   struct stat status {};
   const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   return OutputFile(fd, "standard output", regular, false);
@@ -134,7 +134,7 @@ void write_whole_output(const std::string& path, std::string_view bytes, const c
     base::replace_file(path, bytes, base::ReplaceOptions{});
     return;
   }
-  OutputFile file = OutputFile::open(path, O_TRUNC, what);
+  OutputFile file = OutputFile::open(path, O_TRUNC, what).or_throw<RunError>();
   int error = file.write_all(bytes);
   if (error != 0) file.empty();
   if (error == 0) error = file.close();

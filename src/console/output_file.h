@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/fault.h"
 #include "base/file_descriptor.h"
 
 // A file, device or pipe that the report writes to while it runs: the printer
@@ -26,12 +27,14 @@ class OutputFile {
   // standard error says so ("affinity: waiting for a reader on PATH").
   // A chain of links is followed by the system, but not through a link of
   // another user in a folder not theirs (base::link_not_to_follow).
-  // Throws Interrupted when an end signal is noted while waiting, and
-  // RunError "PATH: cannot open the WHAT: reason" when the open fails.
-  static OutputFile open(const std::string& path, int open_flags, const char* what);
+  // Throws Interrupted when an end signal is noted while waiting; gives the
+  // fault "PATH: cannot open the WHAT: reason" when the open fails, for the
+  // caller to throw as what it is where it stands.
+  static base::Result<OutputFile> open(const std::string& path, int open_flags, const char* what);
   // Standard output, named "standard output" in messages; closing this one
-  // leaves standard output open.
-  static OutputFile standard_output();
+  // leaves standard output open. The fault: "standard output: cannot be
+  // written: reason".
+  static base::Result<OutputFile> standard_output();
 
   OutputFile(OutputFile&&) noexcept = default;
   OutputFile& operator=(OutputFile&&) noexcept = default;

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 
+#include <memory>
+#include <utility>
 
-#include "base/file_descriptor.h"
-#include "base/cp437.h"
 #include "affinity/errors.h"
+#include "affinity/screen_log_console.h"
+#include "base/cp437.h"
+#include "base/file_descriptor.h"
+#include "console/output_file.h"
 
 namespace affinity::console {
 
@@ -29,30 +33,54 @@ std::string format_snapshot(const std::string& header, const ScreenModel& model,
   return out;
 }
 
-ScreenLog::ScreenLog(const std::string& path, bool with_attributes)
-    : file_(OutputFile::open(path, O_APPEND, "screen log")), with_attributes_(with_attributes) {}
-
-ScreenLog::ScreenLog(std::string& memory, bool with_attributes)
-    : memory_(&memory), with_attributes_(with_attributes) {}
-
-void ScreenLog::snapshot(const ScreenModel& model) {
-  write("=== screen " + std::to_string(++snapshots_) + " ===", model);
-}
-
-void ScreenLog::final_snapshot(const ScreenModel& model) {
-  if (final_written_) return;
-  final_written_ = true;
-  write("=== final ===", model);
-}
-
-void ScreenLog::write(const std::string& header, const ScreenModel& model) {
-  const std::string text = format_snapshot(header, model, with_attributes_);
-  if (memory_) {
-    memory_->append(text);
-    return;
-  }
-  if (const int error = file_->write_all(text); error != 0)
-    throw RunError(file_->path() + ": cannot write the screen log: " + base::errno_text(error));
-}
-
 }  // namespace affinity::console
+
+namespace affinity {
+
+// The opened log and the snapshots written to it.
+struct ScreenLogConsole::Log {
+  explicit Log(console::OutputFile opened) : file(std::move(opened)) {}
+
+  void write(const std::string& header, const ScreenModel& model, bool with_attributes) {
+    if (const int error = file.write_all(console::format_snapshot(header, model, with_attributes)); error != 0)
+      throw RunError(file.path() + ": cannot write the screen log: " + base::errno_text(error));
+  }
+
+  console::OutputFile file;
+  int snapshots = 0;
+  bool final_written = false;
+};
+
+ScreenLogConsole::ScreenLogConsole(ConsoleBackend& inner, std::filesystem::path path, bool with_attributes)
+    : inner_(inner), path_(std::move(path)), with_attributes_(with_attributes) {}
+ScreenLogConsole::~ScreenLogConsole() = default;
+
+void ScreenLogConsole::acquire() {
+  log_ = std::make_unique<Log>(console::OutputFile::open(path_.string(), O_APPEND, "screen log").or_throw<InputError>());
+  try {
+    inner_.acquire();
+  } catch (...) {
+    log_.reset();
+    throw;
+  }
+}
+
+void ScreenLogConsole::give_back(const ScreenModel& final_screen) {
+  try {
+    if (!log_->final_written) {
+      log_->final_written = true;
+      log_->write("=== final ===", final_screen, with_attributes_);
+    }
+  } catch (...) {
+    inner_.give_back(final_screen);
+    throw;
+  }
+  inner_.give_back(final_screen);
+}
+
+int ScreenLogConsole::wait_key(const ScreenModel& model) {
+  log_->write("=== screen " + std::to_string(++log_->snapshots) + " ===", model, with_attributes_);
+  return inner_.wait_key(model);
+}
+
+}  // namespace affinity

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "affinity/errors.h"
+#include "affinity/raw_printer.h"
 #include "printing/pdf_job.h"
 #include "printing/printing.h"
-#include "console/printer_device.h"
 #include "cups/cups_queue.h"
 #include "pdf/pdf_device.h"
 
@@ -22,7 +22,7 @@ class CupsJob : public printing::PrintJob {
     if (request.target.format == printing::PrintFormat::kPdf) {
       pdf_ = printing::open_pdf_device(request);
     } else {
-      raw_ = std::make_unique<console::PrinterDevice>(raw_bytes_, request.line_end);
+      raw_ = std::make_unique<RawPrinter>(raw_sink_, request.line_end);
       counter_ = std::make_unique<printing::CountingPrinter>(*raw_);
     }
   }
@@ -53,7 +53,8 @@ class CupsJob : public printing::PrintJob {
 
   std::unique_ptr<CupsQueue> queue_;
   std::string raw_bytes_;
-  std::unique_ptr<console::PrinterDevice> raw_;
+  StringSink raw_sink_{raw_bytes_};
+  std::unique_ptr<RawPrinter> raw_;
   std::unique_ptr<printing::CountingPrinter> counter_;
   std::unique_ptr<pdf::PdfDevice> pdf_;
 };

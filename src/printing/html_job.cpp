@@ -111,7 +111,7 @@ class HtmlFileJob : public PrintJob {
   std::string finish() override {
     const std::string page = device_.finish();
     if (path_ == "-") {
-      console::OutputFile out = console::OutputFile::standard_output();
+      console::OutputFile out = console::OutputFile::standard_output().or_throw<RunError>();
       if (const int error = out.write_all(page); error != 0) {
         throw RunError("standard output: cannot write the report: " + base::errno_text(error));
       }

@@ -11,10 +11,10 @@
 
 #include "base/file_descriptor.h"
 #include "affinity/errors.h"
+#include "affinity/raw_printer.h"
 #include "printing/html_job.h"
 #include "printing/pdf_job.h"
 #include "base/cp437.h"
-#include "console/printer_device.h"
 
 namespace affinity::printing {
 namespace {
@@ -31,20 +31,23 @@ bool ends_with(const std::string& path, std::string_view suffix) {
   return end == suffix;
 }
 
-// The raw byte stream written to a file or device as the report prints.
+// The raw byte stream written to a file or device as the report prints. The
+// job opens as the run opens its printer, and opens the file then.
 class FileJob : public PrintJob {
  public:
-  FileJob(const PrinterTarget& target, console::LineEnd line_end)
-      : label_(target.label()), device_(console::PrinterDevice::open(target.path, line_end)), counter_(*device_) {}
+  FileJob(const PrinterTarget& target, PrinterLineEnd line_end)
+      : label_(target.label()), raw_(target.path, line_end), counter_(raw_) {
+    raw_.begin_pages();
+  }
   Printer& printer() override { return counter_; }
   std::string finish() override {
-    device_->flush();
+    raw_.end_pages();
     return "printed " + pages_text(counter_.page_count()) + " to " + label_;
   }
 
  private:
   std::string label_;
-  std::unique_ptr<console::PrinterDevice> device_;
+  RawPrinter raw_;
   CountingPrinter counter_;
 };
 
@@ -120,11 +123,7 @@ void check_title(const std::string& text) {
 std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {
   const PrinterTarget& target = request.target;
   if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kRaw) {
-    try {
-      return std::make_unique<FileJob>(target, request.line_end);
-    } catch (const RunError& e) {
-      throw InputError(e.what());
-    }
+    return std::make_unique<FileJob>(target, request.line_end);
   }
   if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kHtml) {
     return open_html_file_job(request);

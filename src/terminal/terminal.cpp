@@ -16,29 +16,17 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/cp437.h"
 #include "affinity/errors.h"
+#include "affinity/terminal_console.h"
+#include "base/cp437.h"
+#include "console/end_signals.h"
 
 namespace affinity::terminal {
-namespace {
-
-// How long one getch waits, so that a noted signal is seen soon.
-constexpr int kKeyWaitMs = 100;
-// What to do when the terminal cannot show the report.
-constexpr const char* kTerminalAdvice =
-    "set TERM to a terminal type that can place the cursor (such as xterm), or run without a terminal: "
-    "headless with --keys, or printed with --printer";
-// How long a terminal that hung up is given for its SIGHUP to arrive.
-constexpr int kHangupSignalWaitMs = 500;
-
-// PC colour numbers (blue 1, red 4) to curses colour numbers (red 1, blue 4).
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-}  // namespace
 
 std::optional<int> translate_terminal_key(bool function_key, std::uint32_t value, int ctrl_end) {
   if (function_key) {
@@ -85,7 +73,27 @@ char ascii_stand_in(unsigned char byte) {
   return '?';
 }
 
-struct TerminalBackend::Curses {
+}  // namespace affinity::terminal
+
+namespace affinity {
+namespace {
+
+// How long one getch waits, so that a noted signal is seen soon.
+constexpr int kKeyWaitMs = 100;
+// What to do when the terminal cannot show the report.
+constexpr const char* kTerminalAdvice =
+    "set TERM to a terminal type that can place the cursor (such as xterm), or run without a terminal: "
+    "headless with --keys, or printed with --printer";
+// How long a terminal that hung up is given for its SIGHUP to arrive.
+constexpr int kHangupSignalWaitMs = 500;
+
+// PC colour numbers (blue 1, red 4) to curses colour numbers (red 1, blue 4).
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+}  // namespace
+
+struct TerminalConsole::Curses {
   SCREEN* screen = nullptr;
   // The terminal's input and output: standard input and output, or, when
   // either is redirected or piped, the terminal opened from /dev/tty.
@@ -162,7 +170,7 @@ void define_common_key_sequences() {
 // With standard input or output redirected or piped (the handed-back record
 // going to a file or to jq) the report still runs on the terminal, opened
 // from /dev/tty as less does; only a run without any terminal is refused.
-void TerminalBackend::Curses::open_terminal() {
+void TerminalConsole::Curses::open_terminal() {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return;
   const auto open_tty = [](int flags, const char* mode) {
     const int fd = ::open("/dev/tty", flags | O_CLOEXEC | O_NOCTTY);
@@ -179,15 +187,20 @@ void TerminalBackend::Curses::open_terminal() {
   term_out = tty_out;
 }
 
-TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::make_unique<Curses>()) {
-  Curses& c = *curses_;
+TerminalConsole::TerminalConsole(int text_colour) : text_colour_(text_colour) {}
+
+TerminalConsole::~TerminalConsole() { release(); }
+
+void TerminalConsole::acquire() {
+  auto acquired = std::make_unique<Curses>();
+  Curses& c = *acquired;
   c.open_terminal();
   const char* term = std::getenv("TERM");
   if (!term || !*term) throw InputError(std::string("TERM is not set: ") + kTerminalAdvice);
 
   std::setlocale(LC_ALL, "");
   c.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  c.text_colour = options.text_colour & 0xFF;
+  c.text_colour = text_colour_ & 0xFF;
 
   // Our handlers go in before curses starts, so that curses leaves SIGINT and
   // SIGTERM to us; it keeps its own for SIGTSTP (suspend with the terminal
@@ -239,6 +252,7 @@ TerminalBackend::TerminalBackend(const TerminalOptions& options) : curses_(std::
   }
   erase();
   refresh();
+  curses_ = std::move(acquired);
 }
 
 namespace {
@@ -262,7 +276,10 @@ std::string without_padding(std::string_view capability) {
 
 }  // namespace
 
-TerminalBackend::~TerminalBackend() {
+void TerminalConsole::give_back(const ScreenModel&) { release(); }
+
+void TerminalConsole::release() {
+  if (!curses_) return;
   Curses& c = *curses_;
   endwin();
   // Without an alternate screen the report would stay on the terminal, an
@@ -280,9 +297,10 @@ TerminalBackend::~TerminalBackend() {
   }
   delscreen(c.screen);
   c.end_signals.reset();
+  curses_.reset();
 }
 
-short TerminalBackend::Curses::pair_for(short fg, short bg) {
+short TerminalConsole::Curses::pair_for(short fg, short bg) {
   const int key = fg << 8 | bg;
   if (const auto it = pairs.find(key); it != pairs.end()) return it->second;
   if (next_pair >= COLOR_PAIRS) return 0;  // out of pairs: the terminal's own colours
@@ -299,7 +317,7 @@ short TerminalBackend::Curses::pair_for(short fg, short bg) {
 // must still stand out: a foreground that is bright or differs from the text
 // colour's is shown bold; a background that differs from the text colour's
 // (with the usual text colour: any but black) is shown reversed.
-attr_t TerminalBackend::Curses::attributes_for(unsigned char attr, short& pair) {
+attr_t TerminalConsole::Curses::attributes_for(unsigned char attr, short& pair) {
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
   attr_t attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
@@ -318,13 +336,13 @@ attr_t TerminalBackend::Curses::attributes_for(unsigned char attr, short& pair) 
   return attrs;
 }
 
-wchar_t TerminalBackend::Curses::character_for(unsigned char byte) const {
+wchar_t TerminalConsole::Curses::character_for(unsigned char byte) const {
   if (unicode) return static_cast<wchar_t>(base::cp437_glyph(byte));
   if (byte == 0) return L' ';
-  return static_cast<wchar_t>(ascii_stand_in(byte));
+  return static_cast<wchar_t>(terminal::ascii_stand_in(byte));
 }
 
-void TerminalBackend::Curses::draw_cell(int row, int column, const Cell& cell) {
+void TerminalConsole::Curses::draw_cell(int row, int column, const Cell& cell) {
   short pair = 0;
   const attr_t attrs = attributes_for(cell.attr, pair);
   const wchar_t text[2] = {character_for(cell.ch), L'\0'};
@@ -337,7 +355,7 @@ void TerminalBackend::Curses::draw_cell(int row, int column, const Cell& cell) {
 
 // The message is wrapped at word ends to the width there is, so that all of
 // it is seen however narrow the terminal.
-void TerminalBackend::Curses::show_too_small(int height, int width) {
+void TerminalConsole::Curses::show_too_small(int height, int width) {
   const std::string message = "affinity needs a terminal of at least 80x25; this one is " +
                               std::to_string(width) + "x" + std::to_string(height) +
                               ". Make it larger to go on, or press q (or Ctrl-C) to leave.";
@@ -375,7 +393,7 @@ void TerminalBackend::Curses::show_too_small(int height, int width) {
   refresh();
 }
 
-void TerminalBackend::Curses::draw(const ScreenModel& model) {
+void TerminalConsole::Curses::draw(const ScreenModel& model) {
   int height = 0;
   int width = 0;
   getmaxyx(stdscr, height, width);
@@ -409,7 +427,7 @@ void TerminalBackend::Curses::draw(const ScreenModel& model) {
   refresh();
 }
 
-void TerminalBackend::Curses::check_terminal_gone() {
+void TerminalConsole::Curses::check_terminal_gone() {
   struct pollfd fd {::fileno(term_in), POLLIN, 0};
   if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & (POLLHUP | POLLERR | POLLNVAL))) return;
   // A terminal that hangs up (its window closed) sends SIGHUP, which may come
@@ -426,7 +444,7 @@ void TerminalBackend::Curses::check_terminal_gone() {
 // Curses has given Esc. Esc alone is the key; Esc with more input right behind
 // it is Alt with a key, or a key sequence curses does not know: it is read to
 // its end and dropped, except the sequences of Ctrl+End.
-std::optional<int> TerminalBackend::Curses::after_escape() {
+std::optional<int> TerminalConsole::Curses::after_escape() {
   timeout(0);
   wint_t ch = 0;
   int got = get_wch(&ch);
@@ -444,7 +462,7 @@ std::optional<int> TerminalBackend::Curses::after_escape() {
   return std::nullopt;
 }
 
-std::optional<int> TerminalBackend::Curses::next_key(int wait_ms, bool characters_only) {
+std::optional<int> TerminalConsole::Curses::next_key(int wait_ms, bool characters_only) {
   timeout(wait_ms);
   wint_t ch = 0;
   const int got = get_wch(&ch);
@@ -480,12 +498,12 @@ std::optional<int> TerminalBackend::Curses::next_key(int wait_ms, bool character
   }
   // Of the keys curses decodes, only Enter and Backspace carry a character.
   if (characters_only && function_key && ch != KEY_ENTER && ch != KEY_BACKSPACE) return std::nullopt;
-  return translate_terminal_key(function_key, static_cast<std::uint32_t>(ch), ctrl_end);
+  return terminal::translate_terminal_key(function_key, static_cast<std::uint32_t>(ch), ctrl_end);
 }
 
-void TerminalBackend::present(const ScreenModel& model) { curses_->draw(model); }
+void TerminalConsole::present(const ScreenModel& model) { curses_->draw(model); }
 
-int TerminalBackend::wait_key(const ScreenModel& model) {
+int TerminalConsole::wait_key(const ScreenModel& model) {
   curses_->draw(model);
   for (;;) {
     console::stop_on_end_signal();
@@ -496,15 +514,15 @@ int TerminalBackend::wait_key(const ScreenModel& model) {
   }
 }
 
-std::optional<int> TerminalBackend::poll_key() {
+std::optional<int> TerminalConsole::poll_key() {
   console::stop_on_end_signal();
   std::optional<int> code = curses_->next_key(0, true);
   console::stop_on_end_signal();
   return code;
 }
 
-void TerminalBackend::discard_typeahead() { flushinp(); }
+void TerminalConsole::discard_typeahead() { flushinp(); }
 
-void TerminalBackend::bell() { beep(); }
+void TerminalConsole::bell() { beep(); }
 
-}  // namespace affinity::terminal
+}  // namespace affinity

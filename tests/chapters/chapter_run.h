@@ -18,7 +18,6 @@
 #include "report/run.h"
 #include "console/console.h"
 #include "report/pager.h"
-#include "console/printer_device.h"
 #include "report/run_fixture.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "affinity/errors.h"
+#include "affinity/screen_log_console.h"
 
 #include "console/frame.h"
 #include "console/screen_log.h"
@@ -20,14 +21,29 @@ namespace affinity {
 namespace console {
 namespace {
 
-// Hands out the given codes and notes what the console asked of it.
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  return got.str();
+}
+
+// A path for a screen log of this test, with nothing there yet.
+std::string fresh_log_path(const std::string& name) {
+  const std::string path = ::testing::TempDir() + name + "_" + std::to_string(::getpid());
+  std::remove(path.c_str());
+  return path;
+}
+
+// Hands out the given codes and notes what the console asked of it (with
+// `log_path`, what the screen log held at each key wait).
 class ScriptedBackend : public ConsoleBackend {
  public:
-  explicit ScriptedBackend(std::vector<int> codes, const std::string* log = nullptr)
-      : codes_(std::move(codes)), log_(log) {}
+  explicit ScriptedBackend(std::vector<int> codes, std::string log_path = {})
+      : codes_(std::move(codes)), log_path_(std::move(log_path)) {}
   void present(const ScreenModel&) override { ++presents; }
   int wait_key(const ScreenModel&) override {
-    log_at_wait = log_ ? *log_ : "";
+    log_at_wait = log_path_.empty() ? "" : file_text(log_path_);
     return codes_.at(next_++);
   }
   std::optional<int> poll_key() override {
@@ -45,7 +61,7 @@ class ScriptedBackend : public ConsoleBackend {
  private:
   std::vector<int> codes_;
   std::size_t next_ = 0;
-  const std::string* log_;
+  std::string log_path_;
 };
 
 struct Fixture {
@@ -215,10 +231,11 @@ TEST(ConsoleTest, CursorIsKeptAndHiddenBelowTheScreen) {
 }
 
 TEST(ConsoleTest, ReadKeyLogsTheScreenBeforeWaiting) {
-  std::string log_text;
-  console::ScreenLog log(log_text);
-  ScriptedBackend backend({0x1BB, 13}, &log_text);
-  console::Console console(backend, &log);
+  const std::string path = fresh_log_path("read_key_log");
+  ScriptedBackend backend({0x1BB, 13}, path);
+  ScreenLogConsole log(backend, path);
+  log.acquire();
+  console::Console console(log);
   console.console_init();
   console.write_string_at("hello", 1, 1, 0x07);
 
@@ -227,8 +244,10 @@ TEST(ConsoleTest, ReadKeyLogsTheScreenBeforeWaiting) {
   EXPECT_EQ(13, console.read_key());
   EXPECT_NE(std::string::npos, backend.log_at_wait.find("=== screen 2 ==="));
 
-  console.final_snapshot();
-  console.final_snapshot();
+  log.give_back(console.model());
+  log.give_back(console.model());
+  const std::string log_text = file_text(path);
+  std::remove(path.c_str());
   EXPECT_EQ(log_text.find("=== final ==="), log_text.rfind("=== final ==="));
   EXPECT_NE(std::string::npos, log_text.find("=== final ==="));
 }
@@ -276,13 +295,17 @@ TEST(ScreenLogTest, SnapshotsShowGlyphsAndAttributes) {
   model.at(3, 2).attr = 0x1E;
   model.at(3, 80).attr = 0xCF;
 
-  std::string text;
+  const std::string path = fresh_log_path("attribute_log");
   {
-    console::ScreenLog log(text, true);
-    log.snapshot(model);
-    log.snapshot(model);
-    log.final_snapshot(model);
+    ScriptedBackend keys({13, 13});
+    ScreenLogConsole log(keys, path, true);
+    log.acquire();
+    log.wait_key(model);
+    log.wait_key(model);
+    log.give_back(model);
   }
+  const std::string text = file_text(path);
+  std::remove(path.c_str());
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -302,27 +325,28 @@ TEST(ScreenLogTest, SnapshotsShowGlyphsAndAttributes) {
 }
 
 TEST(ScreenLogTest, FileIsAppendedToAndAnUnopenablePathIsNamed) {
-  const std::string path = ::testing::TempDir() + "screen_log_" + std::to_string(::getpid());
-  std::remove(path.c_str());
+  const std::string path = fresh_log_path("screen_log");
   ScreenModel model;
   model.at(1, 1).ch = 'x';
   for (int run = 0; run < 2; ++run) {
-    console::ScreenLog log(path, false);
-    log.snapshot(model);
-    log.final_snapshot(model);
+    ScriptedBackend keys({13});
+    ScreenLogConsole log(keys, path);
+    log.acquire();
+    log.wait_key(model);
+    log.give_back(model);
   }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream got;
-  got << in.rdbuf();
+  const std::string got = file_text(path);
   const std::string one = console::format_snapshot("=== screen 1 ===", model, false) +
                           console::format_snapshot("=== final ===", model, false);
-  EXPECT_EQ(one + one, got.str());
+  EXPECT_EQ(one + one, got);
   std::remove(path.c_str());
 
   try {
-    console::ScreenLog log("/nonexistent-dir/screen.log", false);
+    ScriptedBackend keys({});
+    ScreenLogConsole log(keys, "/nonexistent-dir/screen.log");
+    log.acquire();
     ADD_FAILURE() << "opened a log in a missing folder";
-  } catch (const RunError& e) {
+  } catch (const InputError& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("/nonexistent-dir/screen.log: ")) << e.what();
   }
 }

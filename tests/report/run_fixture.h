@@ -16,9 +16,9 @@
 
 #include "affinity/record.h"
 #include "report/run.h"
+#include "affinity/raw_printer.h"
 #include "console/console.h"
 #include "report/pager.h"
-#include "console/printer_device.h"
 #include "support/program.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
@@ -159,7 +159,8 @@ struct RunFixture {
   textbase::TextBase text_base{base_folder};
   textbase::Dictionary dictionary;  // the run's: set in place, the run sees it
   std::string printed;
-  console::PrinterDevice printer{printed, console::LineEnd::kLf};
+  StringSink printed_sink{printed};
+  RawPrinter printer{printed_sink, PrinterLineEnd::kLf};
   report::ReportRun run{record, console, text_base, dictionary, &printer};
 };
 

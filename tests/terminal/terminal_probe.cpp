@@ -1,4 +1,4 @@
-// Drives the terminal backend for tests/terminal/console_backend.sh: draws the
+// Drives the terminal console for tests/terminal/console_backend.sh: draws the
 // frame, writes a line at row 10, column 30, then writes the code of every key
 // it reads to CODES_FILE, one a line, until it reads End (6).
 // Usage: terminal_probe CODES_FILE PID_FILE
@@ -9,9 +9,10 @@
 #include <iostream>
 
 #include "affinity/errors.h"
+#include "affinity/terminal_console.h"
 #include "console/console.h"
+#include "console/end_signals.h"
 #include "console/frame.h"
-#include "terminal/terminal.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
   }
   std::ofstream(argv[2]) << ::getpid() << "\n";
   try {
-    affinity::terminal::TerminalBackend backend(affinity::terminal::TerminalOptions{0x07});
+    affinity::TerminalConsole backend(0x07);
+    backend.acquire();
     affinity::console::Console console(backend);
     console.set_clear_colour(0x07);
     affinity::console::draw_frame(console, 0x1B, 0x07);

@@ -1,9 +1,14 @@
-#include "console/headless.h"
+#include "affinity/key_script_console.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "affinity/errors.h"
-#include "console/screen_log.h"
+#include "affinity/screen_log_console.h"
+#include "console/console.h"
 
 namespace affinity {
 
@@ -12,7 +17,8 @@ namespace {
 
 // The codes a script's keys give, read one after another until it runs out.
 std::vector<int> codes_of(const std::string& script) {
-  console::HeadlessBackend backend(script);
+  KeyScriptConsole backend(script);
+  backend.acquire();
   ScreenModel model;
   std::vector<int> codes;
   try {
@@ -24,7 +30,8 @@ std::vector<int> codes_of(const std::string& script) {
 
 std::string input_error_of(const std::string& script) {
   try {
-    console::HeadlessBackend backend(script);
+    KeyScriptConsole backend(script);
+    backend.acquire();
     ScreenModel model;
     for (;;) backend.wait_key(model);
   } catch (const InputError& e) {
@@ -74,7 +81,8 @@ TEST(KeyScriptTest, BadTokensNameTheOptionTheTokenNumberAndText) {
 }
 
 TEST(KeyScriptTest, KeysPressedWhilePrintingAreSeenFromTheirPollOn) {
-  console::HeadlessBackend backend("ENTER ESC@3 e@3 ALT-X@4 END");
+  KeyScriptConsole backend("ENTER ESC@3 e@3 ALT-X@4 END");
+  backend.acquire();
   ScreenModel model;
   // A poll never takes a plain token.
   EXPECT_EQ(std::nullopt, backend.poll_key());
@@ -103,23 +111,31 @@ TEST(KeyScriptTest, APollSeesOnlyKeysWithACharacterCode) {
       {"F5@1", std::nullopt},   {"CTRL-END@1", std::nullopt}, {"HOME@1", std::nullopt},
   };
   for (const Case& c : kCases) {
-    console::HeadlessBackend backend(c.token);
+    KeyScriptConsole backend(c.token);
+    backend.acquire();
     EXPECT_EQ(c.polled, backend.poll_key()) << c.token;
     EXPECT_EQ(0u, backend.keys_left()) << c.token << ": the key is taken";
   }
 }
 
 TEST(KeyScriptTest, SpentScriptLeavesTheScreenOfTheLastReadInTheLog) {
-  std::string log_text;
-  console::ScreenLog log(log_text);
-  console::HeadlessBackend backend("ENTER");
-  console::Console console(backend, &log);
+  const std::string path = ::testing::TempDir() + "spent_script_log_" + std::to_string(::getpid());
+  std::remove(path.c_str());
+  KeyScriptConsole keys("ENTER");
+  ScreenLogConsole backend(keys, path);
+  backend.acquire();
+  console::Console console(backend);
   console.console_init();
   console.write_string_at("first", 2, 7, 0x07);
   EXPECT_EQ(13, console.read_key());
   console.write_string_at("second", 2, 7, 0x07);
   EXPECT_THROW(console.read_key(), KeyScriptExhausted);
-  console.final_snapshot();
+  backend.give_back(console.model());
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream read;
+  read << in.rdbuf();
+  const std::string log_text = read.str();
+  std::remove(path.c_str());
 
   const std::size_t second = log_text.find("=== screen 2 ===");
   const std::size_t final = log_text.find("=== final ===");

@@ -1,4 +1,4 @@
-#include "console/printer_device.h"
+#include "affinity/raw_printer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,9 +14,9 @@ namespace console {
 namespace {
 
 // A short printout: start codes, two lines, a form feed, end codes.
-void print_sample(console::PrinterDevice& printer) {
+void print_sample(RawPrinter& printer) {
   printer.send_raw(std::string("\x1B@\x00\xFF", 4));
-  printer.print_line("abc");
+  printer.print_line("abc", 1);
   printer.print_line("\xC9\xCD x", 4);
   printer.print_line("", 1);
   printer.form_feed();
@@ -24,29 +24,32 @@ void print_sample(console::PrinterDevice& printer) {
   printer.send_raw("\x1B" "E");
 }
 
-TEST(PrinterDeviceTest, BytesGoOutUnchangedWithTheChosenLineEnd) {
+TEST(RawPrinterTest, BytesGoOutUnchangedWithTheChosenLineEnd) {
   const std::string codes("\x1B@\x00\xFF", 4);
   struct Case {
     const char* name;
-    LineEnd line_end;
+    PrinterLineEnd line_end;
     std::string want;
   };
   const Case cases[] = {
-      {"crlf", LineEnd::kCrLf, codes + "abc\r\n   \xC9\xCD x\r\n\r\n\f\x1B" "E"},
-      {"lf", LineEnd::kLf, codes + "abc\n   \xC9\xCD x\n\n\f\x1B" "E"},
+      {"crlf", PrinterLineEnd::kCrLf, codes + "abc\r\n   \xC9\xCD x\r\n\r\n\f\x1B" "E"},
+      {"lf", PrinterLineEnd::kLf, codes + "abc\n   \xC9\xCD x\n\n\f\x1B" "E"},
   };
   for (const Case& c : cases) {
     std::string memory;
-    console::PrinterDevice printer(memory, c.line_end);
+    StringSink sink(memory);
+    RawPrinter printer(sink, c.line_end);
+    printer.begin_pages();
     print_sample(printer);
     EXPECT_EQ(c.want, memory) << c.name;
 
-    // The same bytes reach a file, once flushed.
+    // The same bytes reach a file, once the pages end.
     const std::string path = ::testing::TempDir() + "printer_" + c.name + "_" + std::to_string(::getpid());
     {
-      auto file_printer = PrinterDevice::open(path, c.line_end);
-      print_sample(*file_printer);
-      file_printer->flush();
+      RawPrinter file_printer(path, c.line_end);
+      file_printer.begin_pages();
+      print_sample(file_printer);
+      file_printer.end_pages();
     }
     std::ifstream in(path, std::ios::binary);
     std::stringstream got;
@@ -56,7 +59,7 @@ TEST(PrinterDeviceTest, BytesGoOutUnchangedWithTheChosenLineEnd) {
   }
 }
 
-TEST(PrinterDeviceTest, AFileIsWrittenOverAndEndsWhereThePrintoutEnds) {
+TEST(RawPrinterTest, AFileIsWrittenOverAndEndsWhereThePrintoutEnds) {
   // 39 500 bytes: more than the printer holds back, so written in steps.
   const std::string line(78, 'p');
   std::string want;
@@ -64,7 +67,7 @@ TEST(PrinterDeviceTest, AFileIsWrittenOverAndEndsWhereThePrintoutEnds) {
   struct Case {
     const char* name;
     std::size_t earlier_size;  // of an earlier content; npos: no file
-    bool flushed;              // else destroyed without a flush, as a failed run leaves it
+    bool flushed;              // else destroyed without end_pages(), as a failed run leaves it
   };
   constexpr std::size_t kNone = std::string::npos;
   const Case cases[] = {
@@ -81,9 +84,10 @@ TEST(PrinterDeviceTest, AFileIsWrittenOverAndEndsWhereThePrintoutEnds) {
       std::ofstream(path, std::ios::binary) << std::string(c.earlier_size, 'o');
     }
     {
-      auto printer = PrinterDevice::open(path, LineEnd::kLf);
-      for (int i = 0; i < 500; ++i) printer->print_line(line);
-      if (c.flushed) printer->flush();
+      RawPrinter printer(path, PrinterLineEnd::kLf);
+      printer.begin_pages();
+      for (int i = 0; i < 500; ++i) printer.print_line(line, 1);
+      if (c.flushed) printer.end_pages();
     }
     std::ifstream in(path, std::ios::binary);
     std::stringstream got;
@@ -94,33 +98,37 @@ TEST(PrinterDeviceTest, AFileIsWrittenOverAndEndsWhereThePrintoutEnds) {
   }
 
   // A device is written as it is: it has no end to cut.
-  auto device = PrinterDevice::open("/dev/null", LineEnd::kLf);
-  device->print_line(line);
-  EXPECT_NO_THROW(device->flush());
+  RawPrinter device("/dev/null", PrinterLineEnd::kLf);
+  device.begin_pages();
+  device.print_line(line, 1);
+  EXPECT_NO_THROW(device.end_pages());
 }
 
-TEST(PrinterDeviceTest, FailuresNameThePath) {
+TEST(RawPrinterTest, FailuresNameThePath) {
   try {
-    PrinterDevice::open("/nonexistent-dir/lp0", LineEnd::kCrLf);
+    RawPrinter missing("/nonexistent-dir/lp0", PrinterLineEnd::kCrLf);
+    missing.begin_pages();
     ADD_FAILURE() << "opened a path in a missing folder";
-  } catch (const RunError& e) {
+  } catch (const InputError& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("/nonexistent-dir/lp0: ")) << e.what();
   }
 
-  // A write failure shows at flush ...
-  auto printer = PrinterDevice::open("/dev/full", LineEnd::kCrLf);
-  printer->print_line("one line");
+  // A write failure shows at the end of the pages ...
+  RawPrinter printer("/dev/full", PrinterLineEnd::kCrLf);
+  printer.begin_pages();
+  printer.print_line("one line", 1);
   try {
-    printer->flush();
-    ADD_FAILURE() << "flush to /dev/full succeeded";
+    printer.end_pages();
+    ADD_FAILURE() << "the end of the pages to /dev/full succeeded";
   } catch (const RunError& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("/dev/full: ")) << e.what();
   }
 
-  // ... or when the buffer fills, without a flush.
-  auto filling = PrinterDevice::open("/dev/full", LineEnd::kLf);
+  // ... or when the buffer fills, before it.
+  RawPrinter filling("/dev/full", PrinterLineEnd::kLf);
+  filling.begin_pages();
   EXPECT_THROW(
-      for (int i = 0; i < 100000; ++i) filling->print_line(std::string(70, 'x')), RunError);
+      for (int i = 0; i < 100000; ++i) filling.print_line(std::string(70, 'x'), 1), RunError);
 }
 
 }  // namespace

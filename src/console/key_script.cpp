@@ -1,12 +1,20 @@
-#include "console/headless.h"
+#include "console/key_script.h"
 
 #include <cctype>
 #include <charconv>
+#include <memory>
+#include <utility>
 
-#include "base/cp437.h"
 #include "affinity/errors.h"
+#include "affinity/key_script_console.h"
+#include "base/cp437.h"
 
 namespace affinity::console {
+
+void bad_token(const ScriptKey& key, const std::string& why) {
+  throw InputError("--keys: token " + std::to_string(key.number) + " \"" + key.text + "\": " + why);
+}
+
 namespace {
 
 struct KeyName {
@@ -34,10 +42,6 @@ std::string upper(std::string_view text) {
 }
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
-
-[[noreturn]] void bad_token(const ScriptKey& key, const std::string& why) {
-  throw InputError("--keys: token " + std::to_string(key.number) + " \"" + key.text + "\": " + why);
-}
 
 // The code of a key as written before any @N, and whether it is a character
 // code of the key's own; false when it is no key.
@@ -102,27 +106,44 @@ std::vector<ScriptKey> parse_key_script(std::string_view script) {
   return keys;
 }
 
-HeadlessBackend::HeadlessBackend(std::string_view script) : keys_(parse_key_script(script)) {}
+}  // namespace affinity::console
 
-int HeadlessBackend::wait_key(const ScreenModel&) {
+namespace affinity {
+
+struct KeyScriptConsole::Keys {
+  std::vector<console::ScriptKey> keys;
+  std::size_t next = 0;
+  int polls = 0;
+};
+
+KeyScriptConsole::KeyScriptConsole(std::string script) : script_(std::move(script)) {}
+KeyScriptConsole::~KeyScriptConsole() = default;
+
+void KeyScriptConsole::acquire() { keys_ = std::make_unique<Keys>(Keys{console::parse_key_script(script_)}); }
+
+int KeyScriptConsole::wait_key(const ScreenModel&) {
+  Keys& k = *keys_;
   for (;;) {
-    if (next_ >= keys_.size())
+    if (k.next >= k.keys.size())
       throw KeyScriptExhausted("--keys: the key script ran out while the report waited for a key");
-    const ScriptKey& key = keys_[next_];
+    const console::ScriptKey& key = k.keys[k.next];
     if (key.at_poll > 0)
-      bad_token(key, "a key pressed while printing, but the report waits for a key here");
-    ++next_;
+      console::bad_token(key, "a key pressed while printing, but the report waits for a key here");
+    ++k.next;
     if (key.code) return *key.code;
   }
 }
 
-std::optional<int> HeadlessBackend::poll_key() {
-  ++polls_;
-  if (next_ >= keys_.size()) return std::nullopt;
-  const ScriptKey& key = keys_[next_];
-  if (key.at_poll == 0 || key.at_poll > polls_) return std::nullopt;
-  ++next_;
+std::optional<int> KeyScriptConsole::poll_key() {
+  Keys& k = *keys_;
+  ++k.polls;
+  if (k.next >= k.keys.size()) return std::nullopt;
+  const console::ScriptKey& key = k.keys[k.next];
+  if (key.at_poll == 0 || key.at_poll > k.polls) return std::nullopt;
+  ++k.next;
   return key.character ? key.code : std::nullopt;
 }
 
-}  // namespace affinity::console
+std::size_t KeyScriptConsole::keys_left() const { return keys_ ? keys_->keys.size() - keys_->next : 0; }
+
+}  // namespace affinity

@@ -1,0 +1,102 @@
+#include "affinity/raw_printer.h"
+
+#include <optional>
+#include <utility>
+
+#include "affinity/errors.h"
+#include "base/file_descriptor.h"
+#include "console/output_file.h"
+
+namespace affinity {
+namespace {
+
+// Bytes collected before they are written out.
+constexpr std::size_t kBufferSize = 16 * 1024;
+
+}  // namespace
+
+// The opened file or device, and the bytes not written out yet.
+struct RawPrinter::File {
+  explicit File(console::OutputFile opened) : file(std::move(opened)) {}
+  // What is still buffered is written out and a file written over is cut
+  // there; a failure here cannot be reported, so the run ends the pages
+  // with end_pages().
+  ~File() {
+    try {
+      flush();
+    } catch (...) {
+    }
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  void write(std::string_view bytes) {
+    buffer.append(bytes);
+    if (buffer.size() >= kBufferSize) write_buffer();
+  }
+
+  void flush() {
+    write_buffer();
+    if (const int error = file.end(); error != 0) fail(error);
+  }
+
+  void write_buffer() {
+    if (buffer.empty()) return;
+    // What could not be written is dropped: it is not tried again on the way out.
+    const std::string bytes = std::move(buffer);
+    buffer.clear();
+    if (const int error = file.write_all(bytes); error != 0) {
+      // The file holds the pages printed so far, and nothing after them.
+      static_cast<void>(file.end());
+      fail(error);
+    }
+  }
+
+  [[noreturn]] void fail(int error) const {
+    throw RunError(file.path() + ": cannot write to the printer: " + base::errno_text(error));
+  }
+
+  console::OutputFile file;
+  std::string buffer;
+};
+
+RawPrinter::RawPrinter(std::filesystem::path path, PrinterLineEnd line_end)
+    : path_(std::move(path)), line_end_(line_end) {}
+
+RawPrinter::RawPrinter(PrinterSink& sink, PrinterLineEnd line_end) : sink_(&sink), line_end_(line_end) {}
+
+RawPrinter::~RawPrinter() = default;
+
+void RawPrinter::begin_pages() {
+  if (sink_) return;
+  // A regular file is written over and cut at the end (OutputFile::end), on
+  // the way out of a failed run too. Opening it is a check of the run's
+  // input: nothing has been printed yet.
+  const std::string path = path_.string();
+  auto opened = path == "-" ? console::OutputFile::standard_output() : console::OutputFile::open(path, 0, "printer");
+  file_ = std::make_unique<File>(std::move(opened).or_throw<InputError>());
+}
+
+void RawPrinter::send_raw(std::string_view bytes) { write_out(bytes); }
+
+void RawPrinter::print_line(std::string_view text, int column) {
+  if (column > 1) write_out(std::string(static_cast<std::size_t>(column - 1), ' '));
+  write_out(text);
+  write_out(line_end_ == PrinterLineEnd::kCrLf ? "\r\n" : "\n");
+}
+
+void RawPrinter::form_feed() { write_out("\f"); }
+
+void RawPrinter::end_pages() {
+  if (file_) file_->flush();
+}
+
+void RawPrinter::write_out(std::string_view bytes) {
+  if (sink_) {
+    sink_->write(bytes);
+    return;
+  }
+  file_->write(bytes);
+}
+
+}  // namespace affinity
