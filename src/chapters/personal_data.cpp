@@ -18,10 +18,10 @@ constexpr int kDataMargin = 6;
 
 void personal_data_page(report::ReportRun& run) {
   if (run.paper.line_count < kLastSeparatorLine) report::closing_separator(run);
-  if (run.sink().prints()) {
-    run.passage.line_kind = report::line_kind::kSpacing3;
-    report::blank_lines(run, 3);
-  }
+  // The paper's spacing before the title; the page rule for 3 lines of
+  // spacing holds for its first line.
+  run.passage.line_kind = report::line_kind::kSpacing3;
+  report::blank_lines(run, run.device().lines_before_personal_data);
   run.passage.line_kind = report::line_kind::kSection2;  // the title of the titled block
   report::titled_block(run, "P E R S O N A L   D A T A");
 

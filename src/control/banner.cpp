@@ -1,25 +1,21 @@
 #include "control/banner.h"
 
 #include <string>
+#include <string_view>
 
 #include "base/number_text.h"
-#include "report/run.h"
 #include "report/layout.h"
+#include "report/page_sink.h"
 #include "report/pager.h"
+#include "report/run.h"
 
 namespace affinity::control {
 namespace {
 
 constexpr int kNameWidth = 60;
+constexpr int kBannerWidth = 66;
 
-struct FramePieces {
-  std::string corner_fill, top_left, top_right, left_side, right_side, rule;
-};
-
-const FramePieces kPaperFrame = {"*", "* +", "+ *", "* |", "| *", "-"};
-const FramePieces kScreenFrame = {" ", " ", " ", " ", " ", " "};
-
-std::string repeat(const std::string& piece, int times) {
+std::string repeat(std::string_view piece, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += piece;
   return out;
@@ -38,52 +34,56 @@ Centring centre_name(const std::string& current_name) {
   return c;
 }
 
+// One layout on every device: the device's row gives the frame's pieces, the
+// margin, the space above, the blank lines inside and how the block ends.
 void print_banner(report::ReportRun& run) {
+  const report::DeviceRow& device = run.device();
+  const report::BannerFrame& f = device.banner_frame;
   const Centring first = centre_name(run.record.person_names[0][1]);
   const Centring second = centre_name(run.record.person_names[1][1]);
-  const bool screen = !run.sink().paper_layout();
-  const FramePieces& f = screen ? kScreenFrame : kPaperFrame;
 
-  int margin = 8;
-  if (screen) {
-    report::blank_lines(run, 1);
-  } else {
-    margin = 6;
-    report::blank_lines(run, base::number_value(run.record.top_margin));
-  }
+  report::blank_lines(run, device.banner_under_top_margin ? base::number_value(run.record.top_margin) : 1);
 
-  auto line = [&](const std::string& text) { report::print_text_line(run, LineKind::kBanner, text, margin); };
-  const std::string top = f.top_left + repeat(f.rule, kNameWidth) + f.top_right;
-  const std::string empty = f.left_side + blanks(kNameWidth) + f.right_side;
-  auto name_line = [&](const Centring& c) {
-    return f.left_side + blanks(c.left) + c.name + blanks(c.right) + f.right_side;
+  auto line = [&](const std::string& text) {
+    report::print_text_line(run, LineKind::kBanner, text, device.banner_margin);
   };
+  auto framed = [&](const std::string& text) {
+    return std::string(f.left_side) + text + std::string(f.right_side);
+  };
+  const std::string corners = repeat(f.corner_fill, kBannerWidth);
+  const std::string top = std::string(f.top_left) + repeat(f.rule, kNameWidth) + std::string(f.top_right);
+  const std::string empty = framed(blanks(kNameWidth));
+  auto name_line = [&](const Centring& c) { return framed(blanks(c.left) + c.name + blanks(c.right)); };
 
-  line(repeat(f.corner_fill, 66));
+  line(corners);
   line(top);
   run.passage.highlight_mode = 1;
-  line(f.left_side + blanks(22) + "A F F I N I T Y" + blanks(23) + f.right_side);
+  line(framed(blanks(22) + "A F F I N I T Y" + blanks(23)));
   line(empty);
-  if (screen) report::blank_lines(run, 2);
-  line(f.left_side + blanks(18) + "The Compatibility Study" + blanks(19) + f.right_side);
+  report::blank_lines(run, device.banner_gaps[0]);
+  line(framed(blanks(18) + "The Compatibility Study" + blanks(19)));
   line(empty);
   line(empty);
-  if (screen) report::blank_lines(run, 1);
+  report::blank_lines(run, device.banner_gaps[1]);
   line(name_line(first));
   line(empty);
   line(name_line(second));
   line(empty);
   line(empty);
-  if (screen) report::blank_lines(run, 1);
+  report::blank_lines(run, device.banner_gaps[2]);
   line(empty);
-  if (!screen) {
-    line(top);
-    line(repeat(f.corner_fill, 66));
-    report::blank_lines(run, 2);
-    report::blank_lines(run, 3);
-    return;
+
+  switch (device.banner_end) {
+    case report::BannerEnd::kFrameFoot:
+      line(top);
+      line(corners);
+      report::blank_lines(run, 2);
+      report::blank_lines(run, 3);
+      break;
+    case report::BannerEnd::kPagePrompt:
+      report::page_prompt_or_abandon(run);
+      break;
   }
-  report::page_prompt_or_abandon(run);
 }
 
 }  // namespace affinity::control

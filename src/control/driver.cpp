@@ -75,7 +75,7 @@ void run_report(report::ReportRun& run, std::string_view today) {
     print_banner(run);
     run.keep_rules_on = 1;
 
-    if (run.sink().prints()) report::blank_lines(run, 1);
+    report::blank_lines(run, run.device().lines_before_introduction);
     introduction(run);
     chapters::run_chapters(run);
     chapters::personal_data_page(run);

@@ -77,7 +77,7 @@ void spacing_before_passage(report::ReportRun& run, int spacing_before, std::str
 
 // The separators are the printed page's.
 void chapter_separator(report::ReportRun& run) {
-  if (!run.sink().paper_layout()) return;
+  if (!run.device().separators) return;
   run.passage.line_kind = report::line_kind::kSeparator;
   blank_lines(run, 2);
   star_lines(run, 1);
@@ -88,7 +88,7 @@ void chapter_separator(report::ReportRun& run) {
 }
 
 void closing_separator(report::ReportRun& run) {
-  if (!run.sink().paper_layout()) return;
+  if (!run.device().separators) return;
   blank_lines(run, 2);
   star_lines(run, 2);
 }

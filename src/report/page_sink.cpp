@@ -9,12 +9,65 @@
 namespace affinity::report {
 namespace {
 
+// The printed page's frame, on paper and on the "F" device.
+constexpr BannerFrame kPrintedFrame = {"*", "* +", "+ *", "* |", "| *", "-"};
+constexpr BannerFrame kBlankFrame = {" ", " ", " ", " ", " ", " "};
+
+// The screen lays the banner out with blanks for its frame and spacing of
+// its own; the paper has the spacing of the printed page; "F" lays out the
+// printed page as the screen counts it, without the paper's spacing.
+constexpr DeviceRow kScreenRow = {
+    .banner_frame = kBlankFrame,
+    .banner_margin = 8,
+    .banner_under_top_margin = false,
+    .banner_gaps = {2, 1, 1},
+    .banner_end = BannerEnd::kPagePrompt,
+    .lines_before_introduction = 0,
+    .separators = false,
+    .heading_rule = false,
+    .spacing_before_sections = false,
+    .lines_before_personal_data = 0,
+    .stop_message = {},
+    .stop_message_column = 0,
+    .pages_back = true,
+};
+
+constexpr DeviceRow kPaperRow = {
+    .banner_frame = kPrintedFrame,
+    .banner_margin = 6,
+    .banner_under_top_margin = true,
+    .banner_gaps = {0, 0, 0},
+    .banner_end = BannerEnd::kFrameFoot,
+    .lines_before_introduction = 1,
+    .separators = true,
+    .heading_rule = true,
+    .spacing_before_sections = true,
+    .lines_before_personal_data = 3,
+    .stop_message = " Press ESC to Stop Printer ",
+    .stop_message_column = 26,
+    .pages_back = false,
+};
+
+constexpr DeviceRow kFDeviceRow = {
+    .banner_frame = kPrintedFrame,
+    .banner_margin = 6,
+    .banner_under_top_margin = true,
+    .banner_gaps = {0, 0, 0},
+    .banner_end = BannerEnd::kFrameFoot,
+    .lines_before_introduction = 0,
+    .separators = true,
+    .heading_rule = false,
+    .spacing_before_sections = false,
+    .lines_before_personal_data = 0,
+    .stop_message = " Press ESC to Stop ",
+    .stop_message_column = 30,
+    .pages_back = false,
+};
+
 // The screen pager: 21 lines a page, each shown and kept to page back over.
 class ScreenSink final : public PageSink {
  public:
-  bool paper_layout() const override { return false; }
-  bool prints() const override { return false; }
-  bool pages_back() const override { return true; }
+  ScreenSink() : PageSink(kScreenRow) {}
   void open(ReportRun& run) const override { run.console.clear_text_area(kFirstTextRow, 2); }
   void count_line(ReportRun& run) const override { count_screen_line(run); }
   void take(ReportRun& run, const SinkLine& line) const override { show_line(run, line); }
@@ -32,9 +85,7 @@ class ScreenSink final : public PageSink {
 // screen.
 class PaperSink final : public PageSink {
  public:
-  bool paper_layout() const override { return true; }
-  bool prints() const override { return true; }
-  bool pages_back() const override { return false; }
+  PaperSink() : PageSink(kPaperRow) {}
   void open(ReportRun& run) const override {
     show_stop_message(run, StopMessage::kAtStart);
     send_printer_codes(run, run.record.printer_start_codes);
@@ -69,9 +120,7 @@ class PaperSink final : public PageSink {
 // with the screen's page prompts and nothing else shown.
 class FDeviceSink final : public PageSink {
  public:
-  bool paper_layout() const override { return true; }
-  bool prints() const override { return false; }
-  bool pages_back() const override { return false; }
+  FDeviceSink() : PageSink(kFDeviceRow) {}
   void open(ReportRun& run) const override { show_stop_message(run, StopMessage::kAtStart); }
   void count_line(ReportRun& run) const override { count_screen_line(run); }
   void take(ReportRun&, const SinkLine&) const override {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "affinity/printer.h"
@@ -31,19 +32,57 @@ struct SinkLine {
   LineEntry::Kind coded_kind = LineEntry::Kind::kCodedLine;
 };
 
+// The banner's frame, each piece a short text: drawn in characters on the
+// printed page, all blanks on the screen.
+struct BannerFrame {
+  std::string_view corner_fill, top_left, top_right, left_side, right_side, rule;
+};
+
+// How the banner ends: the foot of its frame and the blank lines below it on
+// the printed page, or a page prompt on the screen (END there ends the
+// report).
+enum class BannerEnd { kFrameFoot, kPagePrompt };
+
+// What the layout does differently on each output device, one row for each.
+// The banner, the separators, the passages' spacing, the personal data page
+// and the prompts read their values here; none of them asks which device it
+// is on.
+struct DeviceRow {
+  // The banner: its frame, the print column of its lines, the space above it
+  // (the record's top margin, or one blank line), the blank lines it adds
+  // after its 4th, 7th and 12th lines, and how it ends.
+  BannerFrame banner_frame;
+  int banner_margin = 0;
+  bool banner_under_top_margin = false;
+  std::array<int, 3> banner_gaps{};
+  BannerEnd banner_end = BannerEnd::kFrameFoot;
+  // Blank lines between the banner and the introduction.
+  int lines_before_introduction = 0;
+  // The chapter separators and the closing separator: the printed page's.
+  bool separators = false;
+  // A blank line under each line of a chapter heading but its last (the
+  // heading rule).
+  bool heading_rule = false;
+  // The spacing before a passage that opens a section; the screen starts a
+  // new page for one anyway.
+  bool spacing_before_sections = false;
+  // Blank lines before the personal data page's title.
+  int lines_before_personal_data = 0;
+  // The stop message shown on row 24 when the report starts, and its column.
+  std::string_view stop_message;
+  int stop_message_column = 0;
+  // A page prompt can page back over the shown pages (PgUp), and PgDn goes
+  // on; without it Enter goes on.
+  bool pages_back = false;
+};
+
 class PageSink {
  public:
+  explicit PageSink(const DeviceRow& row) : row_(row) {}
   virtual ~PageSink() = default;
 
-  // The printed page's layout (the banner's frame, the chapter separators):
-  // the paper and "F".
-  virtual bool paper_layout() const = 0;
-  // The lines reach paper, with the spacing only paper has (the heading rule,
-  // the spacing before a section, the blank lines around the banner and the
-  // personal data page): the paper only.
-  virtual bool prints() const = 0;
-  // A page prompt can page back over the shown pages: the screen only.
-  virtual bool pages_back() const = 0;
+  // What the layout does on this device.
+  const DeviceRow& row() const { return row_; }
 
   // At the start of the report, the divider drawn: the screen's text area
   // cleared; the stop message and the printer's start codes.
@@ -62,6 +101,9 @@ class PageSink {
   virtual void close(ReportRun& run) const = 0;
   // On every way out of the run: the printer's end codes.
   virtual void finish(ReportRun& run) const = 0;
+
+ private:
+  DeviceRow row_;
 };
 
 // The sink of an output device: "S", "P", or "F" (also for any other text,

@@ -27,7 +27,7 @@ struct Prompt {
 
 Prompt more_prompt(const report::ReportRun& run) {
   // Printing goes on with Enter; only the screen's pages are paged.
-  const bool enter_key = !run.sink().pages_back();
+  const bool enter_key = !run.device().pages_back;
   return {std::string(" Press END to exit or ") + (enter_key ? "ENTER" : "PGDN") + " for more... ", 20};
 }
 const Prompt kBackPrompt = {" Press END to exit, PGUP for previous screen or PGDN for more... ", 8};
@@ -247,13 +247,13 @@ void page_prompt(report::ReportRun& run) {
   screen.no_record = true;
 
   Prompt prompt = more_prompt(run);
-  if (screen.entry_count > kFirstPagesLimit && run.sink().pages_back()) prompt = kBackPrompt;
+  if (screen.entry_count > kFirstPagesLimit && run.device().pages_back) prompt = kBackPrompt;
   if (screen.last_page) prompt = kLastPagePrompt;
   show_prompt(run, prompt);
 
   for (;;) {
     int code = wait_for_key(run);
-    if (code == key::kPgUp && run.sink().pages_back()) code = page_through(run);
+    if (code == key::kPgUp && run.device().pages_back) code = page_through(run);
     if (is_end_key(code)) {
       run.record.abandoned = 1;
       break;

@@ -21,7 +21,6 @@ constexpr int kLinesBelowText = 5;   // an early page end fills to L - 6
 constexpr int kFooterColumn = 36;
 
 constexpr int kStopMessageColumn = 26;
-constexpr int kShortStopMessageColumn = 30;
 
 // Keep rules: a line of one of these kinds that would be counted past the
 // limit ends the page before it. Each line looks up its own kind only.
@@ -139,11 +138,10 @@ void paper_prompt(report::ReportRun& run) {
 void show_stop_message(report::ReportRun& run, StopMessage when) {
   ScreenState& screen = run.screen;
   if (when == StopMessage::kAtStart) {
-    const bool printer = run.sink().prints();
     screen.current_row = kPromptRow;
-    screen.current_column = printer ? kStopMessageColumn : kShortStopMessageColumn;
+    screen.current_column = run.device().stop_message_column;
     screen.current_colour = screen.colours.prompt;
-    write_at_cursor(run, printer ? " Press ESC to Stop Printer " : " Press ESC to Stop ");
+    write_at_cursor(run, run.device().stop_message);
   } else {
     run.console.write_string_at(" Press ESC to STOP Printer ", kPromptRow, kStopMessageColumn,
                                 screen.colours.prompt);

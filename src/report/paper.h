@@ -28,11 +28,11 @@ void end_paper_page(report::ReportRun& run);
 void paper_prompt(report::ReportRun& run);
 
 // The stop message on row 24 in the prompt colour; the text colour is current
-// after it. At the start of a run it is written at the cursor: " Press ESC to
-// Stop Printer " at column 26, or " Press ESC to Stop " at column 30 for the
-// "F" device. When printing goes on after the paper prompt or the stop prompt
-// it is " Press ESC to STOP Printer " at column 26, written to the console
-// only. Both spellings are the report's own.
+// after it. At the start of a run it is the device's stop message, written
+// at the cursor at its column (DeviceRow). When printing goes on after the
+// paper prompt or the stop prompt it is " Press ESC to STOP Printer " at
+// column 26, written to the console only. Both spellings are the report's
+// own.
 enum class StopMessage { kAtStart, kGoingOn };
 void show_stop_message(report::ReportRun& run, StopMessage when);
 

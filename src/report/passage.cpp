@@ -49,7 +49,7 @@ void output_line(report::ReportRun& run, const std::string& text, std::string_vi
     line.coded_kind = coded_entry_kind(passage);
   }
   run.sink().take(run, line);
-  if (heading_rule && run.sink().prints()) {
+  if (heading_rule && run.device().heading_rule) {
     report::count_line(run);
     run.sink().take(run, report::SinkLine(LineKind::kBlank));
   }
@@ -65,7 +65,7 @@ void emit_passage(report::ReportRun& run) {
     passage.line_kind = passage.spacing_before;  // kSpacing1 to kSpacing3
   }
   // On the screen a passage that opens a section starts a new page anyway.
-  if (run.sink().prints() || passage.section_level == 0) {
+  if (run.device().spacing_before_sections || passage.section_level == 0) {
     report::spacing_before_passage(run, passage.spacing_before);
   }
 

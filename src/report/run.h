@@ -56,6 +56,8 @@ struct ReportRun {
   std::vector<KeyStep>* key_steps = nullptr;
 
   const PageSink& sink() const { return *page_sink; }
+  // What the layout does on the output device.
+  const DeviceRow& device() const { return page_sink->row(); }
 };
 
 }  // namespace affinity::report
