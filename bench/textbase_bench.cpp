@@ -116,14 +116,11 @@ void BM_LineDecoding(benchmark::State& state) {
   std::int64_t lines = 0;
   for (auto _ : state) {
     for (const auto& range : ranges) {
-      for (int record = range.first_record; record <= range.last_record;) {
-        const textbase::DecodedLine line = textbase::decode_line(text_base, record, base.dictionary, '#');
-        if (line.raw_line.size() <= 1) break;
-        bytes += static_cast<std::int64_t>(line.raw_line.size() - 1);
+      textbase::for_each_passage_line(text_base, range, base.dictionary, [&](textbase::DecodedLine&& line) {
+        bytes += static_cast<std::int64_t>(line.coded.size());
         ++lines;
-        record = line.end_record + 1;
         benchmark::DoNotOptimize(line.text.data());
-      }
+      });
     }
   }
   state.SetBytesProcessed(bytes);

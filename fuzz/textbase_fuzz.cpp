@@ -90,19 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!range) continue;
     // The report's walk over a passage: one line after another, each starting
     // past the end of the one before.
-    int record = range->first_record;
-    while (record <= range->last_record) {
-      const textbase::DecodedLine line = textbase::decode_line(base, record, dictionary, '#');
-      if (line.raw_line.size() <= 1) break;
-      const std::string again =
-          textbase::decode_raw_line(std::string_view(line.raw_line).substr(1), dictionary, values, 0);
+    textbase::for_each_passage_line(base, *range, dictionary, [&](textbase::DecodedLine&& line) {
+      const std::string again = textbase::decode_raw_line(line.coded, dictionary, values, 0);
       if (again != textbase::fill_placeholders(line.text, values, 0)) {
-        std::fprintf(stderr, "line at byte record %d reads differently from its raw line\n", record);
+        std::fprintf(stderr, "line ending at byte record %d reads differently from its coded bytes\n",
+                     line.end_record);
         std::abort();
       }
-      if (line.end_record < record) std::abort();
-      record = line.end_record + 1;
-    }
+    });
   }
   base.close();
   return 0;

@@ -16,7 +16,6 @@
 namespace affinity::report {
 namespace {
 
-constexpr std::size_t kJoinedLineWidth = 73;  // the screen's text area, columns 7 to 79
 constexpr int kPassageColumn = 6;             // print column of passage lines
 
 // The line kind of a passage's first line when it opens a section of level 1 to 4.
@@ -36,15 +35,15 @@ LineEntry::Kind coded_entry_kind(const PassageSettings& passage) {
 // A heading passage's lines are the chapter's heading, each but the last
 // followed by a blank line (the heading rule); section_level is the level of
 // the section the line opens, or 0.
-void output_line(report::ReportRun& run, const std::string& text, std::string_view coded, bool heading,
+void output_line(report::ReportRun& run, const textbase::JoinedLine& joined, std::string_view coded, bool heading,
                  bool heading_rule, int section_level) {
   PassageSettings& passage = run.passage;
   report::count_line(run);
-  report::SinkLine line(heading ? LineKind::kChapterHeading : LineKind::kPassage, text, kPassageColumn);
+  report::SinkLine line(heading ? LineKind::kChapterHeading : LineKind::kPassage, joined.text, kPassageColumn);
   line.highlighted = passage.highlight_mode == 1;
   line.section_level = section_level;
   // A joined line is kept as its text: its coded form is two lines.
-  if (passage.join_pending == 0) {
+  if (!joined.joined) {
     line.coded = coded;
     line.coded_kind = coded_entry_kind(passage);
   }
@@ -53,7 +52,6 @@ void output_line(report::ReportRun& run, const std::string& text, std::string_vi
     report::count_line(run);
     run.sink().take(run, report::SinkLine(LineKind::kBlank));
   }
-  passage.join_pending = 0;
 }
 
 }  // namespace
@@ -77,43 +75,24 @@ void emit_passage(report::ReportRun& run) {
     run.key_steps->push_back(report::KeyLookup{passage.passage_key, passage.text_base_name, range.has_value()});
   }
   if (range) {
-    const textbase::Dictionary& dictionary = run.dictionary;
     const bool heading = !passage.passage_key.empty() && passage.passage_key[0] == 'H';
     const int opens_section = passage.section_level >= 1 && passage.section_level <= 4 ? passage.section_level : 0;
-    int record = range->first_record;
-    bool first_line = true;
+    if (opens_section != 0 && range->first_record <= range->last_record) {
+      passage.line_kind = section_line_kind(opens_section);
+    }
     bool first_output = true;
-    while (record <= range->last_record) {
-      if (first_line && passage.section_level >= 1 && passage.section_level <= 4) {
-        passage.line_kind = section_line_kind(passage.section_level);
-      }
-      first_line = false;
-
-      // The marker byte at the start of the raw line is not kept: the entry's kind says it.
-      textbase::DecodedLine line = decode_line(run.text_base, record, dictionary, '#');
-      // Nothing left to read: the index points past the end of the text file.
-      if (line.raw_line.size() <= 1) break;
+    textbase::for_each_passage_line(run.text_base, *range, run.dictionary, [&](textbase::DecodedLine&& line) {
       if (noted) ++std::get<report::KeyLookup>((*run.key_steps)[*noted]).lines;
       std::string text = passage.fill_names == 1
                              ? textbase::fill_placeholders(line.text, run.profile.placeholder_values,
-                                                 passage.name_set_offset)
+                                                           passage.name_set_offset)
                              : std::move(line.text);
-      if (passage.join_pending == 1) {
-        text = passage.join_text + text;
-        if (text.size() > kJoinedLineWidth) text.resize(kJoinedLineWidth);
-      }
-
-      if (!text.empty() && text[0] == 'X') {
-        passage.join_text = text.substr(1);
-        passage.join_pending = 1;
-      } else {
-        const bool heading_rule = heading && line.end_record != range->last_record;
-        output_line(run, text, std::string_view(line.raw_line).substr(1), heading, heading_rule,
-                    first_output ? opens_section : 0);
-        first_output = false;
-      }
-      record = std::max(record, line.end_record) + 1;
-    }
+      const textbase::JoinedLine joined = textbase::join_line(passage.join, std::move(text));
+      if (joined.held) return;
+      const bool heading_rule = heading && line.end_record != range->last_record;
+      output_line(run, joined, line.coded, heading, heading_rule, first_output ? opens_section : 0);
+      first_output = false;
+    });
   }
 
   passage.spacing_before = 0;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "textbase/decode.h"
+
 namespace affinity::report { struct ReportRun; }
 
 namespace affinity::report {
@@ -37,9 +39,8 @@ struct PassageSettings {
   int swapped_names = 0;      // cleared by emit_passage
   int name_set_offset = 0;    // 0 or kSwappedNameSet; cleared by emit_passage
   int line_kind = 0;          // page-keeping class of the next line; cleared by count_line
-  // Join state: an "X" line waits to be joined to the next line, also across passages.
-  std::string join_text;
-  int join_pending = 0;
+  // An "X" line waits to be joined to the next line, also across passages.
+  textbase::LineJoin join;
 };
 
 // Puts the passage under passage_key of text base text_base_name into the

@@ -17,7 +17,7 @@
 
 #include "base/cp437.h"
 #include "affinity/errors.h"
-#include "textbase/coding.h"
+#include "textbase/format.h"
 #include "textbase/dictionary.h"
 #include "base/file_bytes.h"
 #include "base/file_descriptor.h"
@@ -340,11 +340,6 @@ void choose_pieces(std::vector<std::string>& entries, const std::vector<SourceLi
   }
 }
 
-void append_le16(std::string& out, int value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
-
 struct SortedPassage {
   std::array<char, 6> key;
   const SourcePassage* passage;
@@ -399,8 +394,8 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
                                 std::to_string(sorted.size()) + " passages, more than the index's room of " +
                                 std::to_string(kIndexRoom));
     }
-    out.index.assign(8, '\0');
-    append_le16(out.index, static_cast<int>(sorted.size()) + 1);
+    out.index.assign(kIndexRecordSize, '\0');
+    write_le16(out.index, kCountOffset, static_cast<int>(sorted.size()) + 1);
     mark_fingerprint(out.index, fingerprint);
     for (const SortedPassage& s : sorted) {
       const int first = static_cast<int>(out.text.size()) + 1;
@@ -419,9 +414,11 @@ BuiltFolder build_text_bases(const std::vector<NamedSource>& sources) {
                                     std::to_string(kMaxTextBytes) + " bytes of coded text");
         }
       }
-      out.index.append(s.key.data(), s.key.size());
-      append_le16(out.index, first);
-      append_le16(out.index, static_cast<int>(out.text.size()));
+      std::string record(kIndexRecordSize, '\0');
+      record.replace(kKeyOffset, kKeyWidth, s.key.data(), s.key.size());
+      write_le16(record, kFirstRecordOffset, first);
+      write_le16(record, kLastRecordOffset, static_cast<int>(out.text.size()));
+      out.index += record;
     }
   }
   return built;

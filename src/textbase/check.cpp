@@ -7,7 +7,7 @@
 #include "base/cp437.h"
 #include "affinity/errors.h"
 #include "base/file_bytes.h"
-#include "textbase/coding.h"
+#include "textbase/format.h"
 #include "textbase/dictionary.h"
 #include "textbase/text_base.h"
 
@@ -24,12 +24,12 @@ void check_index(const std::string& name, std::string_view bytes, const std::vec
                  std::vector<std::string>& faults) {
   const auto header = index_header_count(bytes);
   if (!header) {
-    faults.push_back(name + ": shorter than its 10-byte header");
+    faults.push_back(name + ": shorter than its " + to_string(kIndexRecordSize) + "-byte header");
     return;
   }
   if (bytes.size() % kIndexRecordSize != 0) {
     faults.push_back(name + ": " + to_string(bytes.size()) +
-                     " bytes, not a whole number of 10-byte records");
+                     " bytes, not a whole number of " + to_string(kIndexRecordSize) + "-byte records");
   }
   const std::size_t held = bytes.size() / kIndexRecordSize - 1;
   if (*header - 1 != static_cast<int>(held)) {

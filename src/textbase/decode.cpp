@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
-#include "textbase/coding.h"
+#include "textbase/format.h"
 #include "textbase/text_base.h"
 
 namespace affinity::textbase {
@@ -110,15 +111,13 @@ std::string apply_case_code(std::string word, int case_code) {
   return word;
 }
 
-DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary, char marker) {
+DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary) {
   DecodedLine line;
   const std::string_view text = text_base.text();
   // The bytes read are those from `record` on, one after another.
   std::size_t bytes_read = 0;
   LineResult result = decode_codes(string_source(text), [&](unsigned char) { ++bytes_read; }, record, dictionary);
-  line.raw_line.reserve(1 + bytes_read);
-  line.raw_line.assign(1, marker);
-  if (bytes_read > 0) line.raw_line.append(text.substr(static_cast<std::size_t>(record - 1), bytes_read));
+  if (bytes_read > 0) line.coded.assign(text.substr(static_cast<std::size_t>(record - 1), bytes_read));
   line.text = std::move(result.text);
   line.end_record = result.end;
   return line;
@@ -133,25 +132,20 @@ std::string decode_raw_line(std::string_view coded, const Dictionary& dictionary
   return fill_placeholders(decode_coded(coded, dictionary), values, name_set_offset);
 }
 
-std::vector<std::string> passage_lines(TextBase& text_base, const IndexEntry& entry, const Dictionary& dictionary) {
+std::vector<std::string> passage_lines(TextBase& text_base, const PassageRange& range,
+                                       const Dictionary& dictionary) {
   std::vector<std::string> lines;
-  int record = entry.first_record;
-  while (record <= entry.last_record) {
-    DecodedLine line = decode_line(text_base, record, dictionary, '#');
-    if (line.raw_line.size() <= 1) break;
-    lines.push_back(std::move(line.text));
-    record = std::max(record, line.end_record) + 1;
-  }
+  for_each_passage_line(text_base, range, dictionary,
+                        [&](DecodedLine&& line) { lines.push_back(std::move(line.text)); });
   return lines;
 }
 
 std::string fill_placeholders(std::string_view line, const PlaceholderValues& values,
                               int name_set_offset) {
-  constexpr std::size_t kLastSearchStart = 59;  // a fill at position 60 or later ends the search
   std::string filled(line);
   std::size_t search = 0;
   for (;;) {
-    const std::size_t slash = filled.find('/', search);
+    const std::size_t slash = filled.find(kPlaceholderMark, search);
     if (slash == std::string::npos) break;
     const bool digit = slash + 1 < filled.size() && filled[slash + 1] >= '0' && filled[slash + 1] <= '9';
     const int d = digit ? filled[slash + 1] - '0' : -1;
@@ -161,14 +155,34 @@ std::string fill_placeholders(std::string_view line, const PlaceholderValues& va
       search = slash + 1;
       continue;
     }
-    const std::size_t width = 1 + (d == 3 ? 3 : 7);
+    const std::size_t width = placeholder_width(d);
     const std::string& value = values[static_cast<std::size_t>(value_index)];
     filled.replace(slash, std::min(width, filled.size() - slash), value);
-    if (slash >= kLastSearchStart) break;
+    if (slash >= kLastFillStart) break;
     // Go on after the inserted name, so a name holding "/" is not filled again.
     search = slash + value.size();
   }
   return filled;
+}
+
+JoinedLine join_line(LineJoin& join, std::string text) {
+  JoinedLine line;
+  if (join.pending) {
+    line.joined = true;
+    line.held_size = join.held.size();
+    text = join.held + text;
+    if (text.size() > kScreenLineWidth) {
+      text.resize(kScreenLineWidth);
+      line.cut = true;
+    }
+  }
+  join.pending = !text.empty() && text[0] == kJoinMark;
+  if (join.pending) {
+    join.held = text.substr(1);
+    line.held = true;
+  }
+  line.text = std::move(text);
+  return line;
 }
 
 }  // namespace affinity::textbase

@@ -1,37 +1,54 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "textbase/dictionary.h"
+#include "textbase/text_base.h"
 
 namespace affinity::textbase {
-
-class TextBase;
 
 using PlaceholderValues = std::array<std::string, 8>;
 
 // A line decoded from <base>.NTX.
 struct DecodedLine {
-  std::string text;      // decoded, placeholders not yet filled
-  std::string raw_line;  // marker + every byte read for this line, its 0 included
-  int end_record = 0;    // byte record of the line's end-of-line byte
+  std::string text;   // decoded, placeholders not yet filled
+  std::string coded;  // every byte read for this line, its end-of-line byte included
+  int end_record = 0; // byte record of the line's end-of-line byte
 };
 
 // Decodes the line that begins at byte record `record` of the current base.
-// `marker` is '#', '&' (highlighted) or '~' (swapped names).
-DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary, char marker);
+DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary);
 
-struct IndexEntry;
+// Calls on_line(DecodedLine&&) for each line of the passage `range` of the
+// current base, in order, placeholders not yet filled: the first line starts
+// at the passage's first byte record, each next one a record past the
+// end-of-line byte of the one before, while that is not past the passage's
+// last byte record. A line with nothing to read (the index points past the
+// end of the text file) ends the passage.
+template <typename OnLine>
+void for_each_passage_line(TextBase& text_base, const PassageRange& range, const Dictionary& dictionary,
+                           OnLine on_line) {
+  int record = range.first_record;
+  while (record <= range.last_record) {
+    DecodedLine line = decode_line(text_base, record, dictionary);
+    if (line.coded.empty()) break;
+    record = std::max(record, line.end_record) + 1;
+    on_line(std::move(line));
+  }
+}
 
-// The lines of a passage of the current base, decoded line by line as the
-// report reads them, placeholders not yet filled.
-std::vector<std::string> passage_lines(TextBase& text_base, const IndexEntry& entry, const Dictionary& dictionary);
+// The texts of a passage's lines, as for_each_passage_line gives them.
+std::vector<std::string> passage_lines(TextBase& text_base, const PassageRange& range,
+                                       const Dictionary& dictionary);
 
-// Decodes a stored raw line (without its marker) and fills its placeholders,
-// as the screen pager does when a page is shown again.
+// Decodes a stored coded line and fills its placeholders, as the screen pager
+// does when a page is shown again.
 std::string decode_raw_line(std::string_view coded, const Dictionary& dictionary,
                             const PlaceholderValues& values, int name_set_offset);
 
@@ -50,5 +67,25 @@ std::string apply_case_code(std::string word, int case_code);
 // Replaces the "/" placeholders of a decoded line with names.
 std::string fill_placeholders(std::string_view line, const PlaceholderValues& values,
                               int name_set_offset);
+
+// The joining of passage lines, which carries over from one passage to the
+// next: a line whose text begins with kJoinMark is held, without the mark,
+// and put before the next line's text; the joined text is cut to
+// kScreenLineWidth.
+struct LineJoin {
+  std::string held;
+  bool pending = false;  // a held text waits for the next line
+};
+
+struct JoinedLine {
+  std::string text;           // the line as shown, the held text before it
+  bool held = false;          // the line is held for the next: nothing is shown for it
+  bool joined = false;        // a held text was put before it
+  std::size_t held_size = 0;  // the characters put before it
+  bool cut = false;           // the joined text passed kScreenLineWidth and was cut there
+};
+
+// Takes the next line's text into `join`.
+JoinedLine join_line(LineJoin& join, std::string text);
 
 }  // namespace affinity::textbase

@@ -38,7 +38,7 @@ std::string dump_base(const std::filesystem::path& dir, std::string_view stem) {
       throw InputError((dir / (base_name + ".INX")).string() + ": key \"" +
                                 base::cp437_to_utf8(passage.key) + "\" cannot be written as a passage header");
     }
-    passage.lines = passage_lines(base, entry, dictionary);
+    passage.lines = passage_lines(base, {entry.first_record, entry.last_record}, dictionary);
   }
   return format_source(passages);
 }

@@ -9,18 +9,22 @@ namespace {
 constexpr char kStandIn = '\x01';  // a character no placeholder and no "/" is
 
 bool placeholder_at(std::string_view line, std::size_t i) {
-  return line[i] == '/' && i + 1 < line.size() && line[i + 1] >= '1' && line[i + 1] <= '8';
+  return line[i] == kPlaceholderMark && i + 1 < line.size() && line[i + 1] >= '1' && line[i + 1] <= '8';
 }
 
 // Fills the line the way the report does, with stand-ins as wide as the
 // placeholders, so positions stay; what is left is what the report leaves.
 void add_unfilled(std::string_view line, std::size_t index, std::vector<LineWarning>& out) {
   PlaceholderValues stand_ins;
-  for (std::size_t i = 0; i < stand_ins.size(); ++i) stand_ins[i] = std::string(i == 2 ? 4 : 8, kStandIn);
+  for (std::size_t i = 0; i < stand_ins.size(); ++i) {
+    stand_ins[i] = std::string(placeholder_width(static_cast<int>(i) + 1), kStandIn);
+  }
   const std::string filled = fill_placeholders(line, stand_ins, 0);
   std::size_t first_filled_late = 0;
   for (std::size_t i = 0; i < filled.size() && i < line.size(); ++i) {
-    if (filled[i] == kStandIn && line[i] == '/' && i >= 59 && first_filled_late == 0) first_filled_late = i + 1;
+    if (filled[i] == kStandIn && line[i] == kPlaceholderMark && i >= kLastFillStart && first_filled_late == 0) {
+      first_filled_late = i + 1;
+    }
     if (!placeholder_at(filled, i)) continue;
     std::string message = "placeholder \"" + std::string(filled.substr(i, 2)) + "\" is left as written";
     if (first_filled_late != 0) {
@@ -34,29 +38,18 @@ void add_unfilled(std::string_view line, std::size_t index, std::vector<LineWarn
 
 std::vector<LineWarning> passage_warnings(const std::vector<std::string>& lines) {
   std::vector<LineWarning> out;
-  // As the report joins lines: a text beginning with "X" is held, without
-  // its "X", and put before the next line; a joined text is cut to 73.
-  bool pending = false;
-  std::string held;
+  LineJoin join;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const std::string& line = lines[index];
     add_unfilled(line, index, out);
-    std::string text = line;
-    if (pending) {
-      text = held + line;
-      if (text.size() > kScreenLineWidth) {
-        out.push_back({index, held.size() >= kScreenLineWidth ? 1 : kScreenLineWidth - held.size() + 1,
-                       "joined to the line before, the line passes " + std::to_string(kScreenLineWidth) +
-                           " characters and is cut there"});
-        text.resize(kScreenLineWidth);
-      }
-    }
-    pending = !text.empty() && text[0] == 'X';
-    if (pending) {
-      held = text.substr(1);
-    } else if (text.size() > kScreenLineWidth) {
+    const JoinedLine joined = join_line(join, line);
+    if (joined.cut) {
+      out.push_back({index, joined.held_size >= kScreenLineWidth ? 1 : kScreenLineWidth - joined.held_size + 1,
+                     "joined to the line before, the line passes " + std::to_string(kScreenLineWidth) +
+                         " characters and is cut there"});
+    } else if (!joined.held && joined.text.size() > kScreenLineWidth) {
       out.push_back({index, kScreenLineWidth + 1,
-                     "text past screen column 79 (" + std::to_string(text.size()) + " characters, " +
+                     "text past screen column 79 (" + std::to_string(joined.text.size()) + " characters, " +
                          std::to_string(kScreenLineWidth) + " fit) is cut there on the screen"});
     }
   }
@@ -87,7 +80,7 @@ std::vector<std::string> base_warnings(const std::filesystem::path& dir, std::st
   const std::vector<IndexEntry> entries = base.index().entries;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const IndexEntry& entry = entries[i];
-    for (const LineWarning& warning : passage_warnings(passage_lines(base, entry, dictionary))) {
+    for (const LineWarning& warning : passage_warnings(passage_lines(base, {entry.first_record, entry.last_record}, dictionary))) {
       out.push_back(text_name + ": warning: entry " + std::to_string(i + 1) + " \"" +
                     base::cp437_to_utf8(key_text(entry.key)) + "\": line " + std::to_string(warning.line + 1) +
                     ", column " + std::to_string(warning.column) + ": " + warning.message);

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "textbase/decode.h"
+#include "textbase/format.h"
 #include "textbase/source_format.h"
 
 // What a passage line does on the screen that its author may not expect.
 // Nothing here is a fault: the report shows such lines as described.
 namespace affinity::textbase {
-
-// Passage lines start at screen column 7, so a line holds 73 characters up to
-// column 79, the last one inside the frame; the rest is cut there.
-inline constexpr std::size_t kScreenLineWidth = 73;
 
 struct LineWarning {
   std::size_t line = 0;    // index into the passage's lines

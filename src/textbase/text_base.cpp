@@ -9,41 +9,26 @@
 #include "base/file_bytes.h"
 
 namespace affinity::textbase {
-namespace {
-
-int le16(std::string_view bytes, std::size_t at) {
-  const auto lo = static_cast<unsigned char>(bytes[at]);
-  const auto hi = static_cast<unsigned char>(bytes[at + 1]);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-}
-
-}  // namespace
-
 std::optional<int> index_header_count(std::string_view bytes) {
   if (bytes.size() < static_cast<std::size_t>(kIndexRecordSize)) return std::nullopt;
-  return le16(bytes, 8);
+  return read_le16(bytes, kCountOffset);
 }
 
-namespace {
-constexpr std::string_view kFingerprintMark = "WF";
-constexpr int kFingerprintBytes = 6;
-}  // namespace
-
 std::optional<std::uint64_t> index_fingerprint(std::string_view bytes) {
-  if (bytes.size() < static_cast<std::size_t>(kIndexRecordSize) || bytes.substr(0, 2) != kFingerprintMark) {
+  if (bytes.size() < static_cast<std::size_t>(kIndexRecordSize) || bytes.substr(kMarkOffset, kMarkTag.size()) != kMarkTag) {
     return std::nullopt;
   }
   std::uint64_t fingerprint = 0;
   for (int i = kFingerprintBytes - 1; i >= 0; --i) {
-    fingerprint = (fingerprint << 8) | static_cast<unsigned char>(bytes[2 + static_cast<std::size_t>(i)]);
+    fingerprint = (fingerprint << 8) | static_cast<unsigned char>(bytes[kFingerprintOffset + static_cast<std::size_t>(i)]);
   }
   return fingerprint;
 }
 
 void mark_fingerprint(std::string& index, std::uint64_t fingerprint) {
-  index.replace(0, kFingerprintMark.size(), kFingerprintMark);
+  index.replace(kMarkOffset, kMarkTag.size(), kMarkTag);
   for (int i = 0; i < kFingerprintBytes; ++i) {
-    index[2 + static_cast<std::size_t>(i)] = static_cast<char>((fingerprint >> (8 * i)) & 0xFF);
+    index[kFingerprintOffset + static_cast<std::size_t>(i)] = static_cast<char>((fingerprint >> (8 * i)) & 0xFF);
   }
 }
 
@@ -58,9 +43,9 @@ std::vector<IndexEntry> parse_index(std::string_view bytes) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = (i + 1) * kIndexRecordSize;
     IndexEntry entry;
-    std::memcpy(entry.key.data(), bytes.data() + at, kKeyWidth);
-    entry.first_record = le16(bytes, at + 6);
-    entry.last_record = le16(bytes, at + 8);
+    std::memcpy(entry.key.data(), bytes.data() + at + kKeyOffset, kKeyWidth);
+    entry.first_record = read_le16(bytes, at + kFirstRecordOffset);
+    entry.last_record = read_le16(bytes, at + kLastRecordOffset);
     entries.push_back(entry);
   }
   return entries;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/file_bytes.h"
+#include "textbase/format.h"
 
 // Text bases: <base>.INX, an index of passage keys, and <base>.NTX, the
 // dictionary-coded passage text.
@@ -22,19 +23,12 @@ struct IndexEntry {
   int first_record = 0;       // first byte record of the passage in <base>.NTX, from 1
   int last_record = 0;        // byte record of the end-of-line byte of its last line
 };
+static_assert(sizeof(IndexEntry::key) == kKeyWidth);
 
 struct TextBaseIndex {
   std::string base_name;             // stem of the loaded base; empty before the first load
   std::vector<IndexEntry> entries;   // entry i (from 1) is entries[i - 1]
 };
-
-constexpr int kIndexRecordSize = 10;
-constexpr int kIndexRoom = 215;        // entries the index format provides for
-constexpr int kMaxTextBytes = 32767;   // byte records are 16-bit signed
-constexpr int kKeyWidth = 6;
-// The most an index file can hold: N, the number of its last record, is
-// 16-bit signed too.
-constexpr int kMaxIndexBytes = 32767 * kIndexRecordSize;
 
 // A base's two files as read once, by the check before anything is shown.
 struct BaseFileBytes {
@@ -59,11 +53,9 @@ using TextBaseFiles = std::map<std::string, BaseFileBytes, std::less<>>;
 bool read_base_files(const std::filesystem::path& dir, std::string_view stem, BaseFileBytes& out,
                      std::vector<std::string>& faults);
 
-// Index file, 10-byte records. Header: bytes 1-8 the dictionary mark (below), 9-10 N, the number
-// of the last record (LE16 signed). Entry record: bytes 1-6 key (space
-// padded), 7-8 first byte record, 9-10 last byte record (LE16 signed).
-// Gives the entries the header promises, as far as the file holds them
-// (whole records only); N of 1 or less gives none.
+// The entries of an index file (its layout in format.h) that the header
+// promises, as far as the file holds them (whole records only); N of 1 or
+// less gives none.
 std::vector<IndexEntry> parse_index(std::string_view bytes);
 
 // The header's N, or nothing when the file is shorter than one record.

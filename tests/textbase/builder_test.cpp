@@ -71,14 +71,8 @@ std::vector<std::string> decoded_lines(const std::filesystem::path& dir, const s
   const textbase::Dictionary dictionary = textbase::load_dictionary(dir / "WORDS.TXT");
   const auto range = base.find_passage(stem, key);
   EXPECT_TRUE(range) << stem << " " << key;
-  std::vector<std::string> lines;
-  if (!range) return lines;
-  for (int record = range->first_record; record <= range->last_record;) {
-    const textbase::DecodedLine line = textbase::decode_line(base, record, dictionary, '#');
-    lines.push_back(line.text);
-    record = line.end_record + 1;
-  }
-  return lines;
+  if (!range) return {};
+  return textbase::passage_lines(base, *range, dictionary);
 }
 
 TEST(TextBaseBuild, EveryLineDecodesToItsSource) {

@@ -80,32 +80,95 @@ class DecodeFromFile : public ::testing::Test {
   Dictionary dictionary_ = small_dictionary();
 };
 
-TEST_F(DecodeFromFile, RawLineAndEndRecord) {
+TEST_F(DecodeFromFile, CodedLineAndEndRecord) {
   struct Case {
     int record;
-    char marker;
     std::string text;
-    std::string raw_line;
+    std::string coded;
     int end_record;
   };
   const Case kCases[] = {
-      {1, '#', "Your life", "#" + bytes({1, 128, 129, 0}), 4},
-      {5, '&', "", "&" + bytes({0}), 5},
-      {6, '~', "path", "~" + bytes({192, 64, 0}), 8},
-      {2, '#', "your life", "#" + bytes({128, 129, 0}), 4},
+      {1, "Your life", bytes({1, 128, 129, 0}), 4},
+      {5, "", bytes({0}), 5},
+      {6, "path", bytes({192, 64, 0}), 8},
+      {2, "your life", bytes({128, 129, 0}), 4},
       // Runs into the end of the file: ends there, its first byte of a two-byte word unread.
-      {9, '#', "your", "#" + bytes({128, 193}), 10},
+      {9, "your", bytes({128, 193}), 10},
       // Nothing to read: below record 1 or past the end.
-      {0, '#', "", "#", 0},
-      {-7, '#', "", "#", -7},
-      {11, '#', "", "#", 11},
+      {0, "", "", 0},
+      {-7, "", "", -7},
+      {11, "", "", 11},
   };
   for (const Case& c : kCases) {
-    const textbase::DecodedLine line = textbase::decode_line(base_, c.record, dictionary_, c.marker);
+    const textbase::DecodedLine line = textbase::decode_line(base_, c.record, dictionary_);
     EXPECT_EQ(c.text, line.text) << "record " << c.record;
-    EXPECT_EQ(c.raw_line, line.raw_line) << "record " << c.record;
+    EXPECT_EQ(c.coded, line.coded) << "record " << c.record;
     EXPECT_EQ(c.end_record, line.end_record) << "record " << c.record;
   }
+}
+
+TEST_F(DecodeFromFile, APassageIsItsLinesFromItsFirstRecordToItsLast) {
+  struct Case {
+    textbase::PassageRange range;
+    std::vector<std::string> want;
+  };
+  const Case kCases[] = {
+      {{1, 8}, {"Your life", "", "path"}},
+      {{4, 8}, {"", "", "path"}},
+      // A line ends at its own end-of-line byte, past the last record or not.
+      {{1, 3}, {"Your life"}},
+      {{6, 6}, {"path"}},
+      // The last line runs into the end of the file; nothing to read after it.
+      {{9, 10}, {"your"}},
+      {{9, 40}, {"your"}},
+      {{4, 3}, {}},
+      {{11, 12}, {}},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.want, textbase::passage_lines(base_, c.range, dictionary_))
+        << c.range.first_record << " to " << c.range.last_record;
+  }
+}
+
+TEST(JoinLine, AnXLineIsPutBeforeTheNextAndTheJoinedLineCut) {
+  const std::string held70 = "X" + std::string(70, 'a');
+  struct Shown {
+    std::string text;
+    bool joined;
+    bool cut;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<Shown> want;  // the lines not held, in order
+  };
+  const Case kCases[] = {
+      {"joined", {"XFirst half", " second half", "after"},
+       {{"First half second half", true, false}, {"after", false, false}}},
+      {"an X alone holds nothing", {"X", "line"}, {{"line", true, false}}},
+      {"a joined line that begins with X is held again", {"XXa", "b", "c"}, {{"abc", true, false}}},
+      {"cut to 73", {held70, "bcdefghijk"}, {{std::string(70, 'a') + "bcd", true, true}}},
+      {"a long line alone is not cut", {std::string(80, 'b')}, {{std::string(80, 'b'), false, false}}},
+      {"an X line at the end waits", {"one", "Xtwo"}, {{"one", false, false}}},
+  };
+  for (const Case& c : kCases) {
+    textbase::LineJoin join;
+    std::vector<Shown> shown;
+    for (const std::string& line : c.lines) {
+      const textbase::JoinedLine joined = textbase::join_line(join, line);
+      if (!joined.held) shown.push_back({joined.text, joined.joined, joined.cut});
+    }
+    ASSERT_EQ(c.want.size(), shown.size()) << c.name;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(c.want[i].text, shown[i].text) << c.name;
+      EXPECT_EQ(c.want[i].joined, shown[i].joined) << c.name;
+      EXPECT_EQ(c.want[i].cut, shown[i].cut) << c.name;
+    }
+  }
+  textbase::LineJoin join;
+  (void)textbase::join_line(join, "Xtwo");
+  EXPECT_TRUE(join.pending);
+  EXPECT_EQ("two", join.held);
 }
 
 TEST_F(DecodeFromFile, RawLineDecodesAgainWithNamesFilled) {
