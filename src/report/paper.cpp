@@ -74,6 +74,38 @@ void start_printed_page(report::ReportRun& run) {
   empty_lines(run, base::number_value(run.record.top_margin));
 }
 
+// Asks for the next sheet on row 24 and waits for Enter.
+void paper_prompt(report::ReportRun& run) {
+  ScreenState& screen = run.screen;
+  console::Console& console = run.console;
+  console.clear_row_tail(kPromptRow, 20);
+  console.write_string_at(" Insert paper and press ENTER to continue ", kPromptRow, 20, screen.colours.prompt);
+  console.bell();
+  // Only Enter (or PgDn) goes on; Esc does nothing here.
+  do {
+    console.discard_typeahead();
+  } while (console.read_key() != key::kEnter);
+  console.clear_row_tail(kPromptRow, 18);
+  show_stop_message(run, StopMessage::kGoingOn);
+  console.hide_cursor();
+}
+
+// Polls for Esc while printing; on Esc shows the page prompt, and on END
+// finishes the sheet and throws report::ReportAbandoned.
+void check_stop_key(report::ReportRun& run) {
+  const std::optional<int> code = run.console.poll_key();
+  if (!code || *code != key::kEsc) return;  // any other key is dropped
+
+  run.screen.printer_stop = true;
+  // On END the sheet is finished before the report ends.
+  page_prompt_or_abandon(run, [](report::ReportRun& ended) {
+    move_divider(ended, kDividerRow, 0);
+    ended.paper.final_page = true;
+    end_paper_page(ended);
+  });
+  show_stop_message(run, StopMessage::kGoingOn);
+}
+
 }  // namespace
 
 void count_printed_line(report::ReportRun& run) {
@@ -120,21 +152,6 @@ void end_paper_page(report::ReportRun& run) {
   if (!paper.final_page && run.record.paper_feed == "S") paper_prompt(run);
 }
 
-void paper_prompt(report::ReportRun& run) {
-  ScreenState& screen = run.screen;
-  console::Console& console = run.console;
-  console.clear_row_tail(kPromptRow, 20);
-  console.write_string_at(" Insert paper and press ENTER to continue ", kPromptRow, 20, screen.colours.prompt);
-  console.bell();
-  // Only Enter (or PgDn) goes on; Esc does nothing here.
-  do {
-    console.discard_typeahead();
-  } while (console.read_key() != key::kEnter);
-  console.clear_row_tail(kPromptRow, 18);
-  show_stop_message(run, StopMessage::kGoingOn);
-  console.hide_cursor();
-}
-
 void show_stop_message(report::ReportRun& run, StopMessage when) {
   ScreenState& screen = run.screen;
   if (when == StopMessage::kAtStart) {
@@ -149,17 +166,4 @@ void show_stop_message(report::ReportRun& run, StopMessage when) {
   screen.current_colour = screen.colours.text;
 }
 
-void check_stop_key(report::ReportRun& run) {
-  const std::optional<int> code = run.console.poll_key();
-  if (!code || *code != key::kEsc) return;  // any other key is dropped
-
-  run.screen.printer_stop = true;
-  // On END the sheet is finished before the report ends.
-  page_prompt_or_abandon(run, [](report::ReportRun& ended) {
-    move_divider(ended, kDividerRow, 0);
-    ended.paper.final_page = true;
-    end_paper_page(ended);
-  });
-  show_stop_message(run, StopMessage::kGoingOn);
-}
 }  // namespace affinity::report

@@ -13,8 +13,8 @@ struct PaperState {
   bool final_page = false;   // the last page is being ended: no sheet prompt
 };
 
-// The paper's line accounting: the keep rules, the footer and form feed of a
-// full page, the sheet prompt, Esc to stop.
+// The paper's line accounting: Esc to stop (polled before every line), the
+// keep rules, the footer and form feed of a full page, the sheet prompt.
 void count_printed_line(report::ReportRun& run);
 
 // Ends the current page early on the paper and the "F" device: blank lines
@@ -24,9 +24,6 @@ void count_printed_line(report::ReportRun& run);
 // know the device ends a page through the sink (PageSink::end_page).
 void end_paper_page(report::ReportRun& run);
 
-// Asks for the next sheet on row 24 and waits for Enter.
-void paper_prompt(report::ReportRun& run);
-
 // The stop message on row 24 in the prompt colour; the text colour is current
 // after it. At the start of a run it is the device's stop message, written
 // at the cursor at its column (DeviceRow). When printing goes on after the
@@ -35,9 +32,5 @@ void paper_prompt(report::ReportRun& run);
 // own.
 enum class StopMessage { kAtStart, kGoingOn };
 void show_stop_message(report::ReportRun& run, StopMessage when);
-
-// Polls for Esc; on Esc shows the page prompt, and on END finishes the sheet
-// and throws report::ReportAbandoned.
-void check_stop_key(report::ReportRun& run);
 
 }  // namespace affinity::report
