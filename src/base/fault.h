@@ -23,6 +23,9 @@ class Result {
   Result(Fault fault) : held_(std::in_place_index<1>, std::move(fault)) {}
 
   bool ok() const { return held_.index() == 0; }
+  // The value of a result that is ok().
+  T& value() { return std::get<0>(held_); }
+  // The fault of a result that is not.
   const Fault& fault() const { return std::get<1>(held_); }
   // The value, or the fault thrown as an `Error` (InputError, RunError).
   template <class Error>

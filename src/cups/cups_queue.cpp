@@ -14,6 +14,7 @@
 #include <set>
 
 #include "affinity/errors.h"
+#include "base/fault.h"
 #include "console/end_signals.h"
 
 namespace affinity::cups {
@@ -85,20 +86,26 @@ enum class OnEndSignal { kGiveUp, kCarryOn };
 // gives none, and asking is then an error.
 class Connection {
  public:
-  Connection(std::chrono::seconds bound, OnEndSignal on_signal) : bound_(bound), on_signal_(on_signal) {
+  Connection(std::chrono::seconds bound, OnEndSignal on_signal) : bound_(bound), on_signal_(on_signal) {}
+  ~Connection() {
+    if (http_) httpClose(http_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  // Connects to the server; the fault names it when it cannot be reached, for
+  // the caller to give as what it is where it stands.
+  std::optional<base::Fault> connect() {
     cupsSetPasswordCB2(no_password, nullptr);
     const int connect_ms =
-        static_cast<int>(std::min<long long>(kConnectTimeoutMs, std::chrono::milliseconds(bound).count()));
+        static_cast<int>(std::min<long long>(kConnectTimeoutMs, std::chrono::milliseconds(bound_).count()));
     http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connect_ms, nullptr);
     // libcups leaves no reason that names the fault (errno is that of a
     // later close), so none is given.
-    if (http_ == nullptr) throw RunError(unreachable_text());
+    if (http_ == nullptr) return base::Fault{unreachable_text()};
     renew();
     httpSetTimeout(http_, kWaitSliceSeconds, keep_waiting, this);
+    return std::nullopt;
   }
-  ~Connection() { httpClose(http_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
   http_t* get() const { return http_; }
 
   // What is asked from now on has the whole bound again.
@@ -342,12 +349,9 @@ void validate_job(const Connection& connection, const cups_dest_t* dest, const J
 // that failed may be unusable), even after an end signal. Gives whether it
 // went.
 bool cancel_job(cups_dest_t* dest, int job_id) {
-  try {
-    Connection cancelling(kCancelBound, OnEndSignal::kCarryOn);
-    return cupsCancelDestJob(cancelling.get(), dest, job_id) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-  } catch (const RunError&) {
-    return false;
-  }
+  Connection cancelling(kCancelBound, OnEndSignal::kCarryOn);
+  if (cancelling.connect()) return false;
+  return cupsCancelDestJob(cancelling.get(), dest, job_id) <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 }  // namespace
@@ -370,89 +374,81 @@ CupsQueue::~CupsQueue() = default;
 std::unique_ptr<CupsQueue> CupsQueue::open(const std::string& queue, const std::string& instance,
                                            const JobSettings& settings) {
   const std::string asked = "cups" + (queue.empty() ? "" : ":" + queue + (instance.empty() ? "" : "/" + instance));
-  try {
-    Connection connection(kStartUpBound, OnEndSignal::kGiveUp);
-    http_t* http = connection.get();
+  Connection connection(kStartUpBound, OnEndSignal::kGiveUp);
+  if (const std::optional<base::Fault> fault = connection.connect()) throw InputError(asked + ": " + fault->message);
+  http_t* http = connection.get();
 
-    DestinationList list;
-    list.count = cupsGetDests2(http, &list.dests);
-    if (list.count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
-        cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-      refuse_at_start_up(connection, asked, "cannot read the queues of " + server_text());
-    }
-    const cups_dest_t& found = find_destination(list, queue, instance, asked);
-
-    // The destination with its options as lp reads them: an instance's own
-    // lines of lpoptions, not its queue's. Asked for once the server has
-    // answered for the queue, so that libcups has no cause to go looking
-    // for it on the network.
-    auto destination = std::make_unique<Destination>();
-    connection.renew();
-    destination->dest = cupsGetNamedDest(http, found.name, found.instance);
-    if (destination->dest == nullptr) {
-      connection.failure_reason();  // an end signal ends the run here
-      if (connection.timed_out()) refuse_at_start_up(connection, asked, "");
-      cupsCopyDest(const_cast<cups_dest_t*>(&found), 0, &destination->dest);
-    }
-    cups_dest_t* dest = destination->dest;
-    const std::string name = std::string(dest->name) + (dest->instance ? std::string("/") + dest->instance : "");
-    const std::string label = "cups:" + name;
-
-    const char* accepting = option(dest, "printer-is-accepting-jobs");
-    if (accepting && std::strcmp(accepting, "false") == 0) {
-      const char* message = option(dest, "printer-state-message");
-      throw InputError(label + ": the queue is not accepting jobs" +
-                       (message && *message ? std::string(" (") + message + ")" : ""));
-    }
-
-    // The job's options as lp sends them: the destination's own (the
-    // server's defaults, lpoptions, the instance's), then the command line's.
-    for (int i = 0; i < dest->num_options; ++i) {
-      destination->num_options =
-          cupsAddOption(dest->options[i].name, dest->options[i].value, destination->num_options, &destination->options);
-    }
-    struct Given {
-      std::string name, value, as;
-    };
-    std::vector<Given> given;
-    for (const auto& [option_name, value] : settings.options) {
-      given.push_back({option_name, sent_value(option_name, value), "--option " + option_name + "=" + value});
-    }
-    if (settings.copies)
-      given.push_back({"copies", std::to_string(*settings.copies), "--copies " + std::to_string(*settings.copies)});
-    for (const Given& each : given) {
-      destination->num_options =
-          cupsAddOption(each.name.c_str(), each.value.c_str(), destination->num_options, &destination->options);
-    }
-
-    connection.renew();
-    const DestinationInfo info(http, dest);
-    if (info.get() == nullptr) refuse_at_start_up(connection, label, "cannot read what the queue supports");
-    for (const Given& each : given) check_supported(http, dest, info.get(), each.name, each.value, each.as, label);
-    connection.renew();
-    validate_job(connection, dest, settings, destination->num_options, destination->options, label);
-
-    std::unique_ptr<CupsQueue> result(new CupsQueue(std::move(destination), settings));
-    result->name_ = name;
-    const char* state = option(dest, "printer-state");
-    if (state && std::strcmp(state, "5") == 0) {
-      result->warning_ = label + ": the printer is stopped; the job will wait in its queue until it is started";
-    }
-    return result;
-  } catch (const RunError& e) {
-    throw InputError(asked + ": " + e.what());
+  DestinationList list;
+  list.count = cupsGetDests2(http, &list.dests);
+  if (list.count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+      cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+    refuse_at_start_up(connection, asked, "cannot read the queues of " + server_text());
   }
+  const cups_dest_t& found = find_destination(list, queue, instance, asked);
+
+  // The destination with its options as lp reads them: an instance's own
+  // lines of lpoptions, not its queue's. Asked for once the server has
+  // answered for the queue, so that libcups has no cause to go looking
+  // for it on the network.
+  auto destination = std::make_unique<Destination>();
+  connection.renew();
+  destination->dest = cupsGetNamedDest(http, found.name, found.instance);
+  if (destination->dest == nullptr) {
+    connection.failure_reason();  // an end signal ends the run here
+    if (connection.timed_out()) refuse_at_start_up(connection, asked, "");
+    cupsCopyDest(const_cast<cups_dest_t*>(&found), 0, &destination->dest);
+  }
+  cups_dest_t* dest = destination->dest;
+  const std::string name = std::string(dest->name) + (dest->instance ? std::string("/") + dest->instance : "");
+  const std::string label = "cups:" + name;
+
+  const char* accepting = option(dest, "printer-is-accepting-jobs");
+  if (accepting && std::strcmp(accepting, "false") == 0) {
+    const char* message = option(dest, "printer-state-message");
+    throw InputError(label + ": the queue is not accepting jobs" +
+                     (message && *message ? std::string(" (") + message + ")" : ""));
+  }
+
+  // The job's options as lp sends them: the destination's own (the
+  // server's defaults, lpoptions, the instance's), then the command line's.
+  for (int i = 0; i < dest->num_options; ++i) {
+    destination->num_options =
+        cupsAddOption(dest->options[i].name, dest->options[i].value, destination->num_options, &destination->options);
+  }
+  struct Given {
+    std::string name, value, as;
+  };
+  std::vector<Given> given;
+  for (const auto& [option_name, value] : settings.options) {
+    given.push_back({option_name, sent_value(option_name, value), "--option " + option_name + "=" + value});
+  }
+  if (settings.copies)
+    given.push_back({"copies", std::to_string(*settings.copies), "--copies " + std::to_string(*settings.copies)});
+  for (const Given& each : given) {
+    destination->num_options =
+        cupsAddOption(each.name.c_str(), each.value.c_str(), destination->num_options, &destination->options);
+  }
+
+  connection.renew();
+  const DestinationInfo info(http, dest);
+  if (info.get() == nullptr) refuse_at_start_up(connection, label, "cannot read what the queue supports");
+  for (const Given& each : given) check_supported(http, dest, info.get(), each.name, each.value, each.as, label);
+  connection.renew();
+  validate_job(connection, dest, settings, destination->num_options, destination->options, label);
+
+  std::unique_ptr<CupsQueue> result(new CupsQueue(std::move(destination), settings));
+  result->name_ = name;
+  const char* state = option(dest, "printer-state");
+  if (state && std::strcmp(state, "5") == 0) {
+    result->warning_ = label + ": the printer is stopped; the job will wait in its queue until it is started";
+  }
+  return result;
 }
 
 int CupsQueue::submit(std::string_view document) {
   const std::string label = "cups:" + name_;
-  std::optional<Connection> opened;
-  try {
-    opened.emplace(kSendingBound, OnEndSignal::kGiveUp);
-  } catch (const RunError& e) {
-    throw RunError(label + ": " + e.what());
-  }
-  Connection& connection = *opened;
+  Connection connection(kSendingBound, OnEndSignal::kGiveUp);
+  if (const std::optional<base::Fault> fault = connection.connect()) throw RunError(label + ": " + fault->message);
   http_t* http = connection.get();
   cups_dest_t* dest = destination_->dest;
   const DestinationInfo info(http, dest);

@@ -1,7 +1,6 @@
 #include <memory>
 #include <string>
 
-#include "affinity/errors.h"
 #include "affinity/raw_printer.h"
 #include "printing/pdf_job.h"
 #include "printing/printing.h"
@@ -60,11 +59,7 @@ class CupsJob : public printing::PrintJob {
 };
 
 std::unique_ptr<printing::PrintJob> open_cups_job(const printing::PrintRequest& request) {
-  try {
-    return std::make_unique<CupsJob>(request);
-  } catch (const RunError& e) {
-    throw InputError(e.what());
-  }
+  return std::make_unique<CupsJob>(request);
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ constexpr std::size_t kPaperFileLimit = 4096;  // bytes of a paper size file rea
 constexpr unsigned char kFullBlock = 219;
 constexpr double kStrokeOverhang = 0.015;  // of the full block's height, above and below
 
-RunError pdf_failure(const std::string& what) {
-  return RunError("cannot make the PDF pages: " + what);
-}
+base::Fault pdf_fault(const std::string& what) { return base::Fault{"cannot make the PDF pages: " + what}; }
+
+RunError pdf_failure(const std::string& what) { return RunError(pdf_fault(what).message); }
 
 // "YYYY-MM-DDThh:mm:ssZ", the form cairo writes as the creation date.
 std::string iso_time(long long seconds) {
@@ -58,9 +58,9 @@ struct FontFile {
 
 // fontconfig gives its closest match when a family is missing, so the family
 // of the match is checked.
-FontFile find_font_file() {
+base::Result<FontFile> find_font_file() {
   FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config == nullptr) throw pdf_failure("fontconfig cannot be set up");
+  if (config == nullptr) return pdf_fault("fontconfig cannot be set up");
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFontFamily));
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
@@ -83,9 +83,9 @@ FontFile find_font_file() {
   FcConfigDestroy(config);
 
   if (family != kFontFamily || font.path.empty()) {
-    throw pdf_failure(std::string("the font ") + kFontFamily + " is not installed" +
-                      (family.empty() ? "" : " (the closest font is " + family + ")") +
-                      "; install fonts-dejavu-core");
+    return pdf_fault(std::string("the font ") + kFontFamily + " is not installed" +
+                     (family.empty() ? "" : " (the closest font is " + family + ")") +
+                     "; install fonts-dejavu-core");
   }
   return font;
 }
@@ -317,28 +317,35 @@ struct PdfDevice::Layout {
   double top = 0;       // where the first line's cell starts
 };
 
+base::Result<std::unique_ptr<PdfDevice>> PdfDevice::open(PdfSettings settings) {
+  std::unique_ptr<PdfDevice> device(new PdfDevice(std::move(settings)));
+  if (std::optional<base::Fault> fault = device->start()) return std::move(*fault);
+  return device;
+}
+
 PdfDevice::PdfDevice(PdfSettings settings) : settings_(std::move(settings)), render_(std::make_unique<Render>()) {
   if (settings_.page_length <= 0) settings_.page_length = kDefaultPageLength;
+}
 
+std::optional<base::Fault> PdfDevice::start() {
   auto* font = new FreeTypeFont;
   if (FT_Init_FreeType(&font->library) != 0) {
     release_freetype_font(font);
-    throw pdf_failure("FreeType cannot be set up");
+    return pdf_fault("FreeType cannot be set up");
   }
   std::string font_path = settings_.font_file;
   font->face = open_known_face(font->library, font_path);
   if (font->face == nullptr) {
-    FontFile font_file;
-    try {
-      font_file = find_font_file();
-    } catch (...) {
+    base::Result<FontFile> found = find_font_file();
+    if (!found.ok()) {
       release_freetype_font(font);
-      throw;
+      return found.fault();
     }
+    const FontFile& font_file = found.value();
     font_path = font_file.path;
     if (FT_New_Face(font->library, font_path.c_str(), font_file.index, &font->face) != 0) {
       release_freetype_font(font);
-      throw pdf_failure(font_path + ": the font cannot be loaded");
+      return pdf_fault(font_path + ": the font cannot be loaded");
     }
   }
   const FT_Face face = font->face;
@@ -347,7 +354,7 @@ PdfDevice::PdfDevice(PdfSettings settings) : settings_(std::move(settings)), ren
   if (cairo_font_face_set_user_data(r.font_face, &kFreeTypeFontKey, font, release_freetype_font) !=
       CAIRO_STATUS_SUCCESS) {
     release_freetype_font(font);
-    throw pdf_failure("cairo cannot hold the font");
+    return pdf_fault("cairo cannot hold the font");
   }
 
   // A line's cell is a little lower than the full block: the box-drawing
@@ -364,7 +371,7 @@ PdfDevice::PdfDevice(PdfSettings settings) : settings_(std::move(settings)), ren
     const char32_t code_point = base::cp437_glyph(static_cast<unsigned char>(byte));
     r.glyph[byte] = FT_Get_Char_Index(face, code_point);
     if (r.glyph[byte] == 0) {
-      throw pdf_failure(font_path + ": the font has no glyph for character " + std::to_string(byte));
+      return pdf_fault(font_path + ": the font has no glyph for character " + std::to_string(byte));
     }
     base::append_utf8(r.glyph_text[byte], code_point);
   }
@@ -396,9 +403,10 @@ PdfDevice::PdfDevice(PdfSettings settings) : settings_(std::move(settings)), ren
   }
   r.cairo = cairo_create(r.surface);
   if (cairo_status(r.cairo) != CAIRO_STATUS_SUCCESS) {
-    throw pdf_failure(cairo_status_to_string(cairo_status(r.cairo)));
+    return pdf_fault(cairo_status_to_string(cairo_status(r.cairo)));
   }
   cairo_set_font_face(r.cairo, r.font_face);
+  return std::nullopt;
 }
 
 PdfDevice::~PdfDevice() = default;

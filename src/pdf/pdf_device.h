@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "affinity/printer.h"
+#include "base/fault.h"
 
 // The printed pages as a PDF document: one PDF page per printed page, the
 // lines in DejaVu Sans Mono at their print columns, the printer codes left out.
@@ -76,9 +77,10 @@ inline constexpr double kMarginMm = 12;
 
 class PdfDevice : public Printer {
  public:
-  // Finds the font. Throws RunError when DejaVu Sans Mono is not
-  // installed or cannot be loaded.
-  explicit PdfDevice(PdfSettings settings);
+  // Finds the font and starts the document. The fault "cannot make the PDF
+  // pages: ..." when DejaVu Sans Mono is not installed or cannot be loaded,
+  // or when FreeType or cairo cannot start.
+  static base::Result<std::unique_ptr<PdfDevice>> open(PdfSettings settings);
   ~PdfDevice() override;
   PdfDevice(const PdfDevice&) = delete;
   PdfDevice& operator=(const PdfDevice&) = delete;
@@ -118,6 +120,9 @@ class PdfDevice : public Printer {
   struct Render;
   struct Layout;
 
+  explicit PdfDevice(PdfSettings settings);
+  // Finds the font and starts the document (open).
+  std::optional<base::Fault> start();
   Layout layout() const;
   // Draws the page as sheet `number`, labelled `label` (0: no label).
   void draw_page(const Layout& layout, const Page& page, int number, int label);

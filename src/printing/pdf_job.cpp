@@ -73,15 +73,11 @@ PaperSize paper_size(const std::optional<std::string>& name, std::string* warnin
 }
 
 std::unique_ptr<PdfDevice> open_pdf_device(const PrintRequest& request, std::string* warning) {
-  return std::make_unique<PdfDevice>(pdf_settings(request, warning));
+  return PdfDevice::open(pdf_settings(request, warning)).or_throw<InputError>();
 }
 
 std::unique_ptr<PrintJob> open_pdf_file_job(const PrintRequest& request) {
-  try {
-    return std::make_unique<PdfFileJob>(request);
-  } catch (const RunError& e) {
-    throw InputError(e.what());
-  }
+  return std::make_unique<PdfFileJob>(request);
 }
 
 }  // namespace affinity::printing

@@ -21,9 +21,10 @@ namespace affinity::printing {
 pdf::PaperSize paper_size(const std::optional<std::string>& name, std::string* warning = nullptr);
 
 // The PDF device with the request's paper (--paper, else the system's), page
-// length, title, subject and creation time. Throws affinity::InputError for
-// an unknown paper size, affinity::RunError when the font cannot be had.
-// `warning` as for paper_size.
+// length, title, subject and creation time, opened at start-up, before
+// anything is shown. Throws affinity::InputError for an unknown paper size
+// and when the device cannot be opened (the font cannot be had). `warning` as
+// for paper_size.
 std::unique_ptr<pdf::PdfDevice> open_pdf_device(const PrintRequest& request, std::string* warning = nullptr);
 
 // A PDF file written when the report has ended. Throws affinity::InputError.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <cstdlib>
 #include <regex>
@@ -36,6 +37,12 @@ PdfSettings letter_settings(int page_length = 66) {
   return settings;
 }
 
+// The device for `settings`; a fault that keeps it from opening is thrown as
+// the RunError it is here.
+std::unique_ptr<PdfDevice> opened(const PdfSettings& settings) {
+  return PdfDevice::open(settings).or_throw<RunError>();
+}
+
 std::filesystem::path write_pdf(const TempDir& dir, PdfDevice& device, const std::string& name = "out.pdf") {
   const auto path = dir / name;
   testing_support::write_file(path, device.finish());
@@ -44,7 +51,8 @@ std::filesystem::path write_pdf(const TempDir& dir, PdfDevice& device, const std
 
 TEST(PdfDevice, LinesReadBackAsTheirCodePageTextAtTheirColumns) {
   TempDir dir;
-  PdfDevice device(letter_settings());
+  const std::unique_ptr<PdfDevice> device_opened = opened(letter_settings());
+  PdfDevice& device = *device_opened;
   device.send_raw("\x1B@PRINTER-CODE");
   device.print_line("\xC9\xCD\xCD\xCD\xCD\xBB", 3);               // box top
   device.print_line("\xBA\x01\x02\x03\x7F\xBA", 3);               // control bytes as glyphs
@@ -72,7 +80,8 @@ TEST(PdfDevice, LinesReadBackAsTheirCodePageTextAtTheirColumns) {
 
 TEST(PdfDevice, TheFontIsDejaVuSansMonoEmbeddedAsASubset) {
   TempDir dir;
-  PdfDevice device(letter_settings());
+  const std::unique_ptr<PdfDevice> device_opened = opened(letter_settings());
+  PdfDevice& device = *device_opened;
   device.print_line("text", 1);
   const std::string fonts = testing_support::pdf_fonts(write_pdf(dir, device));
   // A subset's name is six capitals and a plus before the font's name.
@@ -122,7 +131,8 @@ TEST(PdfDevice, EveryMarkStandsTenMillimetresInsideTheEdgesInOneSizeAndPitch) {
     TempDir dir;
     PdfSettings settings = letter_settings(c.page_length);
     settings.paper = *find_paper(c.paper);
-    PdfDevice device(settings);
+    const std::unique_ptr<PdfDevice> device_opened = opened(settings);
+    PdfDevice& device = *device_opened;
     int byte = 0;
     for (std::size_t sheet = 0; sheet < c.sheets.size(); ++sheet) {
       for (int row = 1; row < c.sheets[sheet]; ++row) {
@@ -179,7 +189,8 @@ TEST(PdfDevice, TheFooterStandsAtOneHeightOnEverySheet) {
       {60, 20, 1},  // a line after the footer: the footer stands above it
   };
   TempDir dir;
-  PdfDevice device(letter_settings(66));
+  const std::unique_ptr<PdfDevice> device_opened = opened(letter_settings(66));
+  PdfDevice& device = *device_opened;
   for (std::size_t s = 0; s < kSheets.size(); ++s) {
     for (int row = 0; row < kSheets[s].lines_before_footer; ++row) {
       if (row < kSheets[s].text_lines) {
@@ -238,7 +249,8 @@ TEST(PdfDevice, OutlineLabelsStructureAndMetadata) {
   PdfSettings settings = letter_settings(66);
   settings.subject = "Compatibility report for Margaret and Ben";
   settings.creator = "affinity 9.8.7";
-  PdfDevice device(settings);
+  const std::unique_ptr<PdfDevice> device_opened = opened(settings);
+  PdfDevice& device = *device_opened;
   line(device, LineKind::kBlank, "", 1);
   line(device, LineKind::kBanner, "A F F I N I T Y", 20);
   line(device, LineKind::kBanner, "MARGARET", 20);
@@ -276,7 +288,8 @@ TEST(PdfDevice, OutlineLabelsStructureAndMetadata) {
   EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4"}), testing_support::pdf_page_labels(pdf, 4));
   {
     // Footers that count from elsewhere label their sheets so.
-    PdfDevice counted(letter_settings(66));
+    const std::unique_ptr<PdfDevice> counted_opened = opened(letter_settings(66));
+    PdfDevice& counted = *counted_opened;
     for (const int number : {7, 8}) {
       line(counted, LineKind::kPassage, "text");
       footer(counted, number);
@@ -333,7 +346,8 @@ TEST(PdfDevice, LongAndWidePagesStayOnTheirSheets) {
   };
   for (const Case& c : kCases) {
     TempDir dir;
-    PdfDevice device(letter_settings(c.page_length));
+    const std::unique_ptr<PdfDevice> device_opened = opened(letter_settings(c.page_length));
+    PdfDevice& device = *device_opened;
     for (int row = 1; row <= c.lines; ++row) {
       std::string text = "r" + std::to_string(row);
       text += std::string(static_cast<std::size_t>(c.width) - text.size() - 1, '-') + "|";
@@ -406,7 +420,8 @@ TEST(PdfDevice, BoxLinesJoinUp) {
     TempDir dir;
     PdfSettings settings = letter_settings(c.page_length);
     settings.paper = *find_paper(c.paper);
-    PdfDevice device(settings);
+    const std::unique_ptr<PdfDevice> device_opened = opened(settings);
+    PdfDevice& device = *device_opened;
     for (int row = 0; row < 3; ++row) device.print_line("\xB3", 1);
     device.print_line("\xC4\xC4\xC4\xC4", 1);
     device.form_feed();
@@ -428,7 +443,8 @@ TEST(PdfDevice, TheSameDocumentWithACreationTimeIsTheSameBytes) {
   auto render = [](std::optional<long long> when) {
     PdfSettings settings = letter_settings();
     settings.creation_time = when;
-    PdfDevice device(settings);
+    const std::unique_ptr<PdfDevice> device_opened = opened(settings);
+    PdfDevice& device = *device_opened;
     device.print_line("same", 6);
     device.form_feed();
     return device.finish();
@@ -444,7 +460,8 @@ TEST(PdfDevice, TheSameDocumentWithACreationTimeIsTheSameBytes) {
 }
 
 TEST(PdfDevice, PagesAreCountedAsTheyEnd) {
-  PdfDevice device(letter_settings());
+  const std::unique_ptr<PdfDevice> device_opened = opened(letter_settings());
+  PdfDevice& device = *device_opened;
   EXPECT_EQ(0, device.page_count());
   device.send_raw("\x1B@");
   EXPECT_EQ(0, device.page_count());
@@ -487,7 +504,8 @@ TEST(PdfDevice, TheFontFileIsTheKnownOneElseFontconfigs) {
     PdfSettings settings = letter_settings();
     settings.font_file = c.font_file;
     try {
-      PdfDevice device(settings);
+      const std::unique_ptr<PdfDevice> device_opened = opened(settings);
+      PdfDevice& device = *device_opened;
       device.print_line("text", 1);
       const std::string fonts = testing_support::pdf_fonts(write_pdf(dir, device));
       EXPECT_TRUE(c.found) << c.name;
