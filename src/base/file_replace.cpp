@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -173,6 +174,26 @@ std::optional<std::string> attribute_value(const char* path, int fd, const std::
   }
 }
 
+// Makes a file of a fresh name from `name`, whose last six characters are
+// "XXXXXX", as mkostemp does; but with `mode` less the umask, as the system
+// makes any new file, so that the umask is never looked up (changing it, as
+// looking it up does, would be seen by a file another thread makes
+// meanwhile). Gives the open file, or -1 with errno.
+int create_fresh_file(std::string& name, mode_t mode) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::size_t kFresh = 6;
+  constexpr int kTries = 100;
+  const std::size_t at = name.size() - kFresh;
+  for (int tries = 0; tries < kTries; ++tries) {
+    unsigned char random[kFresh];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    for (std::size_t i = 0; i < kFresh; ++i) name[at + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;  // errno EEXIST
+}
+
 }  // namespace
 
 std::filesystem::path resolve_links(const std::filesystem::path& path) {
@@ -234,7 +255,9 @@ FileReplacement::FileReplacement(const std::filesystem::path& path, const Replac
 
   const std::filesystem::path folder = folder_of(target_);
   temporary_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-  file_ = FileDescriptor(::mkostemp(temporary_.data(), O_CLOEXEC));
+  // A file whose attributes are kept starts as the user's alone; a new one
+  // is made as any new file is, and keeps that mode.
+  file_ = FileDescriptor(create_fresh_file(temporary_, keep ? 0600 : 0666));
   if (!file_.is_open()) {
     const int error = errno;
     temporary_.clear();
@@ -247,24 +270,16 @@ FileReplacement::FileReplacement(const std::filesystem::path& path, const Replac
     return failure(what, error);
   };
 
-  mode_t mode = 0;
-  if (keep) {
-    mode = existing.st_mode & 07777;
-    // Who may read the file stays as it was: the new file gets the old one's
-    // owner and group (an owner only root can give).
-    const bool other_owner = existing.st_uid != user;
-    if ((other_owner || existing.st_gid != ::getegid()) &&
-        ::fchown(file_.get(), other_owner ? existing.st_uid : static_cast<uid_t>(-1), existing.st_gid) != 0) {
-      throw abandon("cannot keep its owner and group", errno);
-    }
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+  if (!keep) return;
+  // Who may read the file stays as it was: the new file gets the old one's
+  // owner and group (an owner only root can give).
+  const bool other_owner = existing.st_uid != user;
+  if ((other_owner || existing.st_gid != ::getegid()) &&
+      ::fchown(file_.get(), other_owner ? existing.st_uid : static_cast<uid_t>(-1), existing.st_gid) != 0) {
+    throw abandon("cannot keep its owner and group", errno);
   }
   // After the owner: a change of owner clears the set-user and set-group bits.
-  if (::fchmod(file_.get(), mode) != 0) throw abandon("cannot keep its permissions", errno);
-  if (!keep) return;
+  if (::fchmod(file_.get(), existing.st_mode & 07777) != 0) throw abandon("cannot keep its permissions", errno);
 
   // After the mode: an access control list sets the group bits of the mode
   // as it was on the old file. An attribute the new file already has as the
