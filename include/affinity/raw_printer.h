@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +22,11 @@ class RawPrinter : public Printer {
   // failed when the printer is destroyed or begins again; nothing of an
   // earlier, longer content is left after them. InputError naming the path
   // when it cannot be opened, Interrupted for an end signal while waiting.
-  explicit RawPrinter(std::filesystem::path path, PrinterLineEnd line_end = PrinterLineEnd::kCrLf);
+  // `waiting_for_reader` is told, once, of a FIFO at `path` that has had no
+  // reader for a second (the path as given); the module writes nothing to
+  // standard error.
+  explicit RawPrinter(std::filesystem::path path, PrinterLineEnd line_end = PrinterLineEnd::kCrLf,
+                      std::function<void(const std::string& path)> waiting_for_reader = {});
   // The caller's sink, which must outlive the run; it gets the bytes as they
   // come.
   explicit RawPrinter(PrinterSink& sink, PrinterLineEnd line_end = PrinterLineEnd::kCrLf);
@@ -51,6 +56,7 @@ class RawPrinter : public Printer {
   std::filesystem::path path_;
   PrinterSink* sink_ = nullptr;
   PrinterLineEnd line_end_;
+  std::function<void(const std::string& path)> waiting_for_reader_;
   std::unique_ptr<File> file_;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "affinity/console.h"
 
@@ -15,8 +17,11 @@ namespace affinity {
 // the file can be read while the run waits for a key.
 class ScreenLogConsole : public ConsoleBackend {
  public:
-  // `inner` must outlive the run.
-  ScreenLogConsole(ConsoleBackend& inner, std::filesystem::path path, bool with_attributes = false);
+  // `inner` must outlive the run. `waiting_for_reader` is told, once, of a
+  // FIFO at `path` that has had no reader for a second (the path as given);
+  // the module writes nothing to standard error.
+  ScreenLogConsole(ConsoleBackend& inner, std::filesystem::path path, bool with_attributes = false,
+                   std::function<void(const std::string& path)> waiting_for_reader = {});
   ~ScreenLogConsole() override;
   ScreenLogConsole(const ScreenLogConsole&) = delete;
   ScreenLogConsole& operator=(const ScreenLogConsole&) = delete;
@@ -40,6 +45,7 @@ class ScreenLogConsole : public ConsoleBackend {
   ConsoleBackend& inner_;
   std::filesystem::path path_;
   bool with_attributes_;
+  std::function<void(const std::string& path)> waiting_for_reader_;
   std::unique_ptr<Log> log_;
 };
 

@@ -89,9 +89,14 @@ bool language_tag(const std::string& text) {
   return true;
 }
 
+// A printer, PDF file, web page or screen log that is a FIFO nobody reads
+// yet: said once, on standard error, while the run waits for its reader.
+void say_waiting_for_reader(const std::string& path) { print_message("waiting for a reader on " + path); }
+
 printing::PrintRequest print_request(const ReportArguments& arguments, const affinity::HandOffRecord& record,
                                      const std::string& today) {
   printing::PrintRequest request;
+  request.waiting_for_reader = say_waiting_for_reader;
   request.target = printing::parse_printer_target(*arguments.printer_path, arguments.printer_format);
   const bool page = request.target.format == printing::PrintFormat::kHtml;
   if (arguments.paper && request.target.format == printing::PrintFormat::kRaw) {
@@ -221,7 +226,7 @@ struct RunConsoles {
       inner = &terminal.emplace(text_colour);
     }
     if (arguments.screen_log_path)
-      inner = &log.emplace(*inner, *arguments.screen_log_path, arguments.screen_log_attributes);
+      inner = &log.emplace(*inner, *arguments.screen_log_path, arguments.screen_log_attributes, say_waiting_for_reader);
   }
   std::optional<affinity::KeyScriptConsole> keys;
   std::optional<affinity::TerminalConsole> terminal;

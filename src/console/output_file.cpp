@@ -9,10 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 
 #include "affinity/errors.h"
-#include "affinity/shown_text.h"
 #include "base/file_replace.h"
 #include "console/end_signals.h"
 
@@ -25,7 +23,8 @@ constexpr int kRoomWaitMs = 100;    // longest wait for room before noted signal
 
 }  // namespace
 
-base::Result<OutputFile> OutputFile::open(const std::string& path, int open_flags, const char* what) {
+base::Result<OutputFile> OutputFile::open(const std::string& path, int open_flags, const char* what,
+                                          const WaitingForReader& waiting) {
   if (const auto why = base::link_not_to_follow(path)) return base::Fault{path + ": " + *why};
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | open_flags;
   const auto started = std::chrono::steady_clock::now();
@@ -49,7 +48,7 @@ base::Result<OutputFile> OutputFile::open(const std::string& path, int open_flag
       return base::Fault{path + ": cannot open the " + what + ": " + base::errno_text(error)};
     stop_on_end_signal();
     if (!said_waiting && std::chrono::steady_clock::now() - started >= kSayWaitingAfter) {
-      std::fprintf(stderr, "affinity: waiting for a reader on %s\n", shown_text(path).c_str());
+      if (waiting) waiting(path);
       said_waiting = true;
     }
     ::poll(nullptr, 0, kReaderPollMs);
@@ -129,12 +128,13 @@ bool is_replaced(const std::string& path) {
 
 }  // namespace
 
-void write_whole_output(const std::string& path, std::string_view bytes, const char* what) {
+void write_whole_output(const std::string& path, std::string_view bytes, const char* what,
+                        const WaitingForReader& waiting) {
   if (is_replaced(path)) {
     base::replace_file(path, bytes, base::ReplaceOptions{});
     return;
   }
-  OutputFile file = OutputFile::open(path, O_TRUNC, what).or_throw<RunError>();
+  OutputFile file = OutputFile::open(path, O_TRUNC, what, waiting).or_throw<RunError>();
   int error = file.write_all(bytes);
   if (error != 0) file.empty();
   if (error == 0) error = file.close();

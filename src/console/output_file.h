@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@
 // may leave the run deaf to the end signals (end_signals.h).
 namespace affinity::console {
 
+// Told, once, that the open of a FIFO has waited a second for a reader and
+// waits on: the path as given. The module writes nothing of its own to
+// standard error; the program says so there. Empty: nobody is told.
+using WaitingForReader = std::function<void(const std::string& path)>;
+
 class OutputFile {
  public:
   // Opens `path` for writing; a regular file that is not there is created
@@ -24,13 +30,14 @@ class OutputFile {
   // the one it replaces; a run killed outright between its first write and
   // the cut leaves the rest of the earlier content after the new). A FIFO that
   // nobody reads yet is waited for, as Unix tools do, and after a second
-  // standard error says so ("affinity: waiting for a reader on PATH").
+  // `waiting` is told so.
   // A chain of links is followed by the system, but not through a link of
   // another user in a folder not theirs (base::link_not_to_follow).
   // Throws Interrupted when an end signal is noted while waiting; gives the
   // fault "PATH: cannot open the WHAT: reason" when the open fails, for the
   // caller to throw as what it is where it stands.
-  static base::Result<OutputFile> open(const std::string& path, int open_flags, const char* what);
+  static base::Result<OutputFile> open(const std::string& path, int open_flags, const char* what,
+                                       const WaitingForReader& waiting = {});
   // Standard output, named "standard output" in messages; closing this one
   // leaves standard output open. The fault: "standard output: cannot be
   // written: reason".
@@ -78,9 +85,11 @@ class OutputFile {
 // it: a symbolic link is followed by the system alone, as for the printer
 // (no link of another user in a folder not theirs), and written in place (emptied again when the
 // write fails); a FIFO waits for its reader
-// and a stalled one does not keep the end signals out. Throws Interrupted,
-// or RunError "PATH: cannot write the WHAT: reason".
-void write_whole_output(const std::string& path, std::string_view bytes, const char* what);
+// and a stalled one does not keep the end signals out (`waiting` is told
+// as OutputFile::open tells it). Throws Interrupted, or RunError "PATH:
+// cannot write the WHAT: reason".
+void write_whole_output(const std::string& path, std::string_view bytes, const char* what,
+                        const WaitingForReader& waiting = {});
 
 // Refuses, before anything is shown, a `path` that write_whole_output could
 // not write (base::check_replace_target for a file it replaces). Throws

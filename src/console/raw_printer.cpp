@@ -60,8 +60,9 @@ struct RawPrinter::File {
   std::string buffer;
 };
 
-RawPrinter::RawPrinter(std::filesystem::path path, PrinterLineEnd line_end)
-    : path_(std::move(path)), line_end_(line_end) {}
+RawPrinter::RawPrinter(std::filesystem::path path, PrinterLineEnd line_end,
+                       std::function<void(const std::string& path)> waiting_for_reader)
+    : path_(std::move(path)), line_end_(line_end), waiting_for_reader_(std::move(waiting_for_reader)) {}
 
 RawPrinter::RawPrinter(PrinterSink& sink, PrinterLineEnd line_end) : sink_(&sink), line_end_(line_end) {}
 
@@ -73,7 +74,7 @@ void RawPrinter::begin_pages() {
   // the way out of a failed run too. Opening it is a check of the run's
   // input: nothing has been printed yet.
   const std::string path = path_.string();
-  auto opened = path == "-" ? console::OutputFile::standard_output() : console::OutputFile::open(path, 0, "printer");
+  auto opened = path == "-" ? console::OutputFile::standard_output() : console::OutputFile::open(path, 0, "printer", waiting_for_reader_);
   file_ = std::make_unique<File>(std::move(opened).or_throw<InputError>());
 }
 

@@ -51,12 +51,17 @@ struct ScreenLogConsole::Log {
   bool final_written = false;
 };
 
-ScreenLogConsole::ScreenLogConsole(ConsoleBackend& inner, std::filesystem::path path, bool with_attributes)
-    : inner_(inner), path_(std::move(path)), with_attributes_(with_attributes) {}
+ScreenLogConsole::ScreenLogConsole(ConsoleBackend& inner, std::filesystem::path path, bool with_attributes,
+                                   std::function<void(const std::string& path)> waiting_for_reader)
+    : inner_(inner),
+      path_(std::move(path)),
+      with_attributes_(with_attributes),
+      waiting_for_reader_(std::move(waiting_for_reader)) {}
 ScreenLogConsole::~ScreenLogConsole() = default;
 
 void ScreenLogConsole::acquire() {
-  log_ = std::make_unique<Log>(console::OutputFile::open(path_.string(), O_APPEND, "screen log").or_throw<InputError>());
+  log_ = std::make_unique<Log>(console::OutputFile::open(path_.string(), O_APPEND, "screen log", waiting_for_reader_)
+                                 .or_throw<InputError>());
   try {
     inner_.acquire();
   } catch (...) {

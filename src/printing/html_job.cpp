@@ -104,7 +104,10 @@ html::HtmlSettings html_settings(const PrintRequest& request) {
 class HtmlFileJob : public PrintJob {
  public:
   explicit HtmlFileJob(const PrintRequest& request)
-      : label_(request.target.label()), path_(request.target.path), device_(html_settings(request)) {
+      : label_(request.target.label()),
+        path_(request.target.path),
+        waiting_(request.waiting_for_reader),
+        device_(html_settings(request)) {
     if (path_ != "-") console::check_whole_output(path_);
   }
   affinity::Printer& printer() override { return device_; }
@@ -116,7 +119,7 @@ class HtmlFileJob : public PrintJob {
         throw RunError("standard output: cannot write the report: " + base::errno_text(error));
       }
     } else {
-      console::write_whole_output(path_, page, "web page");
+      console::write_whole_output(path_, page, "web page", waiting_);
     }
     return "wrote the report to " + label_ + " (" + pages_text(device_.page_count()) + ")";
   }
@@ -124,6 +127,7 @@ class HtmlFileJob : public PrintJob {
  private:
   std::string label_;
   std::string path_;
+  console::WaitingForReader waiting_;
   html::HtmlDevice device_;
 };
 

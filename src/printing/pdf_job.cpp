@@ -39,20 +39,24 @@ PdfSettings pdf_settings(const PrintRequest& request, std::string* warning) {
 class PdfFileJob : public PrintJob {
  public:
   explicit PdfFileJob(const PrintRequest& request)
-      : label_(request.target.label()), path_(request.target.path), device_(open_pdf_device(request, &warning_)) {
+      : label_(request.target.label()),
+        path_(request.target.path),
+        waiting_(request.waiting_for_reader),
+        device_(open_pdf_device(request, &warning_)) {
     console::check_whole_output(path_);
   }
   affinity::Printer& printer() override { return *device_; }
   std::string warning() const override { return warning_; }
   std::string finish() override {
     const std::string pdf = device_->finish();
-    console::write_whole_output(path_, pdf, "PDF file");
+    console::write_whole_output(path_, pdf, "PDF file", waiting_);
     return "printed " + pages_text(device_->page_count()) + " to " + label_;
   }
 
  private:
   std::string label_;
   std::string path_;
+  console::WaitingForReader waiting_;
   std::string warning_;
   std::unique_ptr<PdfDevice> device_;
 };

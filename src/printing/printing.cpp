@@ -35,8 +35,10 @@ bool ends_with(const std::string& path, std::string_view suffix) {
 // job opens as the run opens its printer, and opens the file then.
 class FileJob : public PrintJob {
  public:
-  FileJob(const PrinterTarget& target, PrinterLineEnd line_end)
-      : label_(target.label()), raw_(target.path, line_end), counter_(raw_) {
+  explicit FileJob(const PrintRequest& request)
+      : label_(request.target.label()),
+        raw_(request.target.path, request.line_end, request.waiting_for_reader),
+        counter_(raw_) {
     raw_.begin_pages();
   }
   Printer& printer() override { return counter_; }
@@ -123,7 +125,7 @@ void check_title(const std::string& text) {
 std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {
   const PrinterTarget& target = request.target;
   if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kRaw) {
-    return std::make_unique<FileJob>(target, request.line_end);
+    return std::make_unique<FileJob>(request);
   }
   if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kHtml) {
     return open_html_file_job(request);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,10 @@ struct PrintRequest {
   std::string lang = "en";
   std::string date;
   std::string explanation_json;
+  // A FIFO at the target with no reader a second after its open is waited
+  // for; this is told so, once, with the path (the program says so on
+  // standard error).
+  std::function<void(const std::string& path)> waiting_for_reader;
   // CUPS targets only: over the destination's own options, as lp -n and -o.
   std::optional<int> copies;                // --copies
   std::vector<JobOption> options;           // --option, in the order given
