@@ -8,9 +8,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cassert>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,9 +114,20 @@ struct TerminalConsole::Curses {
   short next_pair = 1;
   std::optional<console::EndSignalGuard> end_signals;
   int cursor_visibility = -1;
+  // The user's character type, as the environment names it, for the thread
+  // that shows the terminal while it has it, so that curses writes and reads
+  // the terminal's characters in its encoding; the process's locale, and every
+  // other thread's, stay as the caller set them. The thread's own locale
+  // comes back with the terminal.
+  locale_t user_locale = nullptr;
+  locale_t caller_locale = nullptr;
 
   Curses() = default;
   ~Curses() {
+    if (user_locale) {
+      ::uselocale(caller_locale);
+      ::freelocale(user_locale);
+    }
     if (tty_in) std::fclose(tty_in);
     if (tty_out) std::fclose(tty_out);
   }
@@ -123,6 +135,7 @@ struct TerminalConsole::Curses {
   Curses& operator=(const Curses&) = delete;
 
   void open_terminal();
+  void use_user_locale();
   void draw(const ScreenModel& model);
   void draw_cell(int row, int column, const Cell& cell);
   void show_too_small(int height, int width);
@@ -187,6 +200,22 @@ void TerminalConsole::Curses::open_terminal() {
   term_out = tty_out;
 }
 
+void TerminalConsole::Curses::use_user_locale() {
+  // The character type alone, as the environment names it (LC_ALL, LC_CTYPE,
+  // LANG), over the thread's locale: numbers and dates the thread writes
+  // meanwhile stay as they were. A locale that is not there leaves the
+  // thread's as it is.
+  const locale_t caller = ::uselocale(static_cast<locale_t>(nullptr));
+  const locale_t base = ::duplocale(caller);
+  if (!base) return;
+  user_locale = ::newlocale(LC_CTYPE_MASK, "", base);
+  if (!user_locale) {
+    ::freelocale(base);
+    return;
+  }
+  caller_locale = ::uselocale(user_locale);
+}
+
 TerminalConsole::TerminalConsole(int text_colour) : text_colour_(text_colour) {}
 
 TerminalConsole::~TerminalConsole() { release(); }
@@ -198,7 +227,7 @@ void TerminalConsole::acquire() {
   const char* term = std::getenv("TERM");
   if (!term || !*term) throw InputError(std::string("TERM is not set: ") + kTerminalAdvice);
 
-  std::setlocale(LC_ALL, "");
+  c.use_user_locale();
   c.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   c.text_colour = text_colour_ & 0xFF;
 
