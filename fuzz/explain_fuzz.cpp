@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const chapters::Explanation e = chapters::explain(loaded.record, "06-15-2024", kTextBase);
 
   HandOffRecord profiled = loaded.record;
-  const profile::Profile profile = profile::compute_profile(profiled, "06-15-2024");
+  const Profile profile = profile::compute_profile(profiled, "06-15-2024");
   const auto classified = chapters::classify_all(profile, profiled);
   static const std::vector<chapters::BaseKeys> kBases = chapters::reachable_keys();
   static const auto kReachable = [] {

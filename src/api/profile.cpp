@@ -39,11 +39,10 @@ std::string today_date() {
 
 Profile compute_profile(HandOffRecord record, std::string_view today) {
   if (!is_date(today)) throw InputError("today: expected a date MM-DD-YYYY, got \"" + std::string(today) + "\"");
-  const profile::Profile profile = profile::compute_profile(record, today);
-  Profile values = profile::profile_values(profile, record);
+  Profile profile = profile::compute_profile(record, today);
   for (const auto& [chapter, letters] : chapters::classify_all(profile, record))
-    values.chapter_letters.push_back({chapter, letters});
-  return values;
+    profile.chapter_letters.push_back({chapter, letters});
+  return profile;
 }
 
 std::array<std::string, kPersons> person_text_names(const HandOffRecord& record) {

@@ -19,17 +19,17 @@ bool reduced_digit_is(const HandOffRecord& record, int p, int v, int k, std::str
 
 // 0 none, 1 signs of 2 only, 2 signs of 6 or 9, 3 a repeated or frequent 2
 // together with 6 or 9.
-int grade_269(const HandOffRecord& record, const profile::PersonProfile& person, int p, int v) {
+int grade_269(const HandOffRecord& record, const PersonProfile& person, int p, int v) {
   const auto& repeat = person.repeat_mark[v];
   auto count = [&](int d) { return record.letter_count(p, d); };
   int grade = 0;
   int counter = 0;
   if (reduced_digit_is(record, p, v, 1, "2") || reduced_digit_is(record, p, v, 0, "2") || count(2) > 3 ||
-      (person.indicator_score[v][8] >= 30 && repeat[2] > 0)) {
+      (person.indicator_score[v][8] >= 30 && digit_mark(repeat, 2) > 0)) {
     grade = 1;
   }
-  if (count(2) > 3 || repeat[2] > 0) ++counter;
-  if (repeat[6] > 0 || repeat[9] > 0 || count(6) > 3 || count(9) > 4) {
+  if (count(2) > 3 || digit_mark(repeat, 2) > 0) ++counter;
+  if (digit_mark(repeat, 6) > 0 || digit_mark(repeat, 9) > 0 || count(6) > 3 || count(9) > 4) {
     grade = 2;
     ++counter;
   }
@@ -39,8 +39,8 @@ int grade_269(const HandOffRecord& record, const profile::PersonProfile& person,
 
 // 0 no 7; 1 a 7 among the later core numbers only; 2 a 7 as the first core
 // number, a repeated 7 or the karmic debt 16.
-int grade_7(const HandOffRecord& record, const profile::PersonProfile& person, int p, int v) {
-  const bool marked = !person.karmic_mark[v][7].empty() || person.repeat_mark[v][7] > 0;
+int grade_7(const HandOffRecord& record, const PersonProfile& person, int p, int v) {
+  const bool marked = !digit_mark(person.karmic_mark[v], 7).empty() || digit_mark(person.repeat_mark[v], 7) > 0;
   const bool first = reduced_digit_is(record, p, v, 0, "7");
   bool later = false;
   for (int k = 1; k < kCorePositions; ++k) later = later || reduced_digit_is(record, p, v, k, "7");
@@ -103,7 +103,7 @@ const LetterRule<Values> kRules[] = {
 
 }  // namespace
 
-std::string letter_2p1(const HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_2p1(const HandOffRecord& record, const PersonProfile& person, int p,
                        PersonTrace* trace) {
   RuleTableTrace* table = person_table(trace);
   const auto& level = person.indicator_level;
@@ -168,7 +168,7 @@ std::string letter_2p1(const HandOffRecord& record, const profile::PersonProfile
   return letter;
 }
 
-Letters classify_2p1(const profile::Profile& profile, const HandOffRecord& record,
+Letters classify_2p1(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   return classify_each(profile, record, trace, letter_2p1);
 }

@@ -18,7 +18,7 @@ struct GroupMarks {
   int score() const { return (a ? 2 : 0) + (b ? 1 : 0); }
 };
 
-GroupMarks variant_marks(const HandOffRecord& record, const profile::PersonProfile& person,
+GroupMarks variant_marks(const HandOffRecord& record, const PersonProfile& person,
                          int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   const auto& karmic = person.karmic_mark[v];
@@ -26,24 +26,32 @@ GroupMarks variant_marks(const HandOffRecord& record, const profile::PersonProfi
   const std::string name = v == kBirth ? "birth name: " : "current name: ";
   GroupMarks marks;
   marks.a = any_sign(name + "mark A",
-                     {{"repeat mark of 2 above 0", repeat[2] > 0}, {"letter count of 2 above 3", count(2) > 3},
-                      {"repeat mark of 6 above 0", repeat[6] > 0}, {"letter count of 6 above 3", count(6) > 3},
-                      {"repeat mark of 9 above 0", repeat[9] > 0}, {"letter count of 9 above 4", count(9) > 4}},
+                     {{"repeat mark of 2 above 0", digit_mark(repeat, 2) > 0},
+                      {"letter count of 2 above 3", count(2) > 3},
+                      {"repeat mark of 6 above 0", digit_mark(repeat, 6) > 0},
+                      {"letter count of 6 above 3", count(6) > 3},
+                      {"repeat mark of 9 above 0", digit_mark(repeat, 9) > 0},
+                      {"letter count of 9 above 4", count(9) > 4}},
                      trace);
   marks.b = any_sign(name + "mark B",
-                     {{"repeat mark of 3 above 0", repeat[3] > 0}, {"repeat mark of 5 above 0", repeat[5] > 0},
-                      {"karmic mark 14", !karmic[5].empty()}, {"letter count of 3 above 3", count(3) > 3},
+                     {{"repeat mark of 3 above 0", digit_mark(repeat, 3) > 0},
+                      {"repeat mark of 5 above 0", digit_mark(repeat, 5) > 0},
+                      {"karmic mark 14", !digit_mark(karmic, 5).empty()}, {"letter count of 3 above 3", count(3) > 3},
                       {"letter count of 5 above 6", count(5) > 6}},
                      trace);
   // The birth name's first core number decides for both variants.
   const bool birth_first_seven = base::last_character(record.core_number(p, kBirth, 0)) == "7";
   marks.c = any_sign(name + "mark C",
-                     {{"repeat mark of 1 above 0", repeat[1] > 0}, {"karmic mark 19", !karmic[1].empty()},
-                      {"repeat mark of 4 above 0", repeat[4] > 0}, {"karmic mark 13", !karmic[4].empty()},
-                      {"repeat mark of 8 above 0", repeat[8] > 0}, {"letter count of 1 above 4", count(1) > 4},
+                     {{"repeat mark of 1 above 0", digit_mark(repeat, 1) > 0},
+                      {"karmic mark 19", !digit_mark(karmic, 1).empty()},
+                      {"repeat mark of 4 above 0", digit_mark(repeat, 4) > 0},
+                      {"karmic mark 13", !digit_mark(karmic, 4).empty()},
+                      {"repeat mark of 8 above 0", digit_mark(repeat, 8) > 0},
+                      {"letter count of 1 above 4", count(1) > 4},
                       {"letter count of 4 above 3", count(4) > 3}, {"letter count of 8 above 2", count(8) > 2},
                       {"the birth name's first core number ends in 7", birth_first_seven},
-                      {"repeat mark of 7 above 0", repeat[7] > 0}, {"karmic mark 16", !karmic[7].empty()},
+                      {"repeat mark of 7 above 0", digit_mark(repeat, 7) > 0},
+                      {"karmic mark 16", !digit_mark(karmic, 7).empty()},
                       {"letter count of 7 above 2", count(7) > 2}},
                      trace);
   return marks;
@@ -112,7 +120,7 @@ const LetterRule<Values> kRules[] = {
 
 }  // namespace
 
-std::string letter_2p2(const HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_2p2(const HandOffRecord& record, const PersonProfile& person, int p,
                        PersonTrace* trace) {
   RuleTableTrace* table = person_table(trace);
   const GroupMarks birth = variant_marks(record, person, p, kBirth, table);
@@ -161,7 +169,7 @@ std::string letter_2p2(const HandOffRecord& record, const profile::PersonProfile
   return letter;
 }
 
-Letters classify_2p2(const profile::Profile& profile, const HandOffRecord& record,
+Letters classify_2p2(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   return classify_each(profile, record, trace, letter_2p2);
 }

@@ -63,17 +63,18 @@ const KeyRemap kPairKeys[] = {
 
 }  // namespace
 
-std::string variant_letter_2p4(const HandOffRecord& record, const profile::PersonProfile& person,
+std::string variant_letter_2p4(const HandOffRecord& record, const PersonProfile& person,
                                int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   Values x;
   x.mark_2 = any_sign("2 mark",
-                      {{"repeat mark of 2 above 0", repeat[2] > 0},
+                      {{"repeat mark of 2 above 0", digit_mark(repeat, 2) > 0},
                        {"letter count of 2 above 3", record.letter_count(p, 2) > 3},
                        {"extra number 2", record.extra_number[p] == 2}},
                       trace);
   x.mark_69 = any_sign("6-9 mark",
-                       {{"repeat mark of 6 above 0", repeat[6] > 0}, {"repeat mark of 9 above 0", repeat[9] > 0},
+                       {{"repeat mark of 6 above 0", digit_mark(repeat, 6) > 0},
+                        {"repeat mark of 9 above 0", digit_mark(repeat, 9) > 0},
                         {"letter count of 9 above 4", record.letter_count(p, 9) > 4}},
                        trace);
 
@@ -87,7 +88,7 @@ std::string variant_letter_2p4(const HandOffRecord& record, const profile::Perso
                   ", level of indicator 9 is " + l9);
 
   const int s4 = person.indicator_score[v][4];
-  const std::string& karmic_7 = person.karmic_mark[v][7];
+  const std::string& karmic_7 = digit_mark(person.karmic_mark[v], 7);
   if ((karmic_7.empty() && s4 >= 30 && s4 < 40) || (s4 >= 20 && s4 < 30)) x.seven_level = 'C';
   if ((karmic_7.empty() && s4 >= 40) || (karmic_7 == "16" && s4 >= 30)) x.seven_level = 'B';
   note(trace, std::string("seven level ") + x.seven_level + ": score of indicator 4 is " + std::to_string(s4) +
@@ -101,12 +102,12 @@ std::string variant_letter_2p4(const HandOffRecord& record, const profile::Perso
   return apply_rules<Values>(kRules, x, "", trace);
 }
 
-std::string letter_2p4(const HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_2p4(const HandOffRecord& record, const PersonProfile& person, int p,
                        PersonTrace* trace) {
   return letter_by_rank(kRank2p4, record, person, p, trace, variant_letter_2p4);
 }
 
-Letters classify_2p4(const profile::Profile& profile, const HandOffRecord& record,
+Letters classify_2p4(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   Letters letters = classify_each(profile, record, trace, letter_2p4);
   if (letters[0] == "V" && letters[1] == "V") {

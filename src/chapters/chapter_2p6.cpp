@@ -19,7 +19,7 @@ struct NumberSums {
   int one = 0, four = 0, eight = 0, thirteen = 0, sixteen = 0, nineteen = 0;
 };
 
-NumberSums number_sums(const HandOffRecord& record, const profile::PersonProfile& person, int p,
+NumberSums number_sums(const HandOffRecord& record, const PersonProfile& person, int p,
                        int v) {
   NumberSums sums;
   for (int k = 0; k < kCorePositions; ++k) {
@@ -52,7 +52,7 @@ std::string sums_text(const NumberSums& sums) {
          std::to_string(sums.sixteen) + " " + std::to_string(sums.nineteen);
 }
 
-bool number_mark(const HandOffRecord& record, const profile::PersonProfile& person, int p, int v,
+bool number_mark(const HandOffRecord& record, const PersonProfile& person, int p, int v,
                  RuleTableTrace* trace) {
   const NumberSums sums = number_sums(record, person, p, v);
   note(trace, sums_text(sums) + (v == kCurrent ? " (the current name's, each at most its weight cap)" : ""));
@@ -62,14 +62,14 @@ bool number_mark(const HandOffRecord& record, const profile::PersonProfile& pers
   return any_sign(
       "number mark",
       {{"scores of indicators 4 and 8 together 30 or more", score[4] + score[8] >= 30},
-       {"score of indicator 8 20 or more with a repeated 2", score[8] >= 20 && repeat[2] > 0},
-       {"score of indicator 4 20 or more with a repeated 7", score[4] >= 20 && repeat[7] > 0},
-       {"sum of 1 30 or more with a repeated 1", sums.one >= 30 && repeat[1] > 0},
-       {"sum of 4 30 or more with a repeated 4", sums.four >= 30 && repeat[4] > 0},
-       {"sum of 8 30 or more with a repeated 8", sums.eight >= 30 && repeat[8] > 0},
-       {"sum of 16 20 or more with the karmic mark 16", sums.sixteen >= 20 && karmic[7] == "16"},
-       {"sum of 13 30 or more with the karmic mark 13", sums.thirteen >= 30 && karmic[4] == "13"},
-       {"sum of 19 30 or more with the karmic mark 19", sums.nineteen >= 30 && karmic[1] == "19"},
+       {"score of indicator 8 20 or more with a repeated 2", score[8] >= 20 && digit_mark(repeat, 2) > 0},
+       {"score of indicator 4 20 or more with a repeated 7", score[4] >= 20 && digit_mark(repeat, 7) > 0},
+       {"sum of 1 30 or more with a repeated 1", sums.one >= 30 && digit_mark(repeat, 1) > 0},
+       {"sum of 4 30 or more with a repeated 4", sums.four >= 30 && digit_mark(repeat, 4) > 0},
+       {"sum of 8 30 or more with a repeated 8", sums.eight >= 30 && digit_mark(repeat, 8) > 0},
+       {"sum of 16 20 or more with the karmic mark 16", sums.sixteen >= 20 && digit_mark(karmic, 7) == "16"},
+       {"sum of 13 30 or more with the karmic mark 13", sums.thirteen >= 30 && digit_mark(karmic, 4) == "13"},
+       {"sum of 19 30 or more with the karmic mark 19", sums.nineteen >= 30 && digit_mark(karmic, 1) == "19"},
        {"level of indicator 1 A", person.indicator_level[v][1] == 'A'},
        {"letter count of 1 above 4", record.letter_count(p, 1) > 4},
        {"letter count of 4 above 3", record.letter_count(p, 4) > 3},
@@ -140,13 +140,14 @@ const KeyRemap kPairKeys[] = {
 
 }  // namespace
 
-std::string variant_letter_2p6(const HandOffRecord& record, const profile::PersonProfile& person,
+std::string variant_letter_2p6(const HandOffRecord& record, const PersonProfile& person,
                                int p, int v, RuleTableTrace* trace) {
   const auto& repeat = person.repeat_mark[v];
   Values x;
   x.mark_69 = any_sign("6-9 mark",
                        {{"first core number exactly 9", record.core_number(p, v, 0) == "9"},
-                        {"repeat mark of 6 above 0", repeat[6] > 0}, {"repeat mark of 9 above 0", repeat[9] > 0},
+                        {"repeat mark of 6 above 0", digit_mark(repeat, 6) > 0},
+                        {"repeat mark of 9 above 0", digit_mark(repeat, 9) > 0},
                         {"letter count of 9 above 4", record.letter_count(p, 9) > 4}},
                        trace);
   x.number_mark = number_mark(record, person, p, v, trace);
@@ -173,12 +174,12 @@ std::string variant_letter_2p6(const HandOffRecord& record, const profile::Perso
   return apply_rules<Values>(kRules, x, "", trace);
 }
 
-std::string letter_2p6(const HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_2p6(const HandOffRecord& record, const PersonProfile& person, int p,
                        PersonTrace* trace) {
   return letter_by_rank(kRank2p6, record, person, p, trace, variant_letter_2p6);
 }
 
-Letters classify_2p6(const profile::Profile& profile, const HandOffRecord& record,
+Letters classify_2p6(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   return classify_each(profile, record, trace, letter_2p6);
 }

@@ -76,14 +76,15 @@ const KeyRemap kEqualPairKeys[] = {
 
 // Scans the core numbers in weight order, for each position the birth name
 // first, with the marks of the name being scanned.
-bool four_first(const HandOffRecord& record, const profile::PersonProfile& person, int p) {
+bool four_first(const HandOffRecord& record, const PersonProfile& person, int p) {
   for (int k = 0; k < kCorePositions; ++k) {
     for (const int v : {kBirth, kCurrent}) {
       const std::string_view digit = base::last_character(record.core_number(p, v, k));
       const auto& repeat = person.repeat_mark[v];
       const auto& karmic = person.karmic_mark[v];
-      if (digit == "4" && (repeat[4] > 0 || karmic[4] == "13")) return true;
-      if ((digit == "1" && (repeat[1] > 0 || karmic[1] == "19")) || (digit == "8" && repeat[8] > 0)) {
+      if (digit == "4" && (digit_mark(repeat, 4) > 0 || digit_mark(karmic, 4) == "13")) return true;
+      if ((digit == "1" && (digit_mark(repeat, 1) > 0 || digit_mark(karmic, 1) == "19")) ||
+          (digit == "8" && digit_mark(repeat, 8) > 0)) {
         return false;
       }
     }
@@ -103,7 +104,7 @@ bool no_18(const HandOffRecord& record, int p) {
 
 }  // namespace
 
-std::string letter_3p2(const HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_3p2(const HandOffRecord& record, const PersonProfile& person, int p,
                        PersonTrace* trace) {
   RuleTableTrace* table = person_table(trace);
   Values x;
@@ -111,13 +112,13 @@ std::string letter_3p2(const HandOffRecord& record, const profile::PersonProfile
   const auto& repeat = person.repeat_mark[kCombined];
   const auto& karmic = person.karmic_mark[kCombined];
   x.marked_18 = any_sign("marked-1-8",
-                         {{"combined karmic mark 19", karmic[1] == "19"},
-                          {"combined repeat mark of 8 above 0", repeat[8] > 0},
-                          {"combined repeat mark of 1 above 0", repeat[1] > 0}},
+                         {{"combined karmic mark 19", digit_mark(karmic, 1) == "19"},
+                          {"combined repeat mark of 8 above 0", digit_mark(repeat, 8) > 0},
+                          {"combined repeat mark of 1 above 0", digit_mark(repeat, 1) > 0}},
                          table);
   x.marked_4 = any_sign("marked-4",
-                        {{"combined karmic mark 13", karmic[4] == "13"},
-                         {"combined repeat mark of 4 above 0", repeat[4] > 0}},
+                        {{"combined karmic mark 13", digit_mark(karmic, 4) == "13"},
+                         {"combined repeat mark of 4 above 0", digit_mark(repeat, 4) > 0}},
                         table);
   x.no_18 = no_18(record, p);
   x.four_first = four_first(record, person, p);
@@ -129,7 +130,7 @@ std::string letter_3p2(const HandOffRecord& record, const profile::PersonProfile
   return letter;
 }
 
-Letters classify_3p2(const profile::Profile& profile, const HandOffRecord& record,
+Letters classify_3p2(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   return classify_each(profile, record, trace, letter_3p2);
 }
@@ -143,7 +144,7 @@ std::string remap_3p2(std::string pair_key, std::vector<report::KeyStep>* steps)
   return remap_key(std::move(pair_key), kEqualPairKeys, steps);
 }
 
-bool main_number_flag(const profile::PersonProfile& person) {
+bool main_number_flag(const PersonProfile& person) {
   return digit_is_one_of(person.main_digit, "148");
 }
 
@@ -165,7 +166,7 @@ std::string main_number_key(char level, int main_number, std::string_view role) 
   return main_number_key_prefix(level, role) + std::to_string(main_number_value(main_number));
 }
 
-std::string main_number_key(const HandOffRecord& record, const profile::PersonProfile& person,
+std::string main_number_key(const HandOffRecord& record, const PersonProfile& person,
                             int p, std::string_view role) {
   return main_number_key(person.indicator_level[kCombined][1], base::number_value(record.main_number[p]), role);
 }

@@ -100,7 +100,7 @@ const KeyRemap kPairKeys[] = {
 
 }  // namespace
 
-std::string variant_letter_3p3(const HandOffRecord& record, const profile::PersonProfile& person,
+std::string variant_letter_3p3(const HandOffRecord& record, const PersonProfile& person,
                                int p, int v, RuleTableTrace* trace) {
   Values x;
   x.level = person.indicator_level[kCombined][1];
@@ -119,25 +119,26 @@ std::string variant_letter_3p3(const HandOffRecord& record, const profile::Perso
   const auto& repeat = person.repeat_mark[v];
   const auto& combined_karmic = person.karmic_mark[kCombined];
   x.marked = any_sign("marked",
-                      {{"repeat mark of 1 above 0", repeat[1] > 0}, {"repeat mark of 4 above 0", repeat[4] > 0},
-                       {"repeat mark of 8 above 0", repeat[8] > 0},
-                       {"combined karmic mark 19", combined_karmic[1] == "19"},
-                       {"combined karmic mark 13", combined_karmic[4] == "13"}},
+                      {{"repeat mark of 1 above 0", digit_mark(repeat, 1) > 0},
+                       {"repeat mark of 4 above 0", digit_mark(repeat, 4) > 0},
+                       {"repeat mark of 8 above 0", digit_mark(repeat, 8) > 0},
+                       {"combined karmic mark 19", digit_mark(combined_karmic, 1) == "19"},
+                       {"combined karmic mark 13", digit_mark(combined_karmic, 4) == "13"}},
                       trace);
   x.main_flag = digit_is_one_of(person.main_digit, "18") && base::number_value(record.main_number[p]) != 19;
-  x.repeat_4 = repeat[4] > 0;
-  x.karmic_13 = !person.karmic_mark[v][4].empty();
+  x.repeat_4 = digit_mark(repeat, 4) > 0;
+  x.karmic_13 = !digit_mark(person.karmic_mark[v], 4).empty();
   x.count_1 = record.letter_count(p, 1);
   x.count_8 = record.letter_count(p, 8);
   return apply_rules<Values>(kRules, x, "", trace);
 }
 
-std::string letter_3p3(const HandOffRecord& record, const profile::PersonProfile& person, int p,
+std::string letter_3p3(const HandOffRecord& record, const PersonProfile& person, int p,
                        PersonTrace* trace) {
   return letter_by_rank(kRank3p3, record, person, p, trace, variant_letter_3p3);
 }
 
-Letters classify_3p3(const profile::Profile& profile, const HandOffRecord& record,
+Letters classify_3p3(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace) {
   return classify_each(profile, record, trace, letter_3p3);
 }

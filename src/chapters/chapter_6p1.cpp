@@ -110,7 +110,7 @@ const KeyRemap kLetterPairs[] = {
 
 }  // namespace
 
-std::string letter_6p1(const profile::PersonProfile& person, PersonTrace* trace) {
+std::string letter_6p1(const PersonProfile& person, PersonTrace* trace) {
   const auto& level = person.indicator_level[kCombined];
   const Values x{.c = level[0], .p = level[1], .e = level[2], .s = level[3]};
   std::string letter = apply_rules<Values>(kRules, x, kNoLetter, person_table(trace));
@@ -118,7 +118,7 @@ std::string letter_6p1(const profile::PersonProfile& person, PersonTrace* trace)
   return letter;
 }
 
-Letters classify_6p1(const profile::Profile& profile, ClassifyTrace* trace) {
+Letters classify_6p1(const Profile& profile, ClassifyTrace* trace) {
   return {letter_6p1(profile.persons[0], trace ? &trace->persons[0] : nullptr),
           letter_6p1(profile.persons[1], trace ? &trace->persons[1] : nullptr)};
 }

@@ -12,7 +12,7 @@
 namespace affinity::chapters {
 namespace {
 
-Letters classify_6p1_of_record(const profile::Profile& profile, const HandOffRecord&, ClassifyTrace* trace) {
+Letters classify_6p1_of_record(const Profile& profile, const HandOffRecord&, ClassifyTrace* trace) {
   return classify_6p1(profile, trace);
 }
 
@@ -205,7 +205,7 @@ void run_chapters(report::ReportRun& run) {
   for (const Chapter& c : kChapters) run_chapter(run, c);
 }
 
-std::vector<std::pair<std::string, Letters>> classify_all(const profile::Profile& profile,
+std::vector<std::pair<std::string, Letters>> classify_all(const Profile& profile,
                                                           const HandOffRecord& record) {
   std::vector<std::pair<std::string, Letters>> letters;
   letters.reserve(kChapterCount);

@@ -34,7 +34,7 @@ struct ChapterHeading {
 };
 
 // Both persons' letters, noted in the trace when there is one.
-using ClassifyLetters = Letters (*)(const profile::Profile& profile, const HandOffRecord& record,
+using ClassifyLetters = Letters (*)(const Profile& profile, const HandOffRecord& record,
                                     ClassifyTrace* trace);
 // A pair key as built, rewritten to the key the chapter looks up; with steps,
 // each rewrite is noted with the row of the key table that made it.
@@ -74,7 +74,7 @@ struct Chapter {
   RewritePairKey rewrite = nullptr;  // null: the pair key as built
   bool separator = false;            // the chapter separator after the last passage (on paper)
 
-  Letters classify(const profile::Profile& profile, const HandOffRecord& record,
+  Letters classify(const Profile& profile, const HandOffRecord& record,
                    ClassifyTrace* trace = nullptr) const {
     return classify_letters(profile, record, trace);
   }
@@ -111,7 +111,7 @@ void run_chapters(report::ReportRun& run);
 
 // Each chapter's letters as classified (before any exchange by the pair-order
 // rule), keyed by chapter code in the driver's order.
-std::vector<std::pair<std::string, Letters>> classify_all(const profile::Profile& profile,
+std::vector<std::pair<std::string, Letters>> classify_all(const Profile& profile,
                                                           const HandOffRecord& record);
 
 }  // namespace affinity::chapters

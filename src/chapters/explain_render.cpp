@@ -123,18 +123,19 @@ std::string joined(const auto& items, std::string_view separator = " ") {
   return out;
 }
 
-std::string marks_text(const std::array<int, 10>& marks) {
+std::string marks_text(const DigitMarks<int>& marks) {
   std::string out;
-  for (int d = 1; d <= 9; ++d) out += (d > 1 ? " " : "") + std::to_string(marks[d]);
+  for (int d = 1; d <= kMarkedDigits; ++d) out += (d > 1 ? " " : "") + std::to_string(digit_mark(marks, d));
   return out;
 }
 
-std::string karmic_text(const std::array<std::string, 10>& marks) {
+std::string karmic_text(const DigitMarks<std::string>& marks) {
   std::string out;
-  for (int d = 1; d <= 9; ++d) {
-    if (marks[d].empty()) continue;
+  for (int d = 1; d <= kMarkedDigits; ++d) {
+    const std::string& mark = digit_mark(marks, d);
+    if (mark.empty()) continue;
     if (!out.empty()) out += ", ";
-    out += utf8(marks[d]) + " at " + std::to_string(d);
+    out += utf8(mark) + " at " + std::to_string(d);
   }
   return out.empty() ? "none" : out;
 }
@@ -198,7 +199,7 @@ void add_indicators(std::string& out, const Explanation& e) {
   add_line(out, "INDICATORS: the combined score and level (birth score/current score)");
   add_line(out, std::string(kIndicatorLabelWidth, ' ') + column(utf8(persons[0].heading_name), kIndicatorWidth) +
                     column(utf8(persons[1].heading_name), kIndicatorWidth));
-  for (int t = 0; t < profile::kIndicators; ++t) {
+  for (int t = 0; t < kIndicators; ++t) {
     std::string line = column(right(std::to_string(t), 4) + " " + std::string(profile::kIndicatorNames[t]),
                               kIndicatorLabelWidth);
     for (int p = 0; p < kPersons; ++p) {
@@ -369,7 +370,7 @@ Json explanation_json(const Explanation& e) {
   for (const std::string_view name : profile::kIndicatorNames) names.push_back(std::string(name));
   out["indicator_names"] = std::move(names);
 
-  Json persons = profile::profile_json(e.profile, e.record)["persons"];
+  Json persons = profile::profile_json(e.profile)["persons"];
   for (int p = 0; p < kPersons; ++p) {
     Json& person = persons[static_cast<std::size_t>(p)];
     person["extra_number"] = e.record.extra_number[p];

@@ -66,7 +66,7 @@ struct Explanation {
   std::string today;  // MM-DD-YYYY the ages are computed from
   bool with_text_base = false;
   HandOffRecord record;  // as the profile left it (names trimmed, main numbers rewritten)
-  profile::Profile profile;
+  Profile profile;
   std::vector<ChapterExplanation> chapters;  // in report order
 };
 

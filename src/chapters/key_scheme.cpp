@@ -44,14 +44,14 @@ RuleTableTrace* variant_table(PersonTrace* trace, int v) {
   return &trace->tables[static_cast<std::size_t>(v)];
 }
 
-Letters classify_each(const profile::Profile& profile, const HandOffRecord& record, ClassifyTrace* trace,
+Letters classify_each(const Profile& profile, const HandOffRecord& record, ClassifyTrace* trace,
                       PersonLetter letter) {
   return {letter(record, profile.persons[0], 0, trace ? &trace->persons[0] : nullptr),
           letter(record, profile.persons[1], 1, trace ? &trace->persons[1] : nullptr)};
 }
 
 std::string letter_by_rank(std::string_view rank, const HandOffRecord& record,
-                           const profile::PersonProfile& person, int p, PersonTrace* trace, VariantLetter letter) {
+                           const PersonProfile& person, int p, PersonTrace* trace, VariantLetter letter) {
   const std::string birth = letter(record, person, p, profile::kBirth, variant_table(trace, profile::kBirth));
   const std::string current = letter(record, person, p, profile::kCurrent, variant_table(trace, profile::kCurrent));
   return merge_by_rank(rank, birth, current, trace);

@@ -76,21 +76,21 @@ std::string merge_by_rank(std::string_view rank, std::string_view birth_letter,
                           std::string_view current_letter, PersonTrace* trace = nullptr);
 
 // A person's letter, noted in `trace` when there is one.
-using PersonLetter = std::string (*)(const HandOffRecord& record, const profile::PersonProfile& person,
+using PersonLetter = std::string (*)(const HandOffRecord& record, const PersonProfile& person,
                                      int p, PersonTrace* trace);
 // The letter of name variant v (birth or current) of a person.
-using VariantLetter = std::string (*)(const HandOffRecord& record, const profile::PersonProfile& person,
+using VariantLetter = std::string (*)(const HandOffRecord& record, const PersonProfile& person,
                                       int p, int v, RuleTableTrace* trace);
 
 // Both persons' letters, the first person's first, each noted in its part of
 // the trace.
-Letters classify_each(const profile::Profile& profile, const HandOffRecord& record, ClassifyTrace* trace,
+Letters classify_each(const Profile& profile, const HandOffRecord& record, ClassifyTrace* trace,
                       PersonLetter letter);
 
 // A person's letter from the letters of the birth and the current name,
 // merged by rank; each name's table noted in the trace.
 std::string letter_by_rank(std::string_view rank, const HandOffRecord& record,
-                           const profile::PersonProfile& person, int p, PersonTrace* trace, VariantLetter letter);
+                           const PersonProfile& person, int p, PersonTrace* trace, VariantLetter letter);
 
 // A person's letter from one table: the trace's single table.
 RuleTableTrace* person_table(PersonTrace* trace);

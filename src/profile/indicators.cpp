@@ -96,7 +96,11 @@ void compute_indicators(HandOffRecord& record, Profile& profile) {
     }
     person.weight_cap.fill(100);
 
-    for (int v = kBirth; v <= kCurrent; ++v) count_variant(record, p, v, score[v]);
+    for (int v = kBirth; v <= kCurrent; ++v) {
+      count_variant(record, p, v, score[v]);
+      person.family_marker[v] = record.number_table[p][v][kFamilyMarkerRow];
+      person.master_marker[v] = record.number_table[p][v][kMasterMarkerRow];
+    }
 
     for (int t : kCapped) {
       const int birth = score[kBirth][t];

@@ -33,7 +33,7 @@ void mark_variant(const HandOffRecord& record, int p, int v, PersonProfile& pers
     digit[k] = base::number_digit(core);
     const int value = base::number_value(core);
     for (const KarmicNumber& karmic_number : kKarmic)
-      if (value == karmic_number.value) karmic[karmic_number.digit] = karmic_number.mark;
+      if (value == karmic_number.value) digit_mark(karmic, karmic_number.digit) = karmic_number.mark;
   }
 
   // A core number whose digit comes back among its companion numbers (rows 0
@@ -42,13 +42,13 @@ void mark_variant(const HandOffRecord& record, int p, int v, PersonProfile& pers
   for (int k = 0; k < kCorePositions; ++k) {
     if (digit[k] == 0 || (exclude_middle && (k == 1 || k == 2))) continue;
     for (int r = 0; r < kCoreRow; ++r)
-      if (base::number_digit(record.number_table[p][v][r][k]) == digit[k]) repeat[digit[k]] = 1;
+      if (base::number_digit(record.number_table[p][v][r][k]) == digit[k]) digit_mark(repeat, digit[k]) = 1;
   }
 
   // Two core numbers with the same digit.
   for (int k = 0; k < kCorePositions; ++k)
     for (int m = k + 1; m < kCorePositions; ++m)
-      if (digit[k] != 0 && digit[k] == digit[m]) repeat[digit[k]] = 2;
+      if (digit[k] != 0 && digit[k] == digit[m]) digit_mark(repeat, digit[k]) = 2;
 }
 
 }  // namespace
@@ -57,10 +57,10 @@ void compute_marks(const HandOffRecord& record, Profile& profile) {
   for (int p = 0; p < kPersons; ++p) {
     PersonProfile& person = profile.persons[p];
     for (int v = kBirth; v <= kCurrent; ++v) mark_variant(record, p, v, person);
-    for (int d = 1; d <= 9; ++d) {
-      person.repeat_mark[kCombined][d] = std::max(person.repeat_mark[kBirth][d], person.repeat_mark[kCurrent][d]);
-      const std::string& birth = person.karmic_mark[kBirth][d];
-      person.karmic_mark[kCombined][d] = birth.empty() ? person.karmic_mark[kCurrent][d] : birth;
+    for (int i = 0; i < kMarkedDigits; ++i) {
+      person.repeat_mark[kCombined][i] = std::max(person.repeat_mark[kBirth][i], person.repeat_mark[kCurrent][i]);
+      const std::string& birth = person.karmic_mark[kBirth][i];
+      person.karmic_mark[kCombined][i] = birth.empty() ? person.karmic_mark[kCurrent][i] : birth;
     }
   }
 }

@@ -69,9 +69,11 @@ void derive_person_texts(HandOffRecord& record, Profile& profile, std::string_vi
     std::string& main_number = record.main_number[p];
     if (main_number == "11") main_number = "11/2";
     if (main_number == "22") main_number = "22/4";
+    person.main_number = main_number;
     person.main_digit = std::string(base::last_character(main_number));
     std::string& current_name = record.person_names[p][kCurrent];
     current_name = trim_to_first_letter(current_name);
+    person.current_name = current_name;
   }
 
   // Entries 0 and 1 serve the normal name order, 4 and 5 the exchanged order.

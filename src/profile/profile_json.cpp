@@ -22,7 +22,7 @@ Json rows(const Row& values, Convert convert) {
   return out;
 }
 
-Json person_json(const affinity::PersonProfile& person) {
+Json person_json(const PersonProfile& person) {
   auto same = [](const auto& value) { return Json(value); };
   Json out = Json::object();
   out["heading_name"] = text(person.heading_name);
@@ -43,56 +43,22 @@ Json person_json(const affinity::PersonProfile& person) {
 
 }  // namespace
 
-affinity::Profile profile_values(const Profile& profile, const HandOffRecord& record) {
-  affinity::Profile values;
-  for (int p = 0; p < kPersons; ++p) {
-    const PersonProfile& person = profile.persons[p];
-    affinity::PersonProfile& out = values.persons[p];
-    out.heading_name = person.heading_name;
-    out.text_name = person.text_name;
-    out.age = person.age;
-    out.main_number = record.main_number[p];
-    out.main_digit = person.main_digit;
-    out.current_name = record.person_names[p][kCurrent];
-    out.indicator_score = person.indicator_score;
-    out.indicator_level = person.indicator_level;
-    out.weight_cap = person.weight_cap;
-    for (int v = 0; v < kVariants; ++v) {
-      for (int d = 1; d <= 9; ++d) {
-        out.repeat_mark[v][d - 1] = person.repeat_mark[v][d];
-        out.karmic_mark[v][d - 1] = person.karmic_mark[v][d];
-      }
-    }
-    for (int v = kBirth; v <= kCurrent; ++v) {
-      out.family_marker[v] = record.number_table[p][v][kFamilyMarkerRow];
-      out.master_marker[v] = record.number_table[p][v][kMasterMarkerRow];
-    }
-  }
-  values.pair_heading = profile.pair_heading;
-  values.placeholder_values = profile.placeholder_values;
-  return values;
-}
-
-Json profile_json(const affinity::Profile& values) {
+Json profile_json(const Profile& profile) {
   Json out = Json::object();
   Json persons = Json::array();
-  for (const affinity::PersonProfile& person : values.persons) persons.push_back(person_json(person));
+  for (const PersonProfile& person : profile.persons) persons.push_back(person_json(person));
   out["persons"] = std::move(persons);
-  out["pair_heading"] = text(values.pair_heading);
+  out["pair_heading"] = text(profile.pair_heading);
   Json placeholders = Json::array();
-  for (const std::string& value : values.placeholder_values) placeholders.push_back(text(value));
+  for (const std::string& value : profile.placeholder_values) placeholders.push_back(text(value));
   out["placeholder_values"] = std::move(placeholders);
-  if (!values.chapter_letters.empty()) {
+  if (!profile.chapter_letters.empty()) {
     Json letters = Json::object();
-    for (const affinity::ChapterLetters& chapter : values.chapter_letters)
+    for (const ChapterLetters& chapter : profile.chapter_letters)
       letters[chapter.chapter] = {text(chapter.letters[0]), text(chapter.letters[1])};
     out["chapter_letters"] = std::move(letters);
   }
   return out;
-}
-
-Json profile_json(const Profile& profile, const HandOffRecord& record) {
-  return profile_json(profile_values(profile, record));
 }
 
 }  // namespace affinity::profile

@@ -43,7 +43,7 @@ struct ReportRun {
   // Where every line goes, chosen once from the output device.
   const PageSink* page_sink;
 
-  profile::Profile profile;
+  Profile profile;
   report::PassageSettings passage;
   report::ScreenState screen;
   report::PaperState paper;

@@ -26,7 +26,7 @@ using profile::kCurrent;
 
 struct Persons {
   Persons() {
-    for (profile::PersonProfile& person : profile.persons) {
+    for (PersonProfile& person : profile.persons) {
       for (auto& levels : person.indicator_level) levels.fill('D');
       person.age = 30;
     }
@@ -53,7 +53,7 @@ struct Persons {
     current = p;
     return *this;
   }
-  profile::PersonProfile& person() { return profile.persons[current]; }
+  PersonProfile& person() { return profile.persons[current]; }
 
   // Sets the level of indicator t for the variants given (default all three).
   Persons& level(int t, char letter, std::initializer_list<int> variants = {kBirth, kCurrent, kCombined}) {
@@ -65,11 +65,11 @@ struct Persons {
     return *this;
   }
   Persons& repeat(int v, int d, int mark = 1) {
-    person().repeat_mark[v][d] = mark;
+    digit_mark(person().repeat_mark[v], d) = mark;
     return *this;
   }
   Persons& karmic(int v, int d, std::string mark) {
-    person().karmic_mark[v][d] = std::move(mark);
+    digit_mark(person().karmic_mark[v], d) = std::move(mark);
     return *this;
   }
   Persons& count(int d, int n) {
@@ -99,7 +99,7 @@ struct Persons {
   }
 
   HandOffRecord record;
-  profile::Profile profile;
+  Profile profile;
   int current = 1;
 };
 

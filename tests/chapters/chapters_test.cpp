@@ -165,7 +165,7 @@ TEST(Chapters, PairPassagesNameThePersonsInLetterOrder) {
 
 // The letters the record's report names give, in place of a classification,
 // so that a chapter's row can be run over any pair of letters.
-chapters::Letters letters_of_the_names(const profile::Profile&, const HandOffRecord& record,
+chapters::Letters letters_of_the_names(const Profile&, const HandOffRecord& record,
                                        chapters::ClassifyTrace*) {
   return {record.report_names[0], record.report_names[1]};
 }
@@ -229,7 +229,7 @@ TEST(Chapters, EachRowLooksUpExactlyTheKeysListedForIt) {
 // every letter, classifying both persons gives each the letter of their own
 // profile and their own part of the record.
 TEST(Chapters, EachPersonIsClassifiedFromTheirOwnValues) {
-  using LetterOf = std::string (*)(const HandOffRecord&, const profile::PersonProfile&, int,
+  using LetterOf = std::string (*)(const HandOffRecord&, const PersonProfile&, int,
                                    chapters::PersonTrace*);
   struct Case {
     const char* code;

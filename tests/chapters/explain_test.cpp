@@ -128,7 +128,7 @@ TEST(Explain, LettersAndKeysAreThoseOfTheClassificationAndOfARealRun) {
     const chapters::Explanation e = chapters::explain(record, kToday, kSampleBase);
 
     HandOffRecord profiled = record;
-    const profile::Profile profile = profile::compute_profile(profiled, kToday);
+    const Profile profile = profile::compute_profile(profiled, kToday);
     const auto classified = chapters::classify_all(profile, profiled);
     ASSERT_EQ(classified.size(), e.chapters.size());
     for (std::size_t i = 0; i < classified.size(); ++i) {

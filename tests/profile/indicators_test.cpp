@@ -10,7 +10,7 @@ namespace affinity {
 namespace {
 
 using Core = std::array<std::string, 4>;
-using Scores = std::array<int, profile::kIndicators>;
+using Scores = std::array<int, kIndicators>;
 
 // A record whose person p has these core numbers; the other person has none.
 HandOffRecord record_with(int p, const Core& birth, const Core& current) {
@@ -20,7 +20,7 @@ HandOffRecord record_with(int p, const Core& birth, const Core& current) {
   return record;
 }
 
-std::string levels_text(const std::array<char, profile::kIndicators>& levels) {
+std::string levels_text(const std::array<char, kIndicators>& levels) {
   return std::string(levels.begin(), levels.end());
 }
 
@@ -112,7 +112,7 @@ TEST(Indicators, ScoresLevelsAndCaps) {
   for (const auto& c : kCases) {
     for (int p = 0; p < kPersons; ++p) {
       HandOffRecord record = record_with(p, c.birth, c.current);
-      profile::Profile prof;
+      Profile prof;
       profile::compute_indicators(record, prof);
       const auto& person = prof.persons[p];
       const std::string row = std::string(c.name) + ", person " + std::to_string(p);
@@ -153,7 +153,7 @@ TEST(Indicators, MarkersWrittenIntoTheRecord) {
           variant[kMasterMarkerRow] = {"Z", "Z", "Z", "Z"};
           variant[kCoreRow][k] = c.core;
         }
-      profile::Profile prof;
+      Profile prof;
       profile::compute_indicators(record, prof);
       for (int p = 0; p < kPersons; ++p)
         for (int v = 0; v < kNameVariants; ++v) {

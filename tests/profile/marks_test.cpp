@@ -28,15 +28,15 @@ void fill(HandOffRecord& record, int p, int v, const Variant& given) {
 }
 
 // Repeat marks of digits 1 to 9 as a text of nine digits.
-std::string repeat_text(const std::array<int, 10>& marks) {
+std::string repeat_text(const DigitMarks<int>& marks) {
   std::string out;
-  for (int d = 1; d <= 9; ++d) out += static_cast<char>('0' + marks[d]);
+  for (int d = 1; d <= kMarkedDigits; ++d) out += static_cast<char>('0' + digit_mark(marks, d));
   return out;
 }
 
-std::array<std::string, 10> karmic_marks(const Karmic& given) {
-  std::array<std::string, 10> out{};
-  for (const auto& [digit, mark] : given) out[digit] = mark;
+DigitMarks<std::string> karmic_marks(const Karmic& given) {
+  DigitMarks<std::string> out{};
+  for (const auto& [digit, mark] : given) digit_mark(out, digit) = mark;
   return out;
 }
 
@@ -86,13 +86,12 @@ TEST(Marks, RepeatAndKarmicMarksOfOneVariant) {
       for (int v = 0; v < kNameVariants; ++v) {
         HandOffRecord record;
         fill(record, p, v, c.variant);
-        profile::Profile prof;
+        Profile prof;
         profile::compute_marks(record, prof);
         const auto& person = prof.persons[p];
         const std::string row = std::string(c.name) + ", person " + std::to_string(p) + " variant " +
                                 std::to_string(v);
         EXPECT_EQ(c.repeat, repeat_text(person.repeat_mark[v])) << row;
-        EXPECT_EQ(0, person.repeat_mark[v][0]) << row << ": index 0 is no digit";
         EXPECT_EQ(karmic_marks(c.karmic), person.karmic_mark[v]) << row;
         EXPECT_EQ(c.repeat, repeat_text(person.repeat_mark[profile::kCombined])) << row;
         EXPECT_EQ(karmic_marks(c.karmic), person.karmic_mark[profile::kCombined]) << row;
@@ -109,7 +108,7 @@ TEST(Marks, CombinedTakesTheLargerRepeatAndTheBirthKarmicFirst) {
   fill(record, 1, 0, {{"7", "3", "3", "13/4"}, {{{"7", "", "", ""}, none, none, none}}});
   // Current: 7 shared (2), 3 matched (1), karmic 16 and 19.
   fill(record, 1, 1, {{"7", "16/7", "3", "19/1"}, {{{"", "", "3", ""}, none, none, none}}});
-  profile::Profile prof;
+  Profile prof;
   profile::compute_marks(record, prof);
   const auto& person = prof.persons[1];
   EXPECT_EQ("002000100", repeat_text(person.repeat_mark[profile::kBirth]));

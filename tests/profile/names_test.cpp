@@ -9,8 +9,6 @@ namespace affinity {
 
 namespace {
 
-using profile::Profile;
-
 Profile derive(HandOffRecord& record, const char* today = "01-01-2000") {
   Profile p;
   profile::derive_person_texts(record, p, today);

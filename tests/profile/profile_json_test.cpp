@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "profile/profile.h"
 #include "support/program.h"
 
 namespace affinity {
@@ -27,8 +28,8 @@ TEST(ProfileJson, ShapeAndValues) {
   record.birth_dates = {"12-31-1960", "05-05-1970"};
   record.number_table[0][0][kCoreRow] = {"11/2", "22/4", "13/4", "7"};
   record.number_table[1][1][kCoreRow] = {"1", "4", "", ""};
-  const profile::Profile prof = profile::compute_profile(record, "01-01-2000");
-  const Json out = profile::profile_json(prof, record);
+  const Profile prof = profile::compute_profile(record, "01-01-2000");
+  const Json out = profile::profile_json(prof);
 
   EXPECT_EQ((std::vector<std::string>{"persons", "pair_heading", "placeholder_values"}), keys_of(out));
   EXPECT_EQ("JOSÉ AND MARY", out.at("pair_heading"));
