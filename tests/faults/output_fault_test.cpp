@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,6 +91,55 @@ TEST(OutputThatGoesAway, IsAWriteErrorWithItsReason) {
     EXPECT_EQ(1, status) << c.name;
     EXPECT_EQ(with_dir(c.want_err) + "\n", read_file(dir / "err")) << c.name;
     EXPECT_EQ(before, read_file(record)) << c.name;
+  }
+}
+
+// A Unix socket at `path`: a file that the checks before the run let pass and
+// that no open for writing takes (ENXIO).
+void make_socket_file(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
+  std::strcpy(address.sun_path, path.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(0, ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) << path;
+  ::close(fd);
+}
+
+// One fault of opening an output, two meanings: an output opened before
+// anything is shown (the raw printout, the screen log) is the input's fault,
+// status 2; a document written whole once the report has ended (a PDF, a web
+// page) is the run's, status 1. Either way the record is left as it was.
+TEST(OutputThatCannotBeOpened, IsTheInputsFaultAtStartUpAndTheRunsAtTheEnd) {
+  struct Case {
+    std::vector<std::string> options;  // SOCKET stands for the socket's path
+    int status;
+    const char* what;
+  };
+  const Case kCases[] = {
+      {{"--printer", "SOCKET"}, 2, "printer"},
+      {{"--printer", "DIR/printout", "--screen-log", "SOCKET"}, 2, "screen log"},
+      {{"--printer", "SOCKET", "--printer-format", "pdf"}, 1, "PDF file"},
+      {{"--printer", "SOCKET", "--printer-format", "html"}, 1, "web page"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const std::string record = sample_record_with(dir, Json{{"output_device", "P"}});
+    const std::string before = read_file(record);
+    const auto socket = dir / "s";
+    make_socket_file(socket);
+    std::vector<std::string> args{"report", record, "--keys", "", "--today", kToday};
+    for (std::string option : c.options) {
+      if (option == "SOCKET") option = socket.string();
+      if (option.starts_with("DIR/")) option = (dir / option.substr(4)).string();
+      args.push_back(option);
+    }
+    const ProgramResult r = run_affinity(args);
+    EXPECT_EQ(c.status, r.status) << c.what << ": " << r.err;
+    EXPECT_EQ("affinity: " + socket.string() + ": cannot open the " + c.what + ": No such device or address\n", r.err)
+        << c.what;
+    EXPECT_EQ(before, read_file(record)) << c.what;
   }
 }
 
