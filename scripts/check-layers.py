@@ -5,20 +5,26 @@ usage: check-layers.py ROOT LAYERS_JSON
 
 LAYERS_JSON is what the build writes from the layer list of the top
 CMakeLists.txt (build/layers.json): the layers bottom up, each with the
-layers it uses, the outside libraries it links and the files of its folder's
-target. A file's layer is its folder: src/LAYER/... (a public header,
-include/affinity/x.h, belongs to the layer whose target lists it). The rules:
+outside libraries it links, the files of its folder's target (and the public
+headers it owns), and what the include folder that the build makes for it
+holds: the headers of the layers whose folders it sees (sees) and the public
+headers (public_sees). The build compiles each layer's files with that
+folder alone, and each public header alone with its owner's public headers,
+so that an include across the layers does not compile; this check reads the
+same folders against the files' text, and says where. The rules:
 
 1. every source and header under src/ and include/ is in exactly one layer's
-   list, and a layer lists only files of its own folder;
-2. a file includes only headers of its own layer and of the layers below it
-   that its layer uses (and what those use, on down); a layer uses only
-   layers listed before it, so the folders never include each other in a
-   circle; public headers include only public headers;
+   list, and a layer lists only files of its own folder and the public
+   headers it owns;
+2. a file includes, by the name the build's include folder gives it, only
+   what its layer's folder holds, and a public header only the public
+   headers its owner sees. (The compiler also finds a header named from the
+   including file's own place, "../x.h" or a neighbour's bare name, past the
+   layer's folder: here that is a fault too.)
 3. an outside library's header only where the layer links that library
-   itself: so curses stays inside the terminal;
-4. the command line (and the headers of the program's print jobs) include
-   only the public headers and the program's own headers.
+   itself: so curses stays inside the terminal. The outside headers lie in
+   the system's include folders, which the compiler searches for every
+   target, so the build cannot hold this one.
 
 Prints one line per fault and exits 1 when there is any.
 """
@@ -45,26 +51,6 @@ OUTSIDE = {
     "ft2build.h": "freetype",
     "paper.h": "paper",
 }
-# Layers that stand where a calling program stands: the module's headers they
-# include are the public ones and those of the program's side.
-CALLERS = {"cli"}
-# The program's own print jobs beside the API: their files may use the
-# module's insides, but a header of theirs includes only public headers and
-# headers of the program's side, so that the command line sees no more.
-PROGRAM_SIDE = {"printing"}
-
-
-def usable(layer, uses):
-    """What `layer`'s files may include: itself and the layers it uses, on
-    down."""
-    seen = {layer}
-    todo = list(uses.get(layer, []))
-    while todo:
-        dep = todo.pop()
-        if dep not in seen:
-            seen.add(dep)
-            todo.extend(uses.get(dep, []))
-    return seen
 
 
 def main():
@@ -75,16 +61,12 @@ def main():
     with open(manifest, encoding="utf-8") as handle:
         layers = json.load(handle)
     faults = []
-    uses, outside, owner = {}, {}, {}  # owner: include name -> layer
-    below = set()
+    outside, owner, sees, public_sees = {}, {}, {}, {}  # owner: include name -> layer
     for entry in layers:
         layer = entry["layer"]
-        for dep in entry["uses"]:
-            if dep not in below:
-                faults.append(f"CMakeLists.txt: layer {layer} uses {dep}, which is not below it")
-        below.add(layer)
-        uses[layer] = entry["uses"]
         outside[layer] = set(entry["outside"])
+        public_sees[layer] = set(entry["public_sees"])
+        sees[layer] = set(entry["sees"]) | public_sees[layer]
         for path in entry["files"]:
             if path.startswith("include/"):
                 name = path[len("include/"):]
@@ -106,19 +88,20 @@ def main():
                     # A header the build writes from its template, X.h.in.
                     present[key.removesuffix(".in")] = os.path.join(top, key)
     for name in sorted(set(present) - set(owner)):
-        folder = present[name].split("/")[1] if present[name].startswith("src/") else "the layer of its API"
-        faults.append(f"{present[name]}: in no layer's list (add it to src/{folder}/CMakeLists.txt)"
-                      if present[name].startswith("src/") else f"{present[name]}: in no layer's list")
+        if present[name].startswith("src/"):
+            folder = present[name].split("/")[1]
+            faults.append(f"{present[name]}: in no layer's list (add it to src/{folder}/CMakeLists.txt)")
+        else:
+            faults.append(f"{present[name]}: in no layer's list (give its owner in AFFINITY_PUBLIC_HEADERS)")
     for name in sorted(set(owner) - set(present)):
         faults.append(f"src/{owner[name]}/CMakeLists.txt: {name} is listed but not there")
 
     directive = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
     for name in sorted(set(present) & set(owner)):
         layer = owner[name]
-        allowed = usable(layer, uses)
         path = present[name]
         public = path.startswith("include/")
-        caller = layer in CALLERS or (layer in PROGRAM_SIDE and name.endswith(".h"))
+        seen = public_sees[layer] if public else sees[layer]
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as handle:
             for number, line in enumerate(handle, 1):
                 match = directive.match(line)
@@ -127,15 +110,16 @@ def main():
                 kind, included = match.groups()
                 where = f"{path}:{number}"
                 if kind == '"':
+                    if included in seen:
+                        continue
                     to = owner.get(included)
-                    if public and not included.startswith("affinity/"):
-                        faults.append(f"{where}: the public header includes \"{included}\", which is not public")
-                    elif caller and to not in CALLERS | PROGRAM_SIDE and not included.startswith("affinity/"):
-                        faults.append(f"{where}: {layer} includes \"{included}\"; it uses the public headers only")
-                    elif to is None:
-                        faults.append(f"{where}: \"{included}\" is no file of the module")
-                    elif to not in allowed:
-                        faults.append(f"{where}: {layer} includes \"{included}\" of {to}, which it does not use")
+                    what = "no header of the module" if to is None else f"of {to}"
+                    if public:
+                        faults.append(f"{where}: a public header of {layer} includes \"{included}\" ({what}); "
+                                      f"it sees only the public headers of {layer} and of the layers it uses")
+                    else:
+                        faults.append(f"{where}: {layer} includes \"{included}\" ({what}), "
+                                      f"which the layer's include folder does not hold")
                 else:
                     library = OUTSIDE.get(included.split("/")[0])
                     if library and library not in outside[layer]:
