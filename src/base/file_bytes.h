@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -10,8 +11,9 @@
 
 struct stat;
 
-// Reading the text base's files with plain system calls: one open, one sized
-// read, no stream machinery.
+// Reading files with plain system calls: one open, one sized read, no
+// stream machinery. The one way the module reads a file: the text base's,
+// its sources, the dictionary, the record.
 namespace affinity::base {
 
 // What tells that a file is still the one that was read: a file replaced
@@ -40,6 +42,9 @@ struct FileBytes {
   bool cut() const { return size > bytes.size(); }
 };
 
+// No bound but the file's own size, for read_regular_file.
+inline constexpr std::size_t kWholeFile = std::numeric_limits<std::size_t>::max() / 4;
+
 // Reads the regular file at `path` (links followed), at most its first
 // `max_bytes` bytes: what a format can address, or what a reader takes.
 // Anything else (a FIFO, a device such as /dev/zero, a socket, a folder) is
@@ -61,10 +66,6 @@ class ReadOnlyFile {
 
   bool is_open() const { return fd_.is_open(); }
   int fd() const { return fd_.get(); }
-
-  // Every byte from the file's position to its end into `bytes`; false when a
-  // read fails (such as for a folder).
-  bool read_rest(std::string& bytes) const;
 
  private:
   FileDescriptor fd_;

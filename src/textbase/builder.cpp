@@ -468,9 +468,9 @@ std::vector<NamedSource> read_sources(const std::filesystem::path& source_dir) {
 
   std::vector<NamedSource> sources;
   for (const auto& path : paths) {
-    std::string content;
-    if (!base::ReadOnlyFile(path.c_str()).read_rest(content)) throw InputError(path.string() + ": cannot be read");
-    sources.push_back({path.stem().string(), parse_source(content, path.string())});
+    const base::FileBytes file = base::read_regular_file(path, base::kWholeFile);
+    if (!file.fault.empty()) throw InputError(path.string() + ": cannot be read");
+    sources.push_back({path.stem().string(), parse_source(file.bytes, path.string())});
   }
   return sources;
 }

@@ -1,10 +1,10 @@
 #include "textbase/dump.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "base/cp437.h"
 #include "affinity/errors.h"
+#include "base/file_bytes.h"
 #include "textbase/decode.h"
 #include "textbase/dictionary.h"
 #include "textbase/source_format.h"
@@ -17,7 +17,7 @@ std::string dump_base(const std::filesystem::path& dir, std::string_view stem) {
   const Dictionary dictionary = load_dictionary(dir / kDictionaryFileName);
   for (const char* extension : {".INX", ".NTX"}) {
     const std::filesystem::path path = dir / (base_name + extension);
-    if (!std::ifstream(path, std::ios::binary)) throw InputError(path.string() + ": cannot be read");
+    if (!base::ReadOnlyFile(path.c_str()).is_open()) throw InputError(path.string() + ": cannot be read");
   }
 
   TextBase base(dir);
