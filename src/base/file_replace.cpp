@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "affinity/errors.h"
+#include "base/fault.h"
 
 namespace affinity::base {
 namespace {
@@ -46,47 +48,66 @@ std::string read_only_refusal(const struct stat& file) {
   return "cannot be replaced: it is read-only (mode " + mode_text(file.st_mode) + ")";
 }
 
-// What is known of the file at the end of a chain of links.
+// Where a walk along a chain of symbolic links stopped, and what it learnt
+// of the file there.
 struct ChainEnd {
-  bool known = false;   // else its status is to be looked up
+  std::filesystem::path at;
+  bool known = false;   // else its status is to be looked up (a link that could not be read)
   bool exists = false;
   struct stat status {};
 };
 
-// The end of the chain of links from `path` (the path itself when it is no
-// link); `end` takes what the walk learnt of it: whether it is there and its
-// status (a file that is no link has the same status either way).
-std::filesystem::path follow_links(const std::filesystem::path& path, ChainEnd& end) {
+// Told of each link on a chain, with its status; false stops the walk there.
+using LinkVisit = std::function<bool(const std::filesystem::path& link, const struct stat& status)>;
+
+// The one walk along a chain of symbolic links, from `path` (the path itself
+// when it is no link) to its end: where a link could not be read, or where
+// `visit` stopped it; the folders on the way are not resolved. The fault
+// "PATH: more than 40 symbolic links in a chain" for a longer chain, as the
+// system refuses one (every link of it is visited first).
+Result<ChainEnd> walk_links(const std::filesystem::path& path, const LinkVisit& visit = {}) {
   constexpr int kMaxLinks = 40;  // as the system allows on the way to a file
-  std::filesystem::path at = path;
+  ChainEnd end;
+  end.at = path;
   for (int links = 0;; ++links) {
-    end = ChainEnd();
-    const bool there = ::lstat(at.c_str(), &end.status) == 0;
+    const bool there = ::lstat(end.at.c_str(), &end.status) == 0;
     if (!there || !S_ISLNK(end.status.st_mode)) {
       end.known = true;
       end.exists = there;
       if (!there) end.status = {};
-      return at;
+      return end;
     }
-    if (links == kMaxLinks) throw RunError(path.string() + ": more than 40 symbolic links in a chain");
+    if (visit && !visit(end.at, end.status)) return end;
+    if (links == kMaxLinks) return Fault{path.string() + ": more than 40 symbolic links in a chain"};
     // The link's size is its target's length where the file system keeps
     // it; a byte more shows the whole target was read.
     std::string target(static_cast<std::size_t>(end.status.st_size > 0 ? end.status.st_size : 255) + 1, '\0');
     ssize_t got = 0;
-    while ((got = ::readlink(at.c_str(), target.data(), target.size())) >= 0 &&
+    while ((got = ::readlink(end.at.c_str(), target.data(), target.size())) >= 0 &&
            static_cast<std::size_t>(got) == target.size() && target.size() <= PATH_MAX) {
       target.resize(target.size() * 2);
     }
     // A link that cannot be read ends the walk, as a link whose status is
     // looked up again.
     if (got < 0 || static_cast<std::size_t>(got) == target.size()) {
-      end = ChainEnd();
-      return at;
+      end.status = {};
+      return end;
     }
     target.resize(static_cast<std::size_t>(got));
     const std::filesystem::path next = target;
-    at = next.is_absolute() ? next : at.parent_path() / next;
+    end.at = next.is_absolute() ? next : end.at.parent_path() / next;
   }
+}
+
+// Why a new file cannot be made in the folder of `path`, after "PATH: ";
+// `folder_status` takes the folder's status.
+std::optional<std::string> folder_refusal(const std::filesystem::path& path, struct stat& folder_status) {
+  const std::filesystem::path folder = folder_of(path);
+  if (::stat(folder.c_str(), &folder_status) != 0 || !S_ISDIR(folder_status.st_mode))
+    return "cannot be written: no folder " + folder.string();
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return "cannot be written: the folder " + folder.string() + ": " + errno_text(errno);
+  return std::nullopt;
 }
 
 // Why the file at `target` (the path as given, or the end of its chain of
@@ -98,20 +119,14 @@ std::optional<std::string> refusal(const std::filesystem::path& target, Links li
                                                              : ::lstat(target.c_str(), &file)) == 0;
   if (exists && S_ISDIR(file.st_mode)) return "cannot be written: it is a folder";
   const bool link = exists && S_ISLNK(file.st_mode);
-  if (exists && !link && !S_ISREG(file.st_mode)) {  // a device or a pipe, written in place
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return "cannot be written: " + errno_text(errno);
-    return std::nullopt;
-  }
-  const std::filesystem::path folder = folder_of(target);
+  // A device or a pipe is written in place.
+  if (exists && !link && !S_ISREG(file.st_mode)) return in_place_refusal(target);
   struct stat folder_status {};
-  if (::stat(folder.c_str(), &folder_status) != 0 || !S_ISDIR(folder_status.st_mode))
-    return "cannot be written: no folder " + folder.string();
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return "cannot be written: the folder " + folder.string() + ": " + errno_text(errno);
+  if (auto why = folder_refusal(target, folder_status)) return why;
   if (!exists) return std::nullopt;
   const uid_t user = ::geteuid();
   if ((folder_status.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user && folder_status.st_uid != user)
-    return "cannot be replaced: the folder " + folder.string() + " is sticky and the file belongs to another user";
+    return "cannot be replaced: the folder " + folder_of(target).string() + " is sticky and the file belongs to another user";
   if (link) return std::nullopt;  // the link goes; nothing of it is kept
   if (user != 0) {  // root replaces any file and gives it its owner back
     if (file.st_uid != user) return std::string("belongs to another user; replacing it would make it yours");
@@ -197,41 +212,44 @@ int create_fresh_file(std::string& name, mode_t mode) {
 }  // namespace
 
 std::filesystem::path resolve_links(const std::filesystem::path& path) {
-  ChainEnd end;
-  return follow_links(path, end);
+  return walk_links(path).or_throw<RunError>().at;
 }
 
 std::optional<std::string> link_not_to_follow(const std::filesystem::path& path) {
-  constexpr int kMaxLinks = 40;
-  std::filesystem::path at = path;
-  for (int links = 0; links <= kMaxLinks; ++links) {
-    struct stat link {};
-    if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
-    const uid_t user = ::geteuid();
+  const uid_t user = ::geteuid();
+  std::optional<std::string> why;
+  // A chain too long the system refuses itself.
+  walk_links(path, [&](const std::filesystem::path& at, const struct stat& link) {
     struct stat folder {};
     if (link.st_uid != user && (::stat(folder_of(at).c_str(), &folder) != 0 || folder.st_uid != link.st_uid)) {
-      return "cannot be written: " + (at == path ? std::string("it is") : at.string() + " is") +
-             " a link of another user, in a folder that is not theirs";
+      why = "cannot be written: " + (at == path ? std::string("it is") : at.string() + " is") +
+            " a link of another user, in a folder that is not theirs";
     }
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
-    if (error) return std::nullopt;
-    at = target.is_absolute() ? target : at.parent_path() / target;
+    return !why;
+  });
+  return why;
+}
+
+std::optional<std::string> in_place_refusal(const std::filesystem::path& path) {
+  if (auto why = link_not_to_follow(path)) return why;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return "cannot be written: it is a folder";
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return "cannot be written: " + errno_text(errno);
+    return std::nullopt;
   }
-  return std::nullopt;  // the system refuses a longer chain itself
+  if (errno != ENOENT) return "cannot be written: " + errno_text(errno);
+  // A dangling link: the file is made where it leads, as the system makes it.
+  if (::lstat(path.c_str(), &status) == 0) return std::nullopt;
+  struct stat folder_status {};
+  return folder_refusal(path, folder_status);
 }
 
 void check_replace_target(const std::filesystem::path& path, Links links) {
-  std::filesystem::path target = path;
   ChainEnd end;
-  if (links == Links::kFollowed) {
-    try {
-      target = follow_links(path, end);
-    } catch (const RunError& e) {
-      throw InputError(e.what());
-    }
-  }
-  if (const auto why = refusal(target, links, end)) throw InputError(path.string() + ": " + *why);
+  end.at = path;
+  if (links == Links::kFollowed) end = walk_links(path).or_throw<InputError>();
+  if (const auto why = refusal(end.at, links, end)) throw InputError(path.string() + ": " + *why);
 }
 
 FileReplacement::FileReplacement(const std::filesystem::path& path, const ReplaceOptions& options)
@@ -239,7 +257,10 @@ FileReplacement::FileReplacement(const std::filesystem::path& path, const Replac
   auto failure = [&](const std::string& what, int error) { return RunError(label_ + ": " + what + ": " + errno_text(error)); };
 
   ChainEnd end;
-  if (options.links == Links::kFollowed) target_ = follow_links(path, end);
+  if (options.links == Links::kFollowed) {
+    end = walk_links(path).or_throw<RunError>();
+    target_ = end.at;
+  }
   struct stat existing = end.status;
   const bool exists = end.known ? end.exists
                                 : (options.links == Links::kFollowed ? ::stat(target_.c_str(), &existing)

@@ -8,11 +8,13 @@
 #include "base/file_bytes.h"
 #include "base/file_descriptor.h"
 
-// Replacing a file as one step: the new content goes to a temporary file
-// beside it (created exclusively, so nothing planted there is followed),
-// reaches the disk, and is renamed over the old file; the folder is synced
-// after. Whenever the machine stops, the file holds the old content or the
-// new, whole.
+// Writing files: whether a path may be written, where its chain of symbolic
+// links leads, and replacing a file as one step: the new content goes to a
+// temporary file beside it (created exclusively, so nothing planted there is
+// followed), reaches the disk, and is renamed over the old file; the folder
+// is synced after. Whenever the machine stops, the file holds the old
+// content or the new, whole. Every check asks with the user's effective ids,
+// as the open that follows it does.
 namespace affinity::base {
 
 // How a replacement treats a symbolic link at the path it is given.
@@ -54,6 +56,14 @@ std::filesystem::path resolve_links(const std::filesystem::path& path);
 // path is no link or every link on the way may be followed. The rule is the
 // system's fs.protected_symlinks, held whether or not the system holds it.
 std::optional<std::string> link_not_to_follow(const std::filesystem::path& path);
+
+// Why `path` cannot be written where it stands (a device, a pipe, a file
+// written over from its start, such as the raw printout), after "PATH: ":
+// a chain of links not to follow (link_not_to_follow); a folder; a file the
+// user may not write, or one the system cannot reach; for a path that is not
+// there, a missing folder or one the user may not write in (a dangling link
+// is made where it leads, as the system makes it). Nothing when it can.
+std::optional<std::string> in_place_refusal(const std::filesystem::path& path);
 
 // Refuses, before anything is done, a `path` that a replacement could not
 // replace as it is: a folder; a missing folder, or one the user may not

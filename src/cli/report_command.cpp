@@ -21,7 +21,6 @@
 #include "affinity/consoles.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/output_checks.h"
 #include "cli/program_output.h"
 #include "cli/usage.h"
 #include "printing/printing.h"
@@ -180,7 +179,7 @@ std::optional<printing::PrintRequest> checked_print_request(const ReportArgument
   } else if (target.kind == printing::PrinterTarget::Kind::kPath) {
     // The raw byte stream is written into the file or device; a document
     // written whole at the end is checked by its job as it opens.
-    if (target.format == printing::PrintFormat::kRaw) check_target(target.path, Writing::kInPlace);
+    if (target.format == printing::PrintFormat::kRaw) printing::check_raw_printout_target(target.path);
   }
   return print;
 }
@@ -286,7 +285,7 @@ int report_command(const ReportArguments& arguments) {
   JobPrinter printer;
   affinity::Report report(document, run_options(arguments, today, *consoles.inner, printer));
   if (const std::string target = hand_back_path(arguments); target != "-") {
-    check_target(target, Writing::kReplacedFromItsFolder);
+    affinity::RecordDocument::check_write_target(target);
   }
   printer.request = checked_print_request(arguments, document.record(), today);
   const auto& print = printer.request;

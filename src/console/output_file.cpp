@@ -146,13 +146,7 @@ void check_whole_output(const std::string& path) {
     base::check_replace_target(path, base::Links::kNotFollowed);
     return;
   }
-  if (const auto why = base::link_not_to_follow(path)) throw InputError(path + ": " + *why);
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-    throw InputError(path + ": cannot be written: it is a folder");
-  // A dangling link is created where it leads, as the system creates it.
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-    throw InputError(path + ": cannot be written: " + base::errno_text(errno));
+  if (const auto why = base::in_place_refusal(path)) throw InputError(path + ": " + *why);
 }
 
 }  // namespace affinity::console

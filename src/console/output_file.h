@@ -92,8 +92,9 @@ void write_whole_output(const std::string& path, std::string_view bytes, const c
                         const WaitingForReader& waiting = {});
 
 // Refuses, before anything is shown, a `path` that write_whole_output could
-// not write (base::check_replace_target for a file it replaces). Throws
-// InputError naming the path.
+// not write (base::check_replace_target for a file it replaces,
+// base::in_place_refusal for anything else). Throws InputError naming the
+// path.
 void check_whole_output(const std::string& path);
 
 }  // namespace affinity::console

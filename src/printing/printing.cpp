@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/file_descriptor.h"
+#include "base/file_replace.h"
 #include "affinity/errors.h"
 #include "affinity/raw_printer.h"
 #include "printing/html_job.h"
@@ -120,6 +121,10 @@ void check_title(const std::string& text) {
       throw InputError(std::string("--title: holds the control character ") + hex + "; give a title of text only");
     }
   }
+}
+
+void check_raw_printout_target(const std::string& path) {
+  if (const auto why = base::in_place_refusal(path)) throw InputError(path + ": " + *why);
 }
 
 std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {

@@ -97,6 +97,12 @@ class PrintJob {
 // affinity::InputError for a target that cannot take the pages.
 std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request);
 
+// Refuses, before anything is shown, a file or device that a raw printout
+// could not be written to where it stands: the printout opens it only as it
+// begins, since a file written over loses what it held. Throws
+// affinity::InputError "PATH: cannot be written: ...".
+void check_raw_printout_target(const std::string& path);
+
 // The CUPS route. The affinity-print program has it; the affinity program
 // (static) links without it (nullptr here) and hands CUPS runs over to
 // affinity-print, so that a run that does not print to CUPS never loads

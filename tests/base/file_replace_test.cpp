@@ -254,6 +254,75 @@ TEST(FileReplace, TheCheckUpFrontRefusesWhatCannotBeReplaced) {
   }
 }
 
+// One rule for an output written where it stands (a raw printout, a device,
+// a pipe): what it refuses, after "PATH: ".
+TEST(FileReplace, WritingInPlaceRefusesWhatTheOpenWouldRefuse) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> setup;
+    std::string want_error;  // after "PATH: "; empty: accepted
+  };
+  const Case kCases[] = {
+      {"a new file", [](const fs::path& dir) { return dir / "new.prn"; }, ""},
+      {"a file there", [](const fs::path& dir) {
+         write_file(dir / "old.prn", "old");
+         return dir / "old.prn";
+       }, ""},
+      {"a device", [](const fs::path&) { return fs::path("/dev/null"); }, ""},
+      {"a dangling link, made where it leads", [](const fs::path& dir) {
+         fs::create_symlink("elsewhere.prn", dir / "link.prn");
+         return dir / "link.prn";
+       }, ""},
+      {"a folder", [](const fs::path& dir) { return dir; }, "cannot be written: it is a folder"},
+      {"a link to a folder", [](const fs::path& dir) {
+         fs::create_symlink(".", dir / "here");
+         return dir / "here";
+       }, "cannot be written: it is a folder"},
+      {"no folder", [](const fs::path& dir) { return dir / "none/p.prn"; }, "cannot be written: no folder DIR/none"},
+      {"a file on the way", [](const fs::path& dir) {
+         write_file(dir / "file", "");
+         return dir / "file/p.prn";
+       }, "cannot be written: Not a directory"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const fs::path path = c.setup(dir.path());
+    std::string want = c.want_error;
+    if (const auto at = want.find("DIR"); at != std::string::npos) want.replace(at, 3, dir.path().string());
+    EXPECT_EQ(want, base::in_place_refusal(path).value_or("")) << c.name;
+  }
+}
+
+// A chain of links is followed for 40 links, as the system follows it; a
+// longer one is refused by every step that walks it, in its own terms.
+TEST(FileReplace, AChainOfMoreThan40LinksIsRefused) {
+  for (const int links : {40, 41}) {
+    TempDir dir;
+    write_file(dir / "file.json", "old");
+    fs::path at = dir / "file.json";
+    for (int i = 0; i < links; ++i) {
+      const fs::path link = dir / ("link" + std::to_string(i));
+      fs::create_symlink(at.filename(), link);
+      at = link;
+    }
+    const std::string too_long = at.string() + ": more than 40 symbolic links in a chain";
+    EXPECT_EQ(std::nullopt, base::link_not_to_follow(at)) << links;
+    if (links == 40) {
+      EXPECT_EQ(dir / "file.json", base::resolve_links(at));
+      EXPECT_EQ("", error_of([&] { base::check_replace_target(at, base::Links::kFollowed); }));
+      continue;
+    }
+    EXPECT_THROW(base::resolve_links(at), RunError);
+    EXPECT_EQ(too_long, error_of([&] { base::resolve_links(at); }));
+    EXPECT_THROW(base::check_replace_target(at, base::Links::kFollowed), InputError);
+    EXPECT_EQ(too_long, error_of([&] { base::check_replace_target(at, base::Links::kFollowed); }));
+    base::ReplaceOptions followed;
+    followed.links = base::Links::kFollowed;
+    EXPECT_THROW(base::replace_file(at, "new", followed), RunError);
+    EXPECT_EQ("old", read_file(dir / "file.json"));
+  }
+}
+
 }  // namespace
 
 }  // namespace affinity
