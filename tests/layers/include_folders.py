@@ -3,8 +3,9 @@
 include and nothing else: a header of a layer it does not use, or of one
 above it, is not there for the compiler to find.
 
-usage: include_folders.py COMPILER LAYER_FOLDERS
+usage: include_folders.py COMPILER ROOT LAYER_FOLDERS
 """
+import os
 import subprocess
 import sys
 
@@ -15,11 +16,11 @@ CASES = [
     ("cli", "base/cp437.h", False),          # the front end sees no insides of the module
     ("cli", "pdf/pdf_device.h", False),      # nor of the layers below the print jobs
     ("printing", "pdf/pdf_device.h", True),
-    ("printing", "console/output_file.h", True),
+    ("printing", "base/cp437.h", True),
     ("printing", "cli/arguments.h", False),  # a layer above
     ("textbase", "record/record_file.h", True),
     ("textbase", "report/run.h", False),     # a layer above
-    ("console", "profile/profile.h", False), # a layer beside it, not used
+    ("console", "record/record_file.h", False),  # a layer beside it, not used
     ("record", "affinity/record.h", True),
     ("base", "affinity/record.h", False),    # the public header of a layer above
     ("pdf", "affinity/report.h", False),     # pdf uses the console, not the API
@@ -35,9 +36,11 @@ def finds(compiler, folders, layer, name, public_only):
 
 
 def main():
-    compiler, folders = sys.argv[1], sys.argv[2]
+    compiler, root, folders = sys.argv[1], sys.argv[2], sys.argv[3]
     faults = []
     for layer, name, want in CASES:
+        if not any(os.path.exists(os.path.join(root, top, name)) for top in ("src", "include")):
+            faults.append(f"\"{name}\" is no header of the module: the case shows nothing")
         if finds(compiler, folders, layer, name, False) != want:
             faults.append(f"{layer} {'does not find' if want else 'finds'} \"{name}\"")
     # A public header is compiled with its owner's public headers alone.
