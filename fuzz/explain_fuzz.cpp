@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,11 +14,13 @@
 #include <vector>
 
 #include "affinity/errors.h"
+#include "affinity/record.h"
+#include "affinity/run_inputs.h"
+#include "api/run_inputs_state.h"
 #include "chapters/chapters.h"
 #include "chapters/explain_render.h"
 #include "chapters/explanation.h"
 #include "chapters/reachable_keys.h"
-#include "record/record_file.h"
 #include "profile/profile.h"
 
 namespace affinity {
@@ -33,16 +36,25 @@ void fail(const char* what, const std::string& detail) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  record::LoadedRecord loaded;
+  // The text base and dictionary as a run's inputs take them: a record whose
+  // own dictionary the base cannot be decoded with is refused, as a report
+  // refuses it.
+  std::optional<RecordDocument> document;
+  std::optional<RunInputs> inputs;
   try {
-    loaded = record::parse_record(text, "fuzz.json");
+    document.emplace(RecordDocument::parse(text, "fuzz.json"));
+    RunInputs::Given given;
+    given.today = "06-15-2024";
+    given.textbase_dir = AFFINITY_BINARY_DIR "/textbase";
+    inputs.emplace(*document, RunInputs::Use::kExplanation, std::move(given));
   } catch (const InputError&) {
     return 0;
   }
-  static const std::string kTextBase = AFFINITY_BINARY_DIR "/textbase";
-  const chapters::Explanation e = chapters::explain(loaded.record, "06-15-2024", kTextBase);
+  const HandOffRecord& record = document->record();
+  const chapters::ExplainedBase sample{*inputs->state().base_files, *inputs->state().dictionary};
+  const chapters::Explanation e = chapters::explain(record, "06-15-2024", &sample);
 
-  HandOffRecord profiled = loaded.record;
+  HandOffRecord profiled = record;
   const Profile profile = profile::compute_profile(profiled, "06-15-2024");
   const auto classified = chapters::classify_all(profile, profiled);
   static const std::vector<chapters::BaseKeys> kBases = chapters::reachable_keys();

@@ -10,6 +10,7 @@
 #include "affinity/raw_printer.h"
 #include "affinity/record.h"
 #include "affinity/report.h"
+#include "affinity/run_inputs.h"
 #include "affinity/shown_text.h"
 #include "affinity/textbase.h"
 #include "affinity/version.h"

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "affinity/record.h"
+#include "affinity/run_inputs.h"
 
 // Why each person got each chapter letter, and which passages each chapter
 // looks up: the values the letter rules read, every rule that held (the last
@@ -13,18 +14,26 @@
 // the report itself does them (docs/explain.md).
 namespace affinity {
 
-// With ages as of `today` (MM-DD-YYYY); `record` is not changed. With
-// `textbase_dir`, each lookup says whether the folder's base holds the key and
-// how many lines its passage has; without it no file is read. A record without
-// a word dictionary takes the folder's WORDS.TXT. Throws InputError.
-// A folder the report would refuse (a damaged base) is refused the same way.
+// The explanation of the record of `inputs` (which is not changed), with
+// ages as of their date, with the same text base and dictionary as a report
+// on the same document (RunInputs). With a text base, each lookup says
+// whether the folder's base holds the key and how many lines its passage
+// has; inputs without one (RunInputs::Use::kExplanation, no folder given)
+// read no file.
 
 // As text for people: lines of at most 80 columns, UTF-8, each ended by a line feed.
-std::string explanation_text(const HandOffRecord& record, std::string_view today,
-                             const std::optional<std::filesystem::path>& textbase_dir = std::nullopt);
+std::string explanation_text(const RunInputs& inputs);
 
 // As one JSON object (UTF-8 text without line ends), with the members of
 // docs/explain.md.
+std::string explanation_json(const RunInputs& inputs);
+
+// The same for a record made in code (RecordDocument(record)), with ages as
+// of `today` (MM-DD-YYYY) and the text base `textbase_dir`, if any: a folder
+// the report would refuse (a damaged base) is refused the same way. Throws
+// InputError.
+std::string explanation_text(const HandOffRecord& record, std::string_view today,
+                             const std::optional<std::filesystem::path>& textbase_dir = std::nullopt);
 std::string explanation_json(const HandOffRecord& record, std::string_view today,
                              const std::optional<std::filesystem::path>& textbase_dir = std::nullopt);
 

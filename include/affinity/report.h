@@ -13,6 +13,7 @@
 #include "affinity/errors.h"
 #include "affinity/printer.h"
 #include "affinity/record.h"
+#include "affinity/run_inputs.h"
 
 // Running the report: the record's output device says where it goes ("S" the
 // screen, "P" the printer with the stop prompt on the screen, "F" counted and
@@ -31,39 +32,6 @@ struct MissingPassage {
   std::string text_base_name;  // such as "2P4A"
   std::string key;             // UTF-8
   bool never_found = false;    // the key is longer than six characters
-};
-
-// A text base folder read and checked once, for many reports: WORDS.TXT and
-// the report's seven bases, checked with WORDS.TXT as a report checks the
-// folder it reads itself. Immutable once loaded, so any number of reports on
-// any threads may share it (ReportOptions::textbase): each report holds the
-// shared_ptr, so the folder lives as long as the last report made with it.
-// A report on it reads no file of the folder and takes the bytes as they were
-// read at the load: a file changed on disk after the load is not seen until
-// the caller loads the folder again.
-class TextBaseFolder {
- public:
-  // Reads and checks `dir` (empty: installed_textbase_dir()) with its
-  // WORDS.TXT. Throws the InputError a report reading the folder with
-  // WORDS.TXT would throw, such as "text base DIR: DIR/2P1.NTX: missing"; the
-  // folder needs a sound WORDS.TXT even when the records to come bring
-  // dictionaries of their own.
-  static std::shared_ptr<const TextBaseFolder> load(const std::filesystem::path& dir = {});
-  ~TextBaseFolder();
-  TextBaseFolder(const TextBaseFolder&) = delete;
-  TextBaseFolder& operator=(const TextBaseFolder&) = delete;
-
-  // The folder read.
-  const std::filesystem::path& dir() const;
-  // Its files as read at the load: WORDS.TXT, then each base's .INX and .NTX.
-  const std::vector<FileRead>& files_read() const;
-
-  struct Held;
-
- private:
-  explicit TextBaseFolder(std::unique_ptr<const Held> held);
-  friend class Report;
-  std::unique_ptr<const Held> held_;
 };
 
 struct ReportOptions {
@@ -110,6 +78,10 @@ struct ReportOptions {
 class Report {
  public:
   Report(RecordDocument& document, ReportOptions options);
+  // The same with the inputs read and checked before (a report's, on
+  // `document`; std::logic_error else): the options' textbase_dir, textbase
+  // and today are not read.
+  Report(RecordDocument& document, RunInputs inputs, ReportOptions options);
   ~Report();
   // The date the run counts ages to, MM-DD-YYYY.
   const std::string& today() const;
@@ -118,6 +90,8 @@ class Report {
   // .NTX, by their paths in the folder; with ReportOptions::textbase, the
   // same of its files as read at its load.
   const std::vector<FileRead>& files_read() const;
+  // What the report was checked with.
+  const RunInputs& inputs() const;
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
@@ -152,11 +126,5 @@ void check_report_record(const RecordDocument& document);
 // is one per process, so only one run at a time may leave
 // ReportOptions::console empty or use a TerminalConsole.
 void run_report(RecordDocument& document, const ReportOptions& options);
-
-// The text base installed with the module: share/affinity/textbase of the
-// folder above the running program's (<prefix>/bin), so that a moved install
-// finds its own, else the one under the prefix the module was built for.
-// Nothing when neither is there.
-std::optional<std::filesystem::path> installed_textbase_dir();
 
 }  // namespace affinity

@@ -1,39 +1,45 @@
 #include "affinity/explain.h"
 
-#include "affinity/errors.h"
-#include "chapters/chapters.h"
+#include "api/run_inputs_state.h"
 #include "chapters/explain_render.h"
 #include "chapters/explanation.h"
-#include "textbase/check.h"
-#include "textbase/dictionary.h"
 
 namespace affinity {
 namespace {
 
-// A folder the report would refuse is refused here the same way, so that a
-// damaged base is never explained as keys it lacks.
-void check_text_base(const HandOffRecord& record, const std::optional<std::filesystem::path>& textbase_dir) {
-  if (!textbase_dir) return;
-  const std::filesystem::path words = *textbase_dir / textbase::kDictionaryFileName;
-  const textbase::Dictionary dictionary =
-      record.word_dictionary.empty() ? textbase::load_dictionary(words) : textbase::Dictionary(record.word_dictionary);
-  const auto faults = textbase::check_folder(*textbase_dir, chapters::report_bases(), &dictionary, nullptr,
-                                             record.word_dictionary.empty() ? words.string() : "word_dictionary");
-  if (!faults.empty()) throw InputError("text base " + textbase_dir->string() + ": " + faults.front());
+// The explanation over the inputs' text base, when they have one.
+chapters::Explanation explained(const RunInputs& inputs) {
+  const RunInputs::State& state = inputs.state();
+  if (!state.base_files) return chapters::explain(inputs.document().record(), inputs.today());
+  const chapters::ExplainedBase base{*state.base_files, *state.dictionary};
+  return chapters::explain(inputs.document().record(), inputs.today(), &base);
+}
+
+// The inputs of an explanation of a record made in code.
+RunInputs inputs_of(const RecordDocument& document, std::string_view today,
+                    const std::optional<std::filesystem::path>& textbase_dir) {
+  RunInputs::Given given;
+  given.today = std::string(today);
+  if (textbase_dir) given.textbase_dir = *textbase_dir;
+  return RunInputs(document, RunInputs::Use::kExplanation, std::move(given));
 }
 
 }  // namespace
 
+std::string explanation_text(const RunInputs& inputs) { return chapters::explanation_text(explained(inputs)); }
+
+std::string explanation_json(const RunInputs& inputs) { return chapters::explanation_json(explained(inputs)).dump(); }
+
 std::string explanation_text(const HandOffRecord& record, std::string_view today,
                              const std::optional<std::filesystem::path>& textbase_dir) {
-  check_text_base(record, textbase_dir);
-  return chapters::explanation_text(chapters::explain(record, today, textbase_dir));
+  const RecordDocument document(record);
+  return explanation_text(inputs_of(document, today, textbase_dir));
 }
 
 std::string explanation_json(const HandOffRecord& record, std::string_view today,
                              const std::optional<std::filesystem::path>& textbase_dir) {
-  check_text_base(record, textbase_dir);
-  return chapters::explanation_json(chapters::explain(record, today, textbase_dir)).dump();
+  const RecordDocument document(record);
+  return explanation_json(inputs_of(document, today, textbase_dir));
 }
 
 }  // namespace affinity

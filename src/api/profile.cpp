@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/cp437.h"
-#include "affinity/errors.h"
+#include "affinity/run_inputs.h"
 #include "chapters/chapters.h"
 #include "profile/profile.h"
 #include "profile/profile_json.h"
@@ -38,7 +38,7 @@ std::string today_date() {
 }
 
 Profile compute_profile(HandOffRecord record, std::string_view today) {
-  if (!is_date(today)) throw InputError("today: expected a date MM-DD-YYYY, got \"" + std::string(today) + "\"");
+  run_date(std::string(today));  // checked as any run's date
   Profile profile = profile::compute_profile(record, today);
   for (const auto& [chapter, letters] : chapters::classify_all(profile, record))
     profile.chapter_letters.push_back({chapter, letters});

@@ -1,12 +1,9 @@
 #include "chapters/explanation.h"
 
-#include "affinity/errors.h"
 #include "chapters/chapters.h"
 #include "report/run.h"
 #include "console/console.h"
 #include "report/pager.h"
-#include "textbase/dictionary.h"
-#include "textbase/text_base.h"
 
 namespace affinity::chapters {
 namespace {
@@ -24,11 +21,10 @@ class NextPageBackend : public ConsoleBackend {
 
 }  // namespace
 
-Explanation explain(const HandOffRecord& record, std::string_view today,
-                    const std::optional<std::filesystem::path>& textbase_dir) {
+Explanation explain(const HandOffRecord& record, std::string_view today, const ExplainedBase* base) {
   Explanation e;
   e.today = today;
-  e.with_text_base = textbase_dir.has_value();
+  e.with_text_base = base != nullptr;
   e.record = record;
   e.profile = profile::compute_profile(e.record, today);
 
@@ -43,14 +39,12 @@ Explanation explain(const HandOffRecord& record, std::string_view today,
   // nothing, with every lookup, exchange and rewrite noted.
   HandOffRecord run_record = e.record;
   run_record.output_device = "F";
-  const textbase::Dictionary dictionary =
-      textbase_dir && run_record.word_dictionary.empty()
-          ? textbase::load_dictionary(*textbase_dir / textbase::kDictionaryFileName)
-          : textbase::Dictionary(run_record.word_dictionary);
+  const textbase::Dictionary no_words;
   NextPageBackend backend;
   console::Console console(backend);
-  textbase::TextBase text_base(textbase_dir.value_or(std::filesystem::path()));
-  report::ReportRun run(run_record, console, text_base, dictionary, nullptr);
+  // Without a base, a folder that is none: no lookup finds a passage.
+  textbase::TextBase text_base = base ? textbase::TextBase(base->files) : textbase::TextBase(std::filesystem::path());
+  report::ReportRun run(run_record, console, text_base, base ? base->dictionary : no_words, nullptr);
   run.profile = e.profile;
   console.console_init();
   report::start_output(run);

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <array>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +8,8 @@
 #include "report/key_step.h"
 #include "affinity/record.h"
 #include "profile/profile.h"
+#include "textbase/dictionary.h"
+#include "textbase/text_base.h"
 
 // Why each person got each chapter letter, and which passages the report
 // looks up for it. Everything here is recorded by the code that classifies
@@ -70,13 +70,17 @@ struct Explanation {
   std::vector<ChapterExplanation> chapters;  // in report order
 };
 
+// The text base an explanation's lookups are checked against, and the
+// dictionary its passages are decoded with, as a report's inputs hold them.
+struct ExplainedBase {
+  const textbase::TextBaseFiles& files;
+  const textbase::Dictionary& dictionary;
+};
+
 // Explains the classification of both persons and the lookups of every
 // chapter for `record` (which is not changed), with ages as of `today`
-// (MM-DD-YYYY). With `textbase_dir`, each lookup says whether the folder's
-// base holds the key and how many lines its passage has; without it no file
-// is read. A record without a word dictionary takes the folder's WORDS.TXT
-// (throws InputError when it cannot be read).
-Explanation explain(const HandOffRecord& record, std::string_view today,
-                    const std::optional<std::filesystem::path>& textbase_dir = std::nullopt);
+// (MM-DD-YYYY). With `base`, each lookup says whether the base holds the key
+// and how many lines its passage has; without it none is found.
+Explanation explain(const HandOffRecord& record, std::string_view today, const ExplainedBase* base = nullptr);
 
 }  // namespace affinity::chapters

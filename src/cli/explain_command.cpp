@@ -2,12 +2,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "affinity/errors.h"
 #include "affinity/explain.h"
-#include "affinity/profile.h"
+#include "affinity/run_inputs.h"
 #include "affinity/record.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -27,23 +29,22 @@ struct ExplainArguments {
 // person got each chapter letter and which keys each chapter looks up, as
 // text (80 columns) or JSON on standard output. The record file is only read.
 int explain_command(const ExplainArguments& arguments) {
-  const std::string today = date_text(arguments.today, "--today");
-  std::optional<std::filesystem::path> dir;
+  affinity::RunInputs::Given given;
+  given.today = affinity::run_date(arguments.today, "--today");
   if (arguments.textbase_dir) {
     std::error_code error;
     if (!std::filesystem::is_directory(*arguments.textbase_dir, error)) {
       throw affinity::InputError(*arguments.textbase_dir + ": not a folder");
     }
-    dir = *arguments.textbase_dir;
+    given.textbase_dir = *arguments.textbase_dir;
   } else {
-    dir = own_textbase_dir();  // none there: no lookups are checked
+    given.textbase_dir = own_textbase_dir().value_or(std::filesystem::path());  // none there: no lookups are checked
   }
   const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
+  const affinity::RunInputs inputs(document, affinity::RunInputs::Use::kExplanation, std::move(given));
   write_standard_output(
-      arguments.json
-          ? readable_json(nlohmann::ordered_json::parse(affinity::explanation_json(document.record(), today, dir))) +
-                "\n"
-          : affinity::explanation_text(document.record(), today, dir),
+      arguments.json ? readable_json(nlohmann::ordered_json::parse(affinity::explanation_json(inputs))) + "\n"
+                     : affinity::explanation_text(inputs),
       !arguments.json);
   return 0;
 }

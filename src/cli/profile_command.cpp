@@ -7,8 +7,8 @@
 
 #include "affinity/errors.h"
 #include "affinity/profile.h"
+#include "affinity/run_inputs.h"
 #include "affinity/record.h"
-#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/program_output.h"
 
@@ -23,7 +23,7 @@ struct ProfileArguments {
 // `affinity profile RECORD [--today D]`: the profile of both persons and each
 // chapter's letters, as JSON on standard output. The record file is only read.
 int profile_command(const ProfileArguments& arguments) {
-  const std::string today = date_text(arguments.today, "--today");
+  const std::string today = affinity::run_date(arguments.today, "--today");
   const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
   const auto out = nlohmann::ordered_json::parse(affinity::profile_json(affinity::compute_profile(document.record(), today)));
   write_standard_output(readable_json(out) + "\n");

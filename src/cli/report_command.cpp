@@ -18,6 +18,7 @@
 #include "affinity/profile.h"
 #include "affinity/record.h"
 #include "affinity/report.h"
+#include "affinity/run_inputs.h"
 #include "affinity/consoles.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -92,8 +93,8 @@ bool language_tag(const std::string& text) {
 // yet: said once, on standard error, while the run waits for its reader.
 void say_waiting_for_reader(const std::string& path) { print_message("waiting for a reader on " + path); }
 
-printing::PrintRequest print_request(const ReportArguments& arguments, const affinity::HandOffRecord& record,
-                                     const std::string& today) {
+printing::PrintRequest print_request(const ReportArguments& arguments, const affinity::RunInputs& inputs) {
+  const affinity::HandOffRecord& record = inputs.document().record();
   printing::PrintRequest request;
   request.waiting_for_reader = say_waiting_for_reader;
   request.target = printing::parse_printer_target(*arguments.printer_path, arguments.printer_format);
@@ -113,11 +114,11 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
   request.paper = arguments.paper;
   request.line_end =
       arguments.printer_line_end == "lf" ? affinity::PrinterLineEnd::kLf : affinity::PrinterLineEnd::kCrLf;
-  request.page_length = number_value(record.page_length);
-  request.top_margin = number_value(record.top_margin);
+  request.page_length = inputs.page_length();
+  request.top_margin = inputs.top_margin();
   if (arguments.lang) request.lang = *arguments.lang;
-  request.date = today;
-  if (arguments.with_explanation) request.explanation_json = affinity::explanation_json(record, today);
+  request.date = inputs.today();
+  if (arguments.with_explanation) request.explanation_json = affinity::explanation_json(record, inputs.today());
   if (arguments.title) printing::check_title(*arguments.title);
   // A CUPS job, a PDF and a web page are named by the persons, as the report
   // writes them in its text; a raw printout to a file has no name.
@@ -154,8 +155,8 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
 // For the output device "P": where the pages go, checked before anything is
 // shown; nothing for the other devices.
 std::optional<printing::PrintRequest> checked_print_request(const ReportArguments& arguments,
-                                                            const affinity::HandOffRecord& record,
-                                                            const std::string& today) {
+                                                            const affinity::RunInputs& inputs) {
+  const affinity::HandOffRecord& record = inputs.document().record();
   if (record.output_device != "P") {
     if (arguments.printer_path)
       print_message("warning: --printer " + *arguments.printer_path + ": " + arguments.record_path +
@@ -167,7 +168,7 @@ std::optional<printing::PrintRequest> checked_print_request(const ReportArgument
     throw affinity::InputError(arguments.record_path +
                                ": output_device is \"P\": --printer names where the printout goes");
   }
-  printing::PrintRequest print = print_request(arguments, record, today);
+  printing::PrintRequest print = print_request(arguments, inputs);
   const printing::PrinterTarget& target = print.target;
   if (target.kind == printing::PrinterTarget::Kind::kPath && target.path == "-") {
     if (target.format == printing::PrintFormat::kPdf)
@@ -235,11 +236,9 @@ struct RunConsoles {
 
 // The run's options as the command line sets them. Every run ends at SIGINT,
 // SIGTERM and SIGHUP, a headless one too.
-affinity::ReportOptions run_options(const ReportArguments& arguments, const std::string& today,
-                                    affinity::ConsoleBackend& console, affinity::Printer& printer) {
+affinity::ReportOptions run_options(const ReportArguments& arguments, affinity::ConsoleBackend& console,
+                                    affinity::Printer& printer) {
   affinity::ReportOptions run;
-  run.today = today;
-  run.textbase_dir = textbase_dir_or_own(arguments.textbase_dir);
   run.console = &console;
   run.end_signals = affinity::EndSignals::kAlways;
   run.printer = &printer;
@@ -279,21 +278,24 @@ int report_command(const ReportArguments& arguments) {
 
   // Everything that can be wrong with the input is found before anything is shown.
   affinity::RecordDocument document = affinity::RecordDocument::read_file_for_report(arguments.record_path);
-  affinity::check_report_record(document);
-  const std::string today = date_text(arguments.today, "--today");
+  affinity::RunInputs::Given given;
+  given.today = arguments.today;
+  given.today_name = "--today";
+  given.textbase_dir = arguments.textbase_dir;
+  given.default_textbase_dir = [] { return textbase_dir_or_own({}); };
+  affinity::RunInputs inputs(document, affinity::RunInputs::Use::kReport, std::move(given));
   RunConsoles consoles(arguments, document.record().text_colour);
   JobPrinter printer;
-  affinity::Report report(document, run_options(arguments, today, *consoles.inner, printer));
+  affinity::Report report(document, std::move(inputs), run_options(arguments, *consoles.inner, printer));
   if (const std::string target = hand_back_path(arguments); target != "-") {
     affinity::RecordDocument::check_write_target(target);
   }
-  printer.request = checked_print_request(arguments, document.record(), today);
+  printer.request = checked_print_request(arguments, report.inputs());
   const auto& print = printer.request;
   std::vector<affinity::FileRead> read = report.files_read();
   if (std::optional<affinity::FileRead> record = document.file_read()) read.push_back(std::move(*record));
   printing::check_outputs_apart({arguments.record_path, arguments.out_path, print ? print->target.file() : std::nullopt,
-                                 arguments.screen_log_path, textbase_dir_or_own(arguments.textbase_dir),
-                                 std::move(read)});
+                                 arguments.screen_log_path, report.inputs().textbase_dir(), std::move(read)});
 
   try {
     if (print) printer.open_now();

@@ -11,6 +11,7 @@
 
 #include "base/file_descriptor.h"
 #include "base/file_replace.h"
+#include "base/program_path.h"
 #include "affinity/errors.h"
 #include "affinity/raw_printer.h"
 #include "printing/html_job.h"
@@ -150,7 +151,7 @@ void hand_over_printing(const std::optional<std::string>& printer_path,
   // The print program lies beside this one; no search path decides which
   // program runs.
   std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path self = base::running_program(error);
   if (error) throw InputError(std::string("cannot find ") + kPrintProgram + ": " + error.message());
   const std::string program = (self.parent_path() / kPrintProgram).string();
   ::execv(program.c_str(), argv);

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "affinity/run_inputs.h"
+#include "api/run_inputs_state.h"
 #include "chapters/chapters.h"
 #include "chapters/explain_render.h"
 #include "chapters/explanation.h"
@@ -32,6 +34,18 @@ namespace {
 
 const std::string kSampleBase = AFFINITY_BINARY_DIR "/textbase";
 using testing_support::kToday;
+
+// The explanation over the sample text base, read and checked as a run's
+// inputs read it.
+chapters::Explanation explain_with_sample(const HandOffRecord& record, const std::string& today) {
+  const RecordDocument document(record);
+  RunInputs::Given given;
+  given.today = today;
+  given.textbase_dir = kSampleBase;
+  const RunInputs inputs(document, RunInputs::Use::kExplanation, std::move(given));
+  const chapters::ExplainedBase base{*inputs.state().base_files, *inputs.state().dictionary};
+  return chapters::explain(record, today, &base);
+}
 
 // A small deterministic generator, so a failing record can be made again.
 class Numbers {
@@ -125,7 +139,7 @@ TEST(Explain, LettersAndKeysAreThoseOfTheClassificationAndOfARealRun) {
 
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     const HandOffRecord record = generated_record(seed);
-    const chapters::Explanation e = chapters::explain(record, kToday, kSampleBase);
+    const chapters::Explanation e = explain_with_sample(record, kToday);
 
     HandOffRecord profiled = record;
     const Profile profile = profile::compute_profile(profiled, kToday);
@@ -205,7 +219,7 @@ TEST(Explain, WithoutATextBaseNothingIsFound) {
 // the sample text base holds ("found, 1 line").
 TEST(Explain, TheSampleReadsAsItsGoldenText) {
   const HandOffRecord sample = record::read_record_file(testing_support::sample_record()).record;
-  const std::string text = chapters::explanation_text(chapters::explain(sample, "06-15-2026", kSampleBase));
+  const std::string text = chapters::explanation_text(explain_with_sample(sample, "06-15-2026"));
   const std::string golden =
       testing_support::read_file(std::string(AFFINITY_SOURCE_DIR) + "/tests/chapters/golden/sample_explanation.txt");
   std::istringstream want(golden), got(text);
@@ -240,7 +254,7 @@ TEST(Explain, KeysTheBaseCannotHoldOrLacks) {
   for (const Case& c : kCases) {
     HandOffRecord changed = sample;
     c.change(changed);
-    const std::string text = chapters::explanation_text(chapters::explain(changed, "06-15-2026", kSampleBase));
+    const std::string text = chapters::explanation_text(explain_with_sample(changed, "06-15-2026"));
     EXPECT_NE(std::string::npos, text.find(c.line)) << c.name << "\n" << text;
   }
 }

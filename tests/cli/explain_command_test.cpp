@@ -32,6 +32,38 @@ std::size_t columns(const std::string& utf8_line) {
   return count;
 }
 
+// A record's own word_dictionary is the one its passages are decoded with,
+// for the explanation as for the report, an empty one too: both refuse a
+// dictionary the text base cannot be decoded with, in the report's words,
+// and both take the one that can.
+TEST(ExplainCommand, TakesTheDictionaryTheReportTakes) {
+  TempDir dir;
+  const std::string textbase = sample_textbase().string();
+  struct Case {
+    const char* name;
+    Json changes;
+    int status;
+  };
+  const Case kCases[] = {
+      {"none in the record: WORDS.TXT", Json::object(), 0},
+      {"an empty one", {{"word_dictionary", Json::array()}}, 2},
+      {"one too short", {{"word_dictionary", Json::array({"a", "b", "c"})}}, 2},
+      {"WORDS.TXT's entries", {{"word_dictionary", testing_support::words_of(sample_textbase() / "WORDS.TXT")}}, 0},
+  };
+  for (const Case& c : kCases) {
+    const std::string record = testing_support::sample_record_with(dir, c.changes);
+    const auto report = run_affinity({"report", record, "--keys", "END", "--today", kToday, "--textbase", textbase,
+                                      "--out", (dir / "out.json").string()});
+    const auto explain = run_affinity({"explain", record, "--today", kToday, "--textbase", textbase});
+    EXPECT_EQ(c.status, report.status) << c.name << ": " << report.err;
+    EXPECT_EQ(c.status, explain.status) << c.name << ": " << explain.err;
+    if (c.status != 0) {
+      EXPECT_NE(std::string::npos, report.err.find(record + ": word_dictionary: ")) << c.name << ": " << report.err;
+      EXPECT_EQ(report.err, explain.err) << c.name;
+    }
+  }
+}
+
 TEST(ExplainCommand, TextExplainsEveryLetterOfBothPersonsWithin80Columns) {
   const auto profile = run_affinity({"profile", sample_record().string(), "--today", kToday});
   ASSERT_EQ(0, profile.status) << profile.err;
