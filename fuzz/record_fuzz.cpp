@@ -1,5 +1,5 @@
 // The record file reader and writer on arbitrary bytes: a record that parses
-// is JSON the JSON parser takes; it comes back as its own text when nothing changed; changed as a report (and a
+// is JSON the JSON parser takes (its numbers of any size); it comes back as its own text when nothing changed; changed as a report (and a
 // caller) may change it, it comes back as a text that reads as the changed
 // record, and that comes back as it is once more.
 #include <cstddef>
@@ -53,6 +53,43 @@ void change(HandOffRecord& record, std::string_view input) {
   if (seed % 3 == 0) record.word_dictionary.resize(seed % 5, pick());
 }
 
+// Whether the JSON parser takes the text but for its numbers beyond a
+// double's range, which a record carries through as written: each number the
+// parser stops at so is written as a zero of its length, and the parser reads
+// the text again.
+bool parser_takes_but_for_range(std::string text) {
+  using Json = nlohmann::ordered_json;
+  struct Stop : nlohmann::json_sax<Json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) override {
+      range = error.id == 406;
+      end = position;
+      length = token.size();
+      return false;
+    }
+    bool range = false;
+    std::size_t end = 0;
+    std::size_t length = 0;
+  };
+  for (;;) {
+    Stop stop;
+    if (Json::sax_parse(text, &stop)) return true;
+    if (!stop.range || stop.length < 2 || stop.end > text.size() || stop.end < stop.length) return false;
+    text.replace(stop.end - stop.length, stop.length, "0e" + std::string(stop.length - 2, '0'));
+  }
+}
+
 // The record in one form to compare: as a record made in code is written,
 // with its dictionary.
 std::string canonical(const HandOffRecord& record) {
@@ -71,8 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const InputError&) {
     return 0;
   }
-  // The record reader takes no text that the JSON parser refuses.
-  if (!nlohmann::ordered_json::accept(text)) fail("a text the JSON parser refuses is taken", std::string(text));
+  // The record reader takes no text that the JSON parser refuses, but for a
+  // number beyond a double's range.
+  if (!parser_takes_but_for_range(std::string(text))) fail("a text the JSON parser refuses is taken", std::string(text));
   if (record::render_record(loaded, loaded.record) != text) fail("an unchanged record does not come back as read", std::string(text));
   change(loaded.record, text);
   if (!loaded.dictionary_in_record) loaded.record.word_dictionary.clear();  // not written back

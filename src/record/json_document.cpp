@@ -43,16 +43,12 @@ class Checker {
   bool start_array(std::size_t) { return open(); }
   bool end_array() { return close(); }
   template <class Exception>
-  bool parse_error(std::size_t position, const std::string& last_token, const Exception& error) {
-    error_position_ = position;
-    error_token_ = last_token;
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
     throw error;
   }
 
   bool too_deep() const { return too_deep_; }
   const std::string& top_member() const { return top_member_; }
-  std::size_t error_position() const { return error_position_; }
-  const std::string& error_token() const { return error_token_; }
 
  private:
   bool open() {
@@ -71,15 +67,80 @@ class Checker {
   std::size_t depth_ = 0;
   bool too_deep_ = false;
   std::string top_member_;
-  std::size_t error_position_ = 0;
-  std::string error_token_;
 };
+
+// The end of the number JSON writes that starts at `pos`: its sign, its
+// integer part without leading zeros, a fraction and an exponent each with
+// at least one digit; `pos` itself where none starts there.
+std::size_t number_end(std::string_view text, std::size_t pos) {
+  const auto at = [&text](std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+  const auto digits = [&](std::size_t i) {
+    while (at(i) >= '0' && at(i) <= '9') ++i;
+    return i;
+  };
+  std::size_t i = pos;
+  if (at(i) == '-') ++i;
+  if (at(i) == '0') {
+    ++i;
+  } else if (const std::size_t end = digits(i); end > i) {
+    i = end;
+  } else {
+    return pos;
+  }
+  if (at(i) == '.') {
+    const std::size_t end = digits(i + 1);
+    if (end == i + 1) return pos;
+    i = end;
+  }
+  if (at(i) == 'e' || at(i) == 'E') {
+    std::size_t start = i + 1;
+    if (at(start) == '+' || at(start) == '-') ++start;
+    const std::size_t end = digits(start);
+    if (end == start) return pos;
+    i = end;
+  }
+  return i;
+}
+
+// The text for the parser to check: each number beyond a double's range,
+// which the parser refuses, written as a zero of the same length ("0e000"
+// for "1e400"; such a number has at least five characters), so that the
+// parser tells of any other fault at its own place. Strings are stepped
+// over as the parser reads them; what changes after the parser's first
+// fault does not matter.
+std::string numbers_in_range(std::string_view text) {
+  std::string out(text);
+  for (std::size_t pos = 0; pos < out.size();) {
+    const char c = out[pos];
+    if (c == '"') {
+      for (++pos; pos < out.size() && out[pos] != '"'; ++pos) {
+        if (out[pos] == '\\') ++pos;
+      }
+      ++pos;
+      continue;
+    }
+    const std::size_t end = (c == '-' || (c >= '0' && c <= '9')) ? number_end(out, pos) : pos;
+    if (end == pos) {
+      ++pos;
+      continue;
+    }
+    double value = 0;
+    const auto [stop, error] = std::from_chars(out.data() + pos, out.data() + end, value);
+    if (error != std::errc() || stop != out.data() + end || !std::isfinite(value)) {
+      out.replace(pos, 2, "0e");
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(pos) + 2, out.begin() + static_cast<std::ptrdiff_t>(end), '0');
+    }
+    pos = end;
+  }
+  return out;
+}
 
 // Reads JSON text as the parser reads it, only to tell whether it takes the
 // text, and finds the top-level object's members on the way, in one pass.
-// Where that is simpler it takes less (a number at the edge of a double's
-// range, a text that is not an object): the parser then reads the text and
-// tells what is wrong with it, or takes it.
+// A number is taken as JSON writes one, whatever its size: a caller's member
+// comes back as written, and a member the record reads checks its own range.
+// Where that is simpler it takes less (a text that is not an object): the
+// parser then reads the text and tells what is wrong with it, or takes it.
 class QuickReader {
  public:
   explicit QuickReader(std::string_view text) : text_(text) {}
@@ -178,30 +239,10 @@ class QuickReader {
   }
 
   bool number() {
-    const std::size_t start = pos_;
-    if (peek() == '-') ++pos_;
-    if (peek() == '0') {
-      ++pos_;
-    } else if (!digits()) {
-      return false;
-    }
-    bool fraction = false;
-    if (peek() == '.') {
-      ++pos_;
-      if (!digits()) return false;
-      fraction = true;
-    }
-    if (peek() == 'e' || peek() == 'E') {
-      ++pos_;
-      if (peek() == '+' || peek() == '-') ++pos_;
-      if (!digits()) return false;
-      fraction = true;
-    }
-    if (!fraction && pos_ - start <= 18) return true;  // an integer the parser takes as one
-    // A number the parser reads as a double, which must be within its range.
-    double value = 0;
-    const auto [end, error] = std::from_chars(text_.data() + start, text_.data() + pos_, value);
-    return error == std::errc() && end == text_.data() + pos_ && std::isfinite(value);
+    const std::size_t end = number_end(text_, pos_);
+    if (end == pos_) return false;
+    pos_ = end;
+    return true;
   }
 
   unsigned hex() {
@@ -312,17 +353,6 @@ void parse_with(std::string_view json_text, const std::string& file_label, Handl
       throw InputError(file_label + ": " + where + "nested more than " + std::to_string(kMaxJsonDepth) +
                        " levels deep");
     }
-  } catch (const Json::out_of_range& e) {  // a number too large for a double
-    // The member and the place, as for every other fault of the file: the
-    // number is the last token, and the parse stopped right after it.
-    const std::size_t end = std::min(handler.error_position(), json_text.size());
-    const std::size_t start = end >= handler.error_token().size() ? end - handler.error_token().size() : 0;
-    const std::size_t line_start = json_text.rfind('\n', start == 0 ? 0 : start - 1);
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(json_text.begin(), json_text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
-    const std::size_t column = start - (line_start == std::string_view::npos || start == 0 ? 0 : line_start + 1) + 1;
-    const std::string where = handler.top_member().empty() ? "" : handler.top_member() + ": ";
-    throw InputError(file_label + ": " + where + "line " + std::to_string(line) + ", column " + std::to_string(column) +
-                     ": the number " + handler.error_token() + " is too large");
   } catch (const Json::exception& e) {  // a syntax error
     throw InputError(file_label + ": " + short_parse_message(e.what()));
   }
@@ -352,7 +382,7 @@ ObjectText read_json_object(std::string_view json_text, const std::string& file_
   if (QuickReader(json_text).read(quick)) return quick;
   // The parser tells what is wrong, or takes a text the quick reading left to it.
   Checker checker;
-  parse_with(json_text, file_label, checker);
+  parse_with(numbers_in_range(json_text), file_label, checker);
   // The text is now known to be one JSON value, after a byte order mark
   // perhaps, with whitespace around it.
   std::size_t pos = json_text.starts_with("\xEF\xBB\xBF") ? 3 : 0;

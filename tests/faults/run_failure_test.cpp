@@ -93,7 +93,7 @@ TEST(RecordNumbers, NumbersTheRecordCannotHoldAreInputErrorsNamingTheFile) {
       {"heading_colour", "1e999"},              // too large for JSON's doubles
       {"heading_colour", "99999999999"},        // too large for the field
       {"page_length", "-1e999"},                // wrong type and out of range at once
-      {"caller_notes", "[1, 2e400]"},           // a member the module does not know
+      {"extra_number", "[1, 2e400]"},           // beyond a double's range in an integer member
       {"returned", "18446744073709551616"},
   };
   for (const Case& c : kCases) {
@@ -106,6 +106,15 @@ TEST(RecordNumbers, NumbersTheRecordCannotHoldAreInputErrorsNamingTheFile) {
     EXPECT_NE(std::string::npos, r.err.find(path)) << c.member << " " << c.value << ": " << r.err;
     EXPECT_EQ(before, read_file(path)) << c.member << " " << c.value;
   }
+}
+
+TEST(RecordNumbers, ACallersNumberOfAnySizeComesBackAsWritten) {
+  TempDir dir;
+  const std::string number = "-" + std::string(310, '9') + "e+400";
+  const std::string path = sample_with(dir, "caller_notes", "[1, " + number + "]");
+  const auto r = testing_support::run_affinity_report(path, "END");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, read_file(path).find("\"caller_notes\": [1, " + number + "]")) << read_file(path);
 }
 
 }  // namespace

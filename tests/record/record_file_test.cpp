@@ -124,10 +124,13 @@ TEST(RecordFile, UnchangedTextsComeBackAsWritten) {
 TEST(RecordFile, NumbersOfTheCallersMembersComeBackAsWritten) {
   // Texts the JSON writer would give back otherwise: as 1.0e+29-style doubles,
   // 100.0, 0, a shorter fraction.
-  const char* const kNumbers[] = {"123456789012345678901234567890", "-0", "1E2", "3.14159265358979323846",
-                                  "-1.5e-7", "0.10", "18446744073709551616", "7", "-12", "2.5"};
-  for (const char* number : kNumbers) {
-    const std::string value = std::string(number);
+  // Beyond a double's range too: a caller's member is its own.
+  const std::string kNumbers[] = {"123456789012345678901234567890", "-0", "1E2", "3.14159265358979323846",
+                                  "-1.5e-7", "0.10", "18446744073709551616", "7", "-12", "2.5", "1E+400",
+                                  "-2e99999999999999999999", "1e-400", "9" + std::string(309, '0'),
+                                  "-" + std::string(401, '7') + ".5E-3"};
+  for (const std::string& number : kNumbers) {
+    const std::string value = number;
     const std::string text = R"({"caller": )" + value + R"(, "output_device": "S", "nested": {"a": [)" + value +
                              R"(, "x\"1E2", true]}, "heading_colour": 14})";
     record::LoadedRecord loaded = parse_record(text, "record.json");
@@ -220,6 +223,8 @@ TEST(RecordFile, BadInputNamesTheMember) {
       {R"("heading_colour": 18446744073709551616)", "record.json: heading_colour: expected an integer"},
       {R"("heading_colour": -9223372036854775808)", "record.json: heading_colour: integer out of range"},
       {R"("heading_colour": -9223372036854775809)", "record.json: heading_colour: expected an integer"},
+      {R"("heading_colour": )" + std::string(401, '9'), "record.json: heading_colour: expected an integer"},
+      {R"("extra_number": [1, -1E+400])", "record.json: extra_number[1]: expected an integer"},
       // A key stands for its name, escapes and all; a key that repeats takes its last value.
       {R"("\u0068eading_colour": "14")", "record.json: heading_colour: expected an integer"},
       {R"("heading_colour": "14", "heading_colour": 14)", "(no error)"},
@@ -243,8 +248,14 @@ TEST(RecordFile, BadDocumentsAreRejected) {
       {"{\"output_device\": [1, 2", "record.json: line 1, column 24: syntax error while parsing array - unexpected "
                                     "end of input; expected ']'"},
       {"[]", "record.json: expected an object at the top level"},
-      // A number beyond a double's range is named with its member and place.
-      {"{\"output_device\": \"S\",\n  \"u\": [1, 1E+400]}", "record.json: u: line 2, column 12: the number 1E+400 is too large"},
+      // A number beyond a double's range does not hide a fault after it, nor
+      // one of the whole text.
+      {"{\"output_device\": \"S\",\n  \"u\": [1, 1E+400 2]}",
+       "record.json: line 2, column 19: syntax error while parsing array - unexpected number literal; expected ']'"},
+      {"{\"u\": -" + std::string(310, '9') + ", \"v\": \"a\tb\"}",
+       "record.json: line 1, column 327: syntax error while parsing value - invalid string: control character "
+       "U+0009 (HT) must be escaped to \\u0009 or \\t"},
+      {"[1E+400]", "record.json: expected an object at the top level"},
       {"{\"output_device\": \"S\", \"deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
        "record.json: deep: nested more than 256 levels deep"},
       {std::string(100000, '[') + std::string(100000, ']'), "record.json: nested more than 256 levels deep"},

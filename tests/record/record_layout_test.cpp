@@ -201,7 +201,8 @@ TEST(RecordLayout, JsonSuiteTextsAsTheCallersMembersComeBackAsWritten) {
 TEST(RecordLayout, JsonSuiteTextsAreTakenAsTheJsonParserTakesThem) {
   // The texts a reader must refuse, or may take or not, as the caller's
   // members: taken when the JSON parser takes them, but for one nested more
-  // deeply than a record may be.
+  // deeply than a record may be; and a number of any size is taken, where the
+  // parser refuses one beyond a double's range.
   testing_support::TempDir dir;
   std::size_t checked = 0;
   for (const SuiteText& text : json_suite_records(dir)) {
@@ -215,6 +216,8 @@ TEST(RecordLayout, JsonSuiteTextsAreTakenAsTheJsonParserTakesThem) {
     }
     if (text.name == "i_structure_500_nested_arrays.json") {
       EXPECT_EQ("record.json: caller_json: nested more than 256 levels deep", error);
+    } else if (text.name.starts_with("i_number_")) {
+      EXPECT_EQ("", error) << text.name;
     } else {
       EXPECT_EQ(Json::accept(text.record), error.empty()) << text.name << ": " << error;
     }
