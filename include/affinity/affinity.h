@@ -5,6 +5,7 @@
 #include "affinity/consoles.h"
 #include "affinity/errors.h"
 #include "affinity/explain.h"
+#include "affinity/json_layout.h"
 #include "affinity/printer.h"
 #include "affinity/profile.h"
 #include "affinity/raw_printer.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "affinity/json_layout.h"
 #include "affinity/profile_values.h"
 #include "affinity/record.h"
 
@@ -36,6 +37,6 @@ std::array<std::string, kPersons> person_text_names(const HandOffRecord& record)
 // that `affinity profile` prints: {"persons": [...], "pair_heading": ...,
 // "placeholder_values": [...], "chapter_letters": {"2P2": [first, second],
 // ...}}.
-std::string profile_json(const Profile& profile);
+std::string profile_json(const Profile& profile, JsonLayout layout = JsonLayout::kOneLine);
 
 }  // namespace affinity

@@ -8,6 +8,7 @@
 
 #include "base/cp437.h"
 #include "affinity/run_inputs.h"
+#include "api/json_text.h"
 #include "chapters/chapters.h"
 #include "profile/profile.h"
 #include "profile/profile_json.h"
@@ -49,6 +50,8 @@ std::array<std::string, kPersons> person_text_names(const HandOffRecord& record)
   return profile::text_names(record);
 }
 
-std::string profile_json(const Profile& profile) { return profile::profile_json(profile).dump(); }
+std::string profile_json(const Profile& profile, JsonLayout layout) {
+  return json_text(profile::profile_json(profile), layout);
+}
 
 }  // namespace affinity

@@ -5,8 +5,6 @@
 #include <system_error>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "affinity/errors.h"
 #include "affinity/explain.h"
 #include "affinity/run_inputs.h"
@@ -41,11 +39,12 @@ int explain_command(const ExplainArguments& arguments) {
     given.textbase_dir = own_textbase_dir().value_or(std::filesystem::path());  // none there: no lookups are checked
   }
   const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
-  const affinity::RunInputs inputs(document, affinity::RunInputs::Use::kExplanation, std::move(given));
-  write_standard_output(
-      arguments.json ? readable_json(nlohmann::ordered_json::parse(affinity::explanation_json(inputs))) + "\n"
-                     : affinity::explanation_text(inputs),
-      !arguments.json);
+  const affinity::Explanation explanation(
+      affinity::RunInputs(document, affinity::RunInputs::Use::kExplanation, std::move(given)));
+  write_standard_output(arguments.json
+                            ? affinity::explanation_json(explanation, affinity::JsonLayout::kReadable) + "\n"
+                            : affinity::explanation_text(explanation),
+                        !arguments.json);
   return 0;
 }
 

@@ -3,8 +3,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "affinity/errors.h"
 #include "affinity/profile.h"
 #include "affinity/run_inputs.h"
@@ -25,8 +23,9 @@ struct ProfileArguments {
 int profile_command(const ProfileArguments& arguments) {
   const std::string today = affinity::run_date(arguments.today, "--today");
   const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
-  const auto out = nlohmann::ordered_json::parse(affinity::profile_json(affinity::compute_profile(document.record(), today)));
-  write_standard_output(readable_json(out) + "\n");
+  write_standard_output(
+      affinity::profile_json(affinity::compute_profile(document.record(), today), affinity::JsonLayout::kReadable) +
+      "\n");
   return 0;
 }
 

@@ -118,7 +118,13 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
   request.top_margin = inputs.top_margin();
   if (arguments.lang) request.lang = *arguments.lang;
   request.date = inputs.today();
-  if (arguments.with_explanation) request.explanation_json = affinity::explanation_json(record, inputs.today());
+  // The explanation's keys as the chapters look them up, without a text base.
+  if (arguments.with_explanation) {
+    affinity::RunInputs::Given given;
+    given.today = inputs.today();
+    request.explanation = std::make_shared<const affinity::Explanation>(
+        affinity::RunInputs(inputs.document(), affinity::RunInputs::Use::kExplanation, std::move(given)));
+  }
   if (arguments.title) printing::check_title(*arguments.title);
   // A CUPS job, a PDF and a web page are named by the persons, as the report
   // writes them in its text; a raw printout to a file has no name.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <variant>
 
 #include "base/cp437.h"
 
@@ -155,26 +156,53 @@ void append_list(std::string& out, const std::vector<std::string>& items) {
   out += "</ul>\n";
 }
 
-std::string rule_text(const LetterRule& rule) {
-  return "rule " + std::to_string(rule.order) + " gives \"" + rule.letter + "\": " + rule.condition;
+std::string utf8(std::string_view cp437) { return base::cp437_to_utf8(cp437); }
+
+std::vector<std::string> utf8_all(const std::vector<std::string>& cp437) {
+  std::vector<std::string> out;
+  for (const std::string& each : cp437) out.push_back(utf8(each));
+  return out;
 }
 
-void append_explanation(std::string& out, const ChapterExplanation& chapter) {
+std::string rule_text(const chapters::MatchedRule& rule) {
+  return "rule " + std::to_string(rule.order) + " gives \"" + utf8(rule.letter) + "\": " + utf8(rule.condition);
+}
+
+// One line for each step of a chapter's keys.
+std::string key_step_text(const report::KeyStep& step) {
+  if (const auto* exchange = std::get_if<report::LetterExchange>(&step)) {
+    return "pair order: \"" + utf8(exchange->after[0]) + "\" before \"" + utf8(exchange->after[1]) +
+           "\" (the letters were \"" + utf8(exchange->before[0]) + "\" and \"" + utf8(exchange->before[1]) +
+           "\"), the letters and the names exchanged";
+  }
+  if (const auto* rewrite = std::get_if<report::KeyRewrite>(&step)) {
+    return utf8(rewrite->before) + " is looked up as " + utf8(rewrite->key) + " (row " + std::to_string(rewrite->row) +
+           " of the chapter's key table)";
+  }
+  const auto& lookup = std::get<report::KeyLookup>(step);
+  return utf8(lookup.key) + " in text base " + utf8(lookup.text_base_name);
+}
+
+void append_explanation(std::string& out, const chapters::Explanation& explanation,
+                        const chapters::ChapterExplanation& chapter) {
   out += "<details class=\"why\">\n<summary>Why these letters</summary>\n";
-  for (const PersonExplanation& person : chapter.persons) {
-    out += "<p><strong>" + escaped(person.name) + "</strong>: letter \"" + escaped(person.letter) + "\"</p>\n";
-    for (const LetterTable& table : person.tables) {
+  for (int p = 0; p < kPersons; ++p) {
+    const chapters::PersonTrace& person = chapter.classification.persons[p];
+    out += "<p><strong>" + escaped(utf8(explanation.profile.persons[p].heading_name)) + "</strong>: letter \"" +
+           escaped(utf8(person.letter)) + "\"</p>\n";
+    for (const chapters::RuleTableTrace& table : person.tables) {
       if (!table.name.empty()) {
-        out += "<p>" + escaped(table.name) + ": letter \"" + escaped(table.letter) + "\"</p>\n";
+        out += "<p>" + escaped(table.name) + ": letter \"" + escaped(utf8(table.letter)) + "\"</p>\n";
       }
-      append_list(out, table.steps);
+      append_list(out, utf8_all(table.steps));
       if (!table.values.empty()) {
         std::string values;
-        for (const auto& [name, value] : table.values) values += (values.empty() ? "" : ", ") + name + " " + value;
+        for (const chapters::NamedValue& value : table.values)
+          values += (values.empty() ? "" : ", ") + utf8(value.name) + " " + utf8(value.value);
         out += "<p>The values: " + escaped(values) + "</p>\n";
       }
       if (table.matched.empty()) {
-        out += "<p class=\"why-rule\">No rule held: the letter stays \"" + escaped(table.start) + "\"</p>\n";
+        out += "<p class=\"why-rule\">No rule held: the letter stays \"" + escaped(utf8(table.start)) + "\"</p>\n";
         continue;
       }
       out += "<p class=\"why-rule\">The deciding rule: " + escaped(rule_text(table.matched.back())) + "</p>\n";
@@ -186,12 +214,14 @@ void append_explanation(std::string& out, const ChapterExplanation& chapter) {
         out += "</ul>\n";
       }
     }
-    append_list(out, person.steps);
+    append_list(out, utf8_all(person.steps));
   }
-  append_list(out, chapter.steps);
+  append_list(out, utf8_all(chapter.classification.steps));
   if (!chapter.keys.empty()) {
+    std::vector<std::string> keys;
+    for (const report::KeyStep& step : chapter.keys) keys.push_back(key_step_text(step));
     out += "<p>The passages looked up, in order:</p>\n";
-    append_list(out, chapter.keys);
+    append_list(out, keys);
   }
   out += "</details>\n";
 }
@@ -398,8 +428,8 @@ std::string HtmlDevice::finish() const {
         case Block::Kind::kData: append_data(out, block.lines); break;
       }
     }
-    if (each.chapter && chapters < settings_.explanations.size()) {
-      append_explanation(out, settings_.explanations[chapters]);
+    if (each.chapter && settings_.explanation && chapters < settings_.explanation->chapters.size()) {
+      append_explanation(out, *settings_.explanation, settings_.explanation->chapters[chapters]);
     }
     if (each.chapter) ++chapters;
     out += "</section>\n";

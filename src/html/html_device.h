@@ -1,47 +1,18 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "affinity/printer.h"
+#include "chapters/explanation.h"
 
 // The printed report as one self-contained web page: the same lines as the
 // printout, drawn by what each line is (headings, paragraphs, the personal
 // data), for a phone, a desktop and a browser's print.
 namespace affinity::html {
-
-// Why a person got a chapter's letter, as the explanation gives it. Texts
-// are UTF-8.
-struct LetterRule {
-  int order = 0;  // the rule's row in the chapter's table
-  std::string letter;
-  std::string condition;
-};
-
-struct LetterTable {
-  std::string name;  // "" for the person's one table, else "birth name" or "current name"
-  std::vector<std::string> steps;
-  std::vector<std::pair<std::string, std::string>> values;  // what the rules read, by name
-  std::vector<LetterRule> matched;  // every rule that held, in table order; the last decides
-  std::string start;                // the letter when no rule holds
-  std::string letter;
-};
-
-struct PersonExplanation {
-  std::string name;  // as the report's headings give it
-  std::string letter;
-  std::vector<LetterTable> tables;
-  std::vector<std::string> steps;  // after the tables: the merge by rank
-};
-
-struct ChapterExplanation {
-  std::string code;  // "2P2", ...
-  std::vector<PersonExplanation> persons;
-  std::vector<std::string> steps;  // on both letters together
-  std::vector<std::string> keys;   // the lookups and what changed the keys, in order
-};
 
 struct HtmlSettings {
   std::string title;          // UTF-8: "Affinity: NAME and NAME"
@@ -53,9 +24,10 @@ struct HtmlSettings {
   // lines fills a page and what is the report's own spacing.
   int page_length = 0;
   int top_margin = 0;
-  // The chapters in report order, each given to the section of the report
-  // that holds a chapter's person or pair headings, in turn; empty: none.
-  std::vector<ChapterExplanation> explanations;
+  // Why each chapter's letters: its chapters in report order, each given to
+  // the section of the report that holds a chapter's person or pair
+  // headings, in turn; nothing: none.
+  std::shared_ptr<const chapters::Explanation> explanation;
 };
 
 class HtmlDevice : public Printer {

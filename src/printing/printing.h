@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "affinity/explain.h"
 #include "affinity/printer.h"
 
 // Where a printed report goes (--printer, --printer-format, --paper) and what
@@ -64,11 +65,10 @@ struct PrintRequest {
   std::string pair_names;                   // UTF-8, "NAME and NAME" as the report writes them
   std::optional<long long> creation_time;   // SOURCE_DATE_EPOCH
   // A web page's: its language (--lang), the date the report counts ages to,
-  // and with --with-explanation the chapters' explanation as
-  // affinity::explanation_json gives it (empty: none).
+  // and with --with-explanation why each chapter's letters (nothing: none).
   std::string lang = "en";
   std::string date;
-  std::string explanation_json;
+  std::shared_ptr<const affinity::Explanation> explanation;
   // A FIFO at the target with no reader a second after its open is waited
   // for; this is told so, once, with the path (the program says so on
   // standard error).

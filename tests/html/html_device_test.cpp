@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace affinity {
@@ -131,21 +133,22 @@ TEST(HtmlDevice, TheHeadHoldsTheTitleLanguageBannerAndContents) {
 // headings, in turn: the introduction before them has none.
 TEST(HtmlDevice, EachChapterCarriesItsOwnExplanation) {
   HtmlSettings settings;
+  auto explanation = std::make_shared<chapters::Explanation>();
+  explanation->profile.persons[0].heading_name = "MARGARET";
   for (const char* code : {"2P2", "2P1"}) {
-    ChapterExplanation chapter;
+    chapters::ChapterExplanation chapter;
     chapter.code = code;
-    PersonExplanation person;
-    person.name = "MARGARET";
+    chapters::PersonTrace& person = chapter.classification.persons[0];
     person.letter = code[2] == '2' ? "T" : "Q";
-    LetterTable table;
+    chapters::RuleTableTrace table;
     table.values = {{"main level", "B"}};
     table.matched = {{3, "U", "main level A"}, {9, person.letter, std::string("condition of ") + code}};
     table.letter = person.letter;
     person.tables = {table};
-    chapter.persons = {person};
-    chapter.keys = {"22T in text base 2P2"};
-    settings.explanations.push_back(chapter);
+    chapter.keys = {report::KeyLookup{"22T", "2P2"}};
+    explanation->chapters.push_back(chapter);
   }
+  settings.explanation = std::move(explanation);
   const std::string page = page_of({{kCh, "INTRODUCTION"}, {kP, "hello"}, {kCh, "EMOTIONAL HARMONY"},
                                     {LineKind::kPairHeading, "MARGARET AND BEN:"}, {kP, "a"}, {kCh, "WAYS OF THINKING"},
                                     {LineKind::kPersonHeading, "MARGARET:"}, {kP, "b"}},
