@@ -31,6 +31,9 @@ bool is_one_of_my_groups(gid_t group) {
   return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
+// Where the system keeps a file's access control list.
+constexpr const char* kAccessList = "system.posix_acl_access";
+
 std::string mode_text(mode_t mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
@@ -299,6 +302,12 @@ FileReplacement::FileReplacement(const std::filesystem::path& path, const Replac
       ::fchown(file_.get(), other_owner ? existing.st_uid : static_cast<uid_t>(-1), existing.st_gid) != 0) {
     throw abandon("cannot keep its owner and group", errno);
   }
+  // A folder's default access control list is given to every file made in
+  // it, the temporary file too: what it gives goes before the mode is set
+  // (while the mode the file was made with masks it to nothing), so that the
+  // new file has the old one's list or, as the old file, none.
+  if (::fremovexattr(file_.get(), kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP && errno != ENOSYS)
+    throw abandon("cannot drop the access control list its folder gives", errno);
   // After the owner: a change of owner clears the set-user and set-group bits.
   if (::fchmod(file_.get(), existing.st_mode & 07777) != 0) throw abandon("cannot keep its permissions", errno);
 

@@ -31,9 +31,10 @@ enum class Links {
 struct ReplaceOptions {
   Links links = Links::kNotFollowed;
   // The new file takes the old one's owner, group, mode and extended
-  // attributes (its access control list among them); else, and for a file
-  // that is not there yet, it is made as any new file is (0666 less the
-  // umask).
+  // attributes (its access control list among them, and none where the old
+  // file had none, whatever its folder's default list gives new files);
+  // else, and for a file that is not there yet, it is made as any new file
+  // is (0666 less the umask, or as the folder's default list gives).
   bool keep_attributes = true;
   // A device or a pipe at the path is written in place, since renaming over
   // it would take it away; false: it is replaced as a file would be.

@@ -238,6 +238,21 @@ std::string attribute(const fs::path& path, const char* name) {
   return got < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(got));
 }
 
+// Gives every file made in `dir` from now on an entry that lets nobody read
+// and write it.
+void set_default_access_list(const fs::path& dir) {
+  ASSERT_EQ(0, testing_support::run_program("setfacl", {"-d", "-m", "u:nobody:rw-", dir.string()}).status);
+}
+
+// True when the user nobody cannot read the file (or when no run as nobody
+// is possible here: the access list compared says it then).
+bool nobody_cannot_read(const fs::path& path) {
+  if (!testing_support::can_run_as_nobody()) return true;
+  std::vector<std::string> cat = testing_support::kAsNobody;
+  cat.insert(cat.end(), {"cat", path.string()});
+  return testing_support::run_program("setpriv", cat).status != 0;
+}
+
 // What the record's owner set on it holds through the write-back: its access
 // control list and extended attributes come over to the new file, a record
 // (or --out file) made read-only is not replaced, and a second hard link
@@ -266,6 +281,35 @@ TEST(RecordPlace, AccessListsAttributesReadOnlyAndHardLinks) {
            cat.insert(cat.end(), {"cat", (dir / "record.json").string()});
            EXPECT_NE(0, testing_support::run_program("setpriv", cat).status) << "nobody reads the record";
          }
+       }},
+      // A folder whose default list gives nobody read and write: the
+      // temporary file made there gets it, and the record handed back must
+      // not.
+      {"a folder's default access list, a record without a list of its own",
+       [](const fs::path& dir) {
+         mode(dir / "record.json", 0640);
+         set_default_access_list(dir);
+       },
+       {}, 0, "",
+       [](const fs::path& dir, const std::string&) {
+         EXPECT_TRUE(handed_back(dir / "record.json"));
+         EXPECT_EQ(0100640u, status_of(dir / "record.json").st_mode);
+         EXPECT_EQ("user::rw-\ngroup::r--\nother::---\n\n", access_list(dir / "record.json"));
+         EXPECT_TRUE(nobody_cannot_read(dir / "record.json"));
+       }},
+      {"a folder's default access list, a record with a list of its own",
+       [](const fs::path& dir) {
+         mode(dir / "record.json", 0640);
+         ASSERT_EQ(0, testing_support::run_program("setfacl", {"-m", "u:nobody:---,g:nogroup:r--", (dir / "record.json").string()}).status);
+         set_default_access_list(dir);
+       },
+       {}, 0, "",
+       [](const fs::path& dir, const std::string&) {
+         EXPECT_TRUE(handed_back(dir / "record.json"));
+         EXPECT_EQ(0100640u, status_of(dir / "record.json").st_mode);
+         EXPECT_EQ("user::rw-\nuser:nobody:---\ngroup::r--\ngroup:nogroup:r--\nmask::r--\nother::---\n\n",
+                   access_list(dir / "record.json"));
+         EXPECT_TRUE(nobody_cannot_read(dir / "record.json"));
        }},
       {"a read-only record",
        [](const fs::path& dir) { mode(dir / "record.json", 0444); },
