@@ -118,20 +118,36 @@ int OutputFile::write_all(std::string_view bytes) {
 
 namespace {
 
-// Whether write_whole_output replaces what is at `path`: a regular file, or
-// nothing yet.
-bool is_replaced(const std::string& path) {
+// How write_whole_output writes what is at `path`.
+enum class WholeRoute {
+  kReplaced,       // a regular file, or nothing yet: the path itself is replaced
+  kEndReplaced,    // a chain of links to a regular file, or to nothing yet: the file at its end
+  kWrittenInPlace  // a device, a pipe, or what cannot be looked up (the open says why)
+};
+
+WholeRoute whole_route(const std::string& path) {
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT;
-  return S_ISREG(status.st_mode);
+  if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? WholeRoute::kReplaced : WholeRoute::kWrittenInPlace;
+  if (S_ISREG(status.st_mode)) return WholeRoute::kReplaced;
+  if (!S_ISLNK(status.st_mode)) return WholeRoute::kWrittenInPlace;
+  // Emptying the file at the end of the chain and writing it in place would
+  // leave it empty, or half written, when the write fails (a full disk).
+  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT ? WholeRoute::kEndReplaced : WholeRoute::kWrittenInPlace;
+  return S_ISREG(status.st_mode) ? WholeRoute::kEndReplaced : WholeRoute::kWrittenInPlace;
 }
 
 }  // namespace
 
 void write_whole_output(const std::string& path, std::string_view bytes, const char* what,
                         const WaitingForReader& waiting) {
-  if (is_replaced(path)) {
-    base::replace_file(path, bytes, base::ReplaceOptions{});
+  const WholeRoute route = whole_route(path);
+  if (route != WholeRoute::kWrittenInPlace) {
+    if (route == WholeRoute::kEndReplaced) {
+      if (const auto why = base::link_not_to_follow(path)) throw RunError(path + ": " + *why);
+    }
+    base::ReplaceOptions options;
+    options.links = route == WholeRoute::kEndReplaced ? base::Links::kFollowed : base::Links::kNotFollowed;
+    base::replace_file(path, bytes, options);
     return;
   }
   OutputFile file = OutputFile::open(path, O_TRUNC, what, waiting).or_throw<RunError>();
@@ -142,8 +158,14 @@ void write_whole_output(const std::string& path, std::string_view bytes, const c
 }
 
 void check_whole_output(const std::string& path) {
-  if (is_replaced(path)) {
+  const WholeRoute route = whole_route(path);
+  if (route == WholeRoute::kReplaced) {
     base::check_replace_target(path, base::Links::kNotFollowed);
+    return;
+  }
+  if (route == WholeRoute::kEndReplaced) {
+    if (const auto why = base::link_not_to_follow(path)) throw InputError(path + ": " + *why);
+    base::check_replace_target(path, base::Links::kFollowed);
     return;
   }
   if (const auto why = base::in_place_refusal(path)) throw InputError(path + ": " + *why);

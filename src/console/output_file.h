@@ -80,11 +80,12 @@ class OutputFile {
 // through the same writer as the printer and the screen log. A regular file
 // at `path` (or none) is replaced as one step (base::replace_file: keeping
 // its owner, group, mode and extended attributes, a link planted in its
-// place never followed), so that a failed run leaves no half document.
-// Anything else is opened as OutputFile::open opens it and written through
-// it: a symbolic link is followed by the system alone, as for the printer
-// (no link of another user in a folder not theirs), and written in place (emptied again when the
-// write fails); a FIFO waits for its reader
+// place never followed), so that a failed run leaves no half document; so
+// is the regular file (or none) at the end of a chain of symbolic links
+// there, every link staying a link (no link of another user in a folder not
+// theirs is followed). Anything else is opened as OutputFile::open opens it
+// and written through it, in place (emptied again when the write fails):
+// a device or a pipe, also at the end of a chain of links; a FIFO waits for its reader
 // and a stalled one does not keep the end signals out (`waiting` is told
 // as OutputFile::open tells it). Throws Interrupted, or RunError "PATH:
 // cannot write the WHAT: reason".
@@ -92,8 +93,8 @@ void write_whole_output(const std::string& path, std::string_view bytes, const c
                         const WaitingForReader& waiting = {});
 
 // Refuses, before anything is shown, a `path` that write_whole_output could
-// not write (base::check_replace_target for a file it replaces,
-// base::in_place_refusal for anything else). Throws InputError naming the
+// not write (base::check_replace_target for a file it replaces, at the end
+// of its chain of links too, base::in_place_refusal for anything else). Throws InputError naming the
 // path.
 void check_whole_output(const std::string& path);
 

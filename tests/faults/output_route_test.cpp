@@ -156,6 +156,68 @@ TEST(OutputLinks, APlantedLinkIsNotFollowedAndTheUsersOwnLinkIsFollowedByTheSyst
   }
 }
 
+// A web page or PDF file named by a symbolic link (or a chain of them) is
+// written as the file at the end of the chain: replaced, in its own folder,
+// so that a write that fails (a file size limit here, as a full disk would)
+// leaves it as it was, and every link stays a link.
+TEST(OutputLinks, AWholeDocumentThroughLinksReplacesTheFileAtTheEndOfTheChain) {
+  struct Case {
+    const char* name;
+    const char* printer;    // under DIR/links, or the file itself under DIR/docs
+    const char* format;
+    int size_limit_kb;      // 0: none; else a file size limit (SIGXFSZ ignored)
+    int want_status;
+    const char* want_err;   // in standard error; DIR stands for the folder
+  };
+  const Case kCases[] = {
+      {"a web page through a link, the write failing", "links/page.html", "html", 4, 1,
+       "affinity: DIR/links/page.html: cannot be written: File too large\n"},
+      {"a PDF file through a chain of two links, the write failing", "links/first.pdf", "pdf", 4, 1,
+       "affinity: DIR/links/first.pdf: cannot be written: File too large\n"},
+      {"a web page by its own name, the write failing", "docs/page.html", "html", 4, 1,
+       "affinity: DIR/docs/page.html: cannot be written: File too large\n"},
+      {"a PDF file through a chain of two links", "links/first.pdf", "pdf", 0, 0, "printed 5 pages to DIR/links/first.pdf\n"},
+      {"a web page through a link", "links/page.html", "html", 0, 0, "wrote the report to DIR/links/page.html"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const std::string record = sample_record_with(dir, kPrinted);
+    fs::create_directory(dir / "docs");
+    fs::create_directory(dir / "links");
+    const std::string earlier = "an earlier document, kept whole\n";
+    write_file(dir / "docs/page.html", earlier);
+    write_file(dir / "docs/r.pdf", earlier);
+    fs::create_symlink("../docs/page.html", dir / "links/page.html");
+    fs::create_symlink("second.pdf", dir / "links/first.pdf");
+    fs::create_symlink(dir / "docs/r.pdf", dir / "links/second.pdf");
+    const auto links_before = testing_support::folder_content(dir / "links");
+    const std::string record_before = read_file(record);
+
+    const std::string limit = c.size_limit_kb == 0 ? "unlimited" : std::to_string(c.size_limit_kb);
+    const auto r = testing_support::run_program(
+        "bash", {"-c", "trap '' XFSZ; ulimit -f " + limit + " || exit 99; exec \"$0\" \"$@\"", AFFINITY_EXE, "report",
+                 record, "--printer", (dir / c.printer).string(), "--printer-format", c.format, "--keys", "",
+                 "--today", kToday, "--out", (dir / "out.json").string()});
+    std::string want_err = c.want_err;
+    for (std::size_t at; (at = want_err.find("DIR")) != std::string::npos;) want_err.replace(at, 3, dir.path().string());
+
+    EXPECT_EQ(c.want_status, r.status) << c.name << ": " << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(want_err)) << c.name << ": " << r.err;
+    EXPECT_TRUE(links_before == testing_support::folder_content(dir / "links")) << c.name << ": a link was changed";
+    const std::string written = std::string(c.format) == "pdf" ? "docs/r.pdf" : "docs/page.html";
+    const auto docs = testing_support::folder_content(dir / "docs");
+    EXPECT_EQ(2u, docs.size()) << c.name << ": a temporary file was left beside the documents";
+    if (c.want_status == 0) {
+      EXPECT_TRUE(docs.at(fs::path(written).filename()).starts_with(std::string(c.format) == "pdf" ? "%PDF-" : "<!DOCTYPE"))
+          << c.name;
+    } else {
+      EXPECT_EQ(earlier, docs.at(fs::path(written).filename())) << c.name << ": the old document was not kept";
+      EXPECT_FALSE(fs::exists(dir / "out.json")) << c.name << ": the record was handed back";
+    }
+    EXPECT_EQ(record_before, read_file(record)) << c.name;
+  }
+}
+
 // An output that reaches a file the run reads is a usage error before
 // anything is shown: the text base and the record stay as they were.
 TEST(OutputsThatAreInputs, AreUsageErrorsAndTheTextBaseStaysAsItWas) {
