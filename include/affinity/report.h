@@ -69,12 +69,13 @@ struct ReportOptions {
 };
 
 // One run of the report over a record. Constructing it checks the input
-// before anything is shown: the record's output device, page length and top
-// margin, the date and the text base, with the dictionary the
-// report will use (the record's when its document held one, else the text
-// base's WORDS.TXT, which the record does not take). Throws InputError.
-// With ReportOptions::textbase the folder was checked at its load, and only a
-// record's own dictionary is checked against its bytes, in memory.
+// before anything is shown, as RunInputs (run_inputs.h) does for a report: the
+// record's output device, page length and top margin, the date and the text
+// base, with the dictionary the report will use (the record's when its
+// document held one, else the text base's WORDS.TXT, which the record does
+// not take). Throws InputError. With ReportOptions::textbase the folder was
+// checked at its load, and only a record's own dictionary is checked against
+// its bytes, in memory.
 class Report {
  public:
   Report(RecordDocument& document, ReportOptions options);
