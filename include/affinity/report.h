@@ -111,7 +111,8 @@ class Report {
 };
 
 // What a report needs of the record itself, checked first of all: its
-// output device ("S", "P" or "F"), page length and top margin. Throws
+// output device ("S", "P" or "F"), and for the printer its page length and
+// top margin. Throws
 // InputError naming the record's label and the member, such as
 // "record.json: page_length: \"9999999999\" is more than 1000 lines". The
 // Report constructor checks it too.

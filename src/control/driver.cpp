@@ -47,7 +47,9 @@ void check_report_settings(const HandOffRecord& record, std::string_view file_la
     throw InputError(label + ": output_device: \"" + base::cp437_to_utf8(device) + "\" is not \"S\", \"P\" or \"F\"");
   }
   // The printed page's blank lines are written one by one: a length of
-  // billions would be gigabytes of empty paper.
+  // billions would be gigabytes of empty paper. Only the printer reads them;
+  // the screen and "F" run with any value.
+  if (device != "P") return;
   const struct {
     const char* name;
     const std::string& text;

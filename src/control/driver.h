@@ -12,7 +12,8 @@ namespace affinity::control {
 constexpr int kMaxPrintedLines = 1000;
 
 // Refuses a record the report cannot run with, before anything is shown:
-// an output_device other than "S", "P" or "F", a page_length or top_margin
+// an output_device other than "S", "P" or "F"; for the printer ("P"), the
+// one device that writes the page's lines, a page_length or top_margin
 // above kMaxPrintedLines. Throws InputError naming `file_label` and the
 // member, such as "record.json: page_length: \"9999999999\" is more than
 // 1000 lines".

@@ -62,6 +62,7 @@ constexpr DeviceRow kFDeviceRow = {
     .stop_message = " Press ESC to Stop ",
     .stop_message_column = 30,
     .pages_back = false,
+    .takes_lines = false,
 };
 
 // The screen pager: 21 lines a page, each shown and kept to page back over.

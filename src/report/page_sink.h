@@ -74,6 +74,9 @@ struct DeviceRow {
   // A page prompt can page back over the shown pages (PgUp), and PgDn goes
   // on; without it Enter goes on.
   bool pages_back = false;
+  // The sink takes the lines themselves; "F" lays the printed page out and
+  // shows none of it, so its uncounted padding is not walked line by line.
+  bool takes_lines = true;
 };
 
 class PageSink {

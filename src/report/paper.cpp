@@ -54,8 +54,10 @@ const KeepRule* keep_rule_for(int line_kind) {
 std::string footer(int page_number) { return "- " + std::to_string(page_number) + " -"; }
 
 // Page padding and top margins: not counted, no stop-key poll here, but an
-// end signal is acted on between lines.
+// end signal is acted on between lines. A device that takes no lines has
+// nothing to pad, however long the record's page.
 void empty_lines(report::ReportRun& run, int count) {
+  if (!run.device().takes_lines) return;
   for (int i = 0; i < count; ++i) {
     console::stop_on_end_signal();
     run.sink().take(run, SinkLine(LineKind::kBlank));

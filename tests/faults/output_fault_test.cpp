@@ -151,8 +151,7 @@ TEST(RecordSettings, ThatTheReportCannotPrintAreInputErrorsBeforeAnythingIsShown
   const Case kCases[] = {
       {{{"output_device", "P"}, {"page_length", "9999999999"}}, "page_length: \"9999999999\" is more than 1000 lines"},
       {{{"output_device", "P"}, {"page_length", "1001/2"}}, "page_length: \"1001/2\" is more than 1000 lines"},
-      {{{"output_device", "F"}, {"top_margin", " 5000"}}, "top_margin: \" 5000\" is more than 1000 lines"},
-      {{{"output_device", "S"}, {"top_margin", "1001"}}, "top_margin: \"1001\" is more than 1000 lines"},
+      {{{"output_device", "P"}, {"top_margin", " 5000"}}, "top_margin: \" 5000\" is more than 1000 lines"},
       {{{"output_device", "X"}}, "output_device: \"X\" is not \"S\", \"P\" or \"F\""},
       {{{"output_device", "s"}}, "output_device: \"s\" is not \"S\", \"P\" or \"F\""},
       {{{"output_device", ""}}, "output_device: missing or empty; put \"S\" to show the report on the screen, \"P\" to print it (--printer names where), or \"F\" for the status line only"},
@@ -168,6 +167,39 @@ TEST(RecordSettings, ThatTheReportCannotPrintAreInputErrorsBeforeAnythingIsShown
     EXPECT_FALSE(std::filesystem::exists(dir / "screen.log")) << c.changes.dump() << ": a screen was shown";
     EXPECT_FALSE(std::filesystem::exists(dir / "printout")) << c.changes.dump() << ": the printer was opened";
     EXPECT_EQ(before, read_file(record)) << c.changes.dump();
+  }
+}
+
+TEST(RecordSettings, TheScreenAndFRunWithAnyPageLengthAndMargin) {
+  // Only the printer writes the page's blank lines: on the screen neither
+  // value is read, and "F" shows none of the page's padding. Each runs as
+  // with the sample's own values; "F" counts a top margin on the screen's
+  // pages, so its margin shows as pages of blank lines.
+  struct Case {
+    Json changes;
+    bool as_sample;  // the same screens as with the sample's page length and top margin
+  };
+  const Case kCases[] = {
+      {{{"output_device", "S"}, {"page_length", "9999999999"}, {"top_margin", "1001"}}, true},
+      {{{"output_device", "F"}, {"page_length", "9999999999"}}, true},
+      {{{"output_device", "F"}, {"page_length", "1001"}, {"top_margin", " 5000"}}, false},
+  };
+  std::string keys = "END";
+  for (int i = 0; i < 400; ++i) keys = "PGDN " + keys;
+  for (const Case& c : kCases) {
+    TempDir dir;
+    auto screens = [&](const Json& changes, const std::string& name) {
+      const std::string record = sample_record_with(dir, changes, name);
+      const ProgramResult r = run_affinity({"report", record, "--printer", (dir / "printout").string(), "--keys", keys,
+                                            "--screen-log", (dir / (name + ".log")).string(), "--today", kToday});
+      EXPECT_EQ(0, r.status) << changes.dump() << ": " << r.err;
+      EXPECT_EQ(1, Json::parse(read_file(record)).at("returned")) << changes.dump();
+      return read_file(dir / (name + ".log"));
+    };
+    const std::string shown = screens(c.changes, "changed.json");
+    EXPECT_FALSE(std::filesystem::exists(dir / "printout")) << c.changes.dump() << ": the printer was opened";
+    const std::string as_sample = screens(Json{{"output_device", c.changes.at("output_device")}}, "sample.json");
+    EXPECT_EQ(c.as_sample, shown == as_sample) << c.changes.dump();
   }
 }
 

@@ -22,7 +22,7 @@ cases=(
   "printer stalls, SIGHUP|output_device=\"P\" printer_end_codes=$codes|--printer prn|exec 3<prn; exec sleep 60|stop-message kill:HUP|129|"
   "printer never opened, Ctrl+C|output_device=\"P\"|--printer prn|-|wait-waiting C-c|130|affinity: waiting for a reader on prn"
   "page length past 1000 lines|output_device=\"P\" page_length=\"9999999999\"|--printer prn.out|-|-|2|affinity: record.json: page_length: \"9999999999\" is more than 1000 lines"
-  "top margin past 1000 lines|output_device=\"F\" top_margin=\"1001\"|-|-|-|2|affinity: record.json: top_margin: \"1001\" is more than 1000 lines"
+  "top margin past 1000 lines|output_device=\"P\" top_margin=\"1001\"|--printer prn.out|-|-|2|affinity: record.json: top_margin: \"1001\" is more than 1000 lines"
 )
 
 number=0
