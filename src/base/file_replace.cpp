@@ -31,6 +31,9 @@ bool is_one_of_my_groups(gid_t group) {
   return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
+// What an empty path is told, with no path to name.
+constexpr const char* kEmptyPath = "an empty path names no file";
+
 // Where the system keeps a file's access control list.
 constexpr const char* kAccessList = "system.posix_acl_access";
 
@@ -249,6 +252,7 @@ std::optional<std::string> in_place_refusal(const std::filesystem::path& path) {
 }
 
 void check_replace_target(const std::filesystem::path& path, Links links) {
+  if (path.empty()) throw InputError(kEmptyPath);
   ChainEnd end;
   end.at = path;
   if (links == Links::kFollowed) end = walk_links(path).or_throw<InputError>();
@@ -258,6 +262,7 @@ void check_replace_target(const std::filesystem::path& path, Links links) {
 FileReplacement::FileReplacement(const std::filesystem::path& path, const ReplaceOptions& options)
     : label_(path.string()), target_(path), unchanged_since_(options.unchanged_since) {
   auto failure = [&](const std::string& what, int error) { return RunError(label_ + ": " + what + ": " + errno_text(error)); };
+  if (path.empty()) throw RunError(kEmptyPath);
 
   ChainEnd end;
   if (options.links == Links::kFollowed) {

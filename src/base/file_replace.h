@@ -74,14 +74,16 @@ std::optional<std::string> in_place_refusal(const std::filesystem::path& path);
 // one may write, such as 0444), since replacing it would be a write its
 // owner has refused. Something that is not a regular file (a device such as
 // /dev/null, a pipe) is written in place, and only needs to be writable.
-// Throws InputError "PATH: ...".
+// Throws InputError "PATH: ..."; for an empty path, which names no file,
+// "an empty path names no file".
 void check_replace_target(const std::filesystem::path& path, Links links);
 
 // One replacement on its way: the temporary file is made at construction
 // (with the old file's owner, group, mode and extended attributes where
 // kept), takes the content, and replaces the file at commit(). Destroyed
 // before commit(), it removes the temporary file and the old file stays as
-// it was. Every failure throws RunError "PATH: ...: reason", `path` as given.
+// it was. Every failure throws RunError "PATH: ...: reason", `path` as given
+// (an empty path: "an empty path names no file").
 // A target that is not a regular file (a device, a pipe) is opened and
 // written in place instead: renaming over it would replace it.
 class FileReplacement {

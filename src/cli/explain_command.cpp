@@ -12,6 +12,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/program_output.h"
+#include "cli/usage.h"
 
 namespace affinity::cli {
 namespace {
@@ -56,6 +57,7 @@ CommandRun define_explain(CLI::App& command) {
   command.add_option("--textbase", arguments->textbase_dir,
                      "folder of text bases: say whether each key is found and its lines")
       ->type_name("DIR")
+      ->check(names_a_path("folder"))
       ->default_function(textbase_default_text);
   command.add_option("--today", arguments->today, "the date ages are computed from, MM-DD-YYYY (default: today)")
       ->type_name("DATE");

@@ -325,14 +325,17 @@ CommandRun define_report(CLI::App& command) {
   command.add_option("RECORD", a.record_path, "the hand-off record (JSON)")->required()->type_name("FILE");
   command.add_option("--textbase", a.textbase_dir, "folder with the seven text bases and WORDS.TXT")
       ->type_name("DIR")
+      ->check(names_a_path("folder"))
       ->default_function(textbase_default_text);
   command.add_option("--out", a.out_path,
                      "where the handed-back record goes ('-': standard output; default: RECORD itself)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(names_a_path("file"));
   command.add_option("--printer", a.printer_path,
                      "where printed output goes (output device \"P\"): PATH, '-' (standard output), "
                      "file:PATH, cups, cups:QUEUE[/INSTANCE]")
-      ->type_name("TARGET");
+      ->type_name("TARGET")
+      ->check(names_a_path("printer"));
   command.add_option("--printer-format", a.printer_format,
                      "raw, pdf or html (default: pdf for cups and *.pdf, html for *.html and *.htm, else raw)")
       ->type_name("FORMAT")
@@ -350,7 +353,8 @@ CommandRun define_report(CLI::App& command) {
   command.add_option("--keys", a.keys_script, "headless run: key tokens instead of the terminal (see below)")
       ->type_name("SCRIPT");
   command.add_option("--screen-log", a.screen_log_path, "append the screen to FILE at each key wait and at the end")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(names_a_path("file"));
   command.add_flag("--screen-log-attributes", a.screen_log_attributes,
                    "with --screen-log: add every cell's colour attribute");
   command.add_option("--today", a.today, "the date ages are computed from, MM-DD-YYYY (default: today)")

@@ -95,6 +95,11 @@ std::optional<std::string> unknown_command(std::span<const Command> commands, in
   return std::nullopt;
 }
 
+CLI::Validator names_a_path(const std::string& what) {
+  return CLI::Validator(
+      [what](std::string& value) { return value.empty() ? "an empty value names no " + what : std::string(); }, "");
+}
+
 std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
   // The deepest command the parse has met.
   std::string path;

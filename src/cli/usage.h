@@ -23,6 +23,11 @@ extern const char* const kReportHelpFooter;
 // `commands`; nothing otherwise, CLI11 then reports the rest.
 std::optional<std::string> unknown_command(std::span<const Command> commands, int argc, char** argv);
 
+// The check of an option that names a file or a folder (`what`): an empty
+// value names none, a usage error such as "--out: an empty value names no
+// file". It adds nothing to the option's help.
+CLI::Validator names_a_path(const std::string& what);
+
 // Of `names`, the one nearest to `word` (fewest single-character edits, a
 // swap of two neighbours counting one); the first of equals.
 std::string nearest_name(std::string_view word, const std::vector<std::string>& names);

@@ -235,6 +235,9 @@ TEST(FileReplace, TheCheckUpFrontRefusesWhatCannotBeReplaced) {
       {"a folder", [](const fs::path& dir) { return dir; }, "cannot be written: it is a folder"},
       {"no folder", [](const fs::path& dir) { return dir / "none/r.json"; }, "cannot be written: no folder DIR/none"},
       {"a device", [](const fs::path&) { return fs::path("/dev/null"); }, ""},
+      // Else the temporary file would be made in the working folder and
+      // the run would end failing to rename it.
+      {"an empty path", [](const fs::path&) { return fs::path(); }, "an empty path names no file"},
   };
   for (const Case& c : kCases) {
     TempDir dir;
@@ -250,7 +253,7 @@ TEST(FileReplace, TheCheckUpFrontRefusesWhatCannotBeReplaced) {
         FAIL() << c.name << ": not an input error: " << e.what();
       }
     });
-    EXPECT_EQ(want.empty() ? "" : path.string() + ": " + want, error) << c.name;
+    EXPECT_EQ(want.empty() ? "" : path.empty() ? want : path.string() + ": " + want, error) << c.name;
   }
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "affinity/errors.h"
+#include "affinity/record.h"
 #include "support/program.h"
 
 namespace affinity {
@@ -400,6 +402,28 @@ TEST(RecordPlace, OutputsThatAreTheRecordOrEachOther) {
       EXPECT_FALSE(fs::exists(dir / "p.out")) << want_err << ": the printer was opened";
     }
   }
+}
+
+// An empty path names no record: refused up front as an input error, and
+// written to nowhere (no temporary file made in the working folder).
+TEST(RecordPlace, AnEmptyPathIsRefusedUpFrontAndNotWritten) {
+  try {
+    RecordDocument::check_write_target("");
+    ADD_FAILURE() << "an empty path was taken";
+  } catch (const InputError& e) {
+    EXPECT_STREQ("an empty path names no file", e.what());
+  }
+  TempDir dir;
+  const fs::path working = fs::current_path();
+  fs::current_path(dir.path());
+  try {
+    RecordDocument(HandOffRecord{}).write_file("");
+    ADD_FAILURE() << "an empty path was written";
+  } catch (const RunError& e) {
+    EXPECT_STREQ("an empty path names no file", e.what());
+  }
+  fs::current_path(working);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace
