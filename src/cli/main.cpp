@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -93,6 +94,11 @@ void capture_help_defaults(const CLI::App& app) {
 }
 
 int run_program(int argc, char** argv) {
+  // A file size limit (ulimit -f) makes the write that passes it fail with
+  // EFBIG, told as any write error ("File too large") by the command that
+  // wrote, which cuts its printout or removes its temporary file, instead of
+  // ending the program there.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A usage error is one line on standard error, as every other error.
   if (const std::optional<std::string> unknown = unknown_command(kCommands, argc, argv)) {
     print_message(*unknown);

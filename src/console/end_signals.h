@@ -5,11 +5,17 @@
 
 #include "affinity/errors.h"
 
-// The signals that end a run: SIGINT (Ctrl+C), SIGTERM and SIGHUP. While a
-// guard is in place their handler only notes them; the run acts on a noted
-// signal at its next key wait, stop-key poll, blocked or interrupted write, or
-// line of page padding: it unwinds, so the terminal is restored and the record
-// left untouched, and the program exits with 128 + the signal's number.
+// The signals that end a run: SIGINT (Ctrl+C), SIGTERM and SIGHUP, and every
+// other signal sent from outside whose default action would end the process
+// (SIGQUIT, Ctrl+\; SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGVTALRM,
+// SIGPROF, SIGPOLL, SIGPWR, the real-time signals) where the process left it
+// at that default. While a guard is in place their handler only notes them;
+// the run acts on a noted signal at its next key wait, stop-key poll, blocked
+// or interrupted write, or line of page padding: it unwinds, so the terminal
+// is restored, the printout cut and the record left untouched, and the
+// program exits with 128 + the signal's number. SIGXFSZ, where at its
+// default, is ignored meanwhile: a write past the file size limit fails with
+// EFBIG, as a write error.
 namespace affinity::console {
 
 // An end signal arrived while the report ran (affinity/errors.h).

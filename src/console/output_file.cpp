@@ -105,7 +105,11 @@ int OutputFile::write_all(std::string_view bytes) {
     }
     const ssize_t put = ::write(fd_.get(), bytes.data() + done, chunk);
     if (put < 0) {
-      if (errno != EINTR && errno != EAGAIN) return errno;
+      const int error = errno;
+      // A reader that went away sends SIGPIPE: where that ends the process
+      // (not ignored), the run ends by it, as by any end signal.
+      if (error == EPIPE) stop_on_end_signal();
+      if (error != EINTR && error != EAGAIN) return error;
       stop_on_end_signal();
       continue;
     }
