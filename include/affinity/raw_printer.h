@@ -20,7 +20,11 @@ class RawPrinter : public Printer {
   // reader there); "-" is standard output. A file is created, or written
   // over and cut where the pages end: at end_pages(), or for a run that
   // failed when the printer is destroyed or begins again; nothing of an
-  // earlier, longer content is left after them. InputError naming the path
+  // earlier, longer content is left after them, and until then the file
+  // holds the earlier content whole (the printout goes out in one write at
+  // the end). A device, a FIFO or standard output gets each sheet when its
+  // form feed is printed, before the run asks for the next sheet; a write
+  // that fails there throws from form_feed(). InputError naming the path
   // when it cannot be opened, Interrupted for an end signal while waiting.
   // `waiting_for_reader` is told, once, of a FIFO at `path` that has had no
   // reader for a second (the path as given); the module writes nothing to

@@ -64,6 +64,11 @@ class OutputFile {
   void empty();
 
   const std::string& path() const { return path_; }
+  // A regular file (else a device, a FIFO or a pipe).
+  bool regular() const { return regular_; }
+  // A regular file opened without O_TRUNC or O_APPEND: written over from its
+  // start, and cut by end().
+  bool written_over() const { return written_over_; }
 
  private:
   OutputFile(int fd, std::string path, bool regular, bool written_over);

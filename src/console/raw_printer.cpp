@@ -10,17 +10,30 @@
 namespace affinity {
 namespace {
 
-// Bytes collected before they are written out.
+// Bytes collected before they are written out to a device, a FIFO or
+// standard output.
 constexpr std::size_t kBufferSize = 16 * 1024;
 
 }  // namespace
 
 // The opened file or device, and the bytes not written out yet.
+//
+// A regular file is written over, not emptied first (emptying it would cost
+// the freeing and the allocating again of its blocks), and the earlier
+// printout must never show under the new one: so the whole printout is held
+// until the pages end and then goes out in one write, followed by the cut at
+// its end. Until then the file holds the earlier printout, whole, sheet
+// prompts and stop prompts included; a run killed outright (SIGKILL, a crash)
+// between those two system calls is the one way to leave the new printout with
+// the earlier one's tail after it. A file that was not there is as empty
+// meanwhile. A device, a FIFO or a pipe gets the bytes in steps of the buffer,
+// and each sheet whole as its form feed ends it, before the sheet prompt, so
+// that the printer has it while the run waits.
 struct RawPrinter::File {
-  explicit File(console::OutputFile opened) : file(std::move(opened)) {}
-  // What is still buffered is written out and a file written over is cut
-  // there; a failure here cannot be reported, so the run ends the pages
-  // with end_pages().
+  explicit File(console::OutputFile opened) : file(std::move(opened)), held_whole(file.written_over()) {}
+  // What is still held is written out and a file written over is cut there;
+  // a failure here cannot be reported, so the run ends the pages with
+  // end_pages().
   ~File() {
     try {
       flush();
@@ -32,7 +45,13 @@ struct RawPrinter::File {
 
   void write(std::string_view bytes) {
     buffer.append(bytes);
-    if (buffer.size() >= kBufferSize) write_buffer();
+    if (!held_whole && buffer.size() >= kBufferSize) write_buffer();
+  }
+
+  // The sheet has ended: a printer reached through a device or a FIFO gets it
+  // now.
+  void end_sheet() {
+    if (!file.regular()) write_buffer();
   }
 
   void flush() {
@@ -57,6 +76,7 @@ struct RawPrinter::File {
   }
 
   console::OutputFile file;
+  const bool held_whole;  // a regular file written over: written out at the end only
   std::string buffer;
 };
 
@@ -70,8 +90,8 @@ RawPrinter::~RawPrinter() = default;
 
 void RawPrinter::begin_pages() {
   if (sink_) return;
-  // A regular file is written over and cut at the end (OutputFile::end), on
-  // the way out of a failed run too. Opening it is a check of the run's
+  // A regular file is written over at the end and cut there (File), on the
+  // way out of a failed run too. Opening it is a check of the run's
   // input: nothing has been printed yet.
   const std::string path = path_.string();
   auto opened = path == "-" ? console::OutputFile::standard_output() : console::OutputFile::open(path, 0, "printer", waiting_for_reader_);
@@ -86,7 +106,10 @@ void RawPrinter::print_line(std::string_view text, int column) {
   write_out(line_end_ == PrinterLineEnd::kCrLf ? "\r\n" : "\n");
 }
 
-void RawPrinter::form_feed() { write_out("\f"); }
+void RawPrinter::form_feed() {
+  write_out("\f");
+  if (file_) file_->end_sheet();
+}
 
 void RawPrinter::end_pages() {
   if (file_) file_->flush();
