@@ -53,9 +53,9 @@ std::size_t whole_report(const std::filesystem::path& record_path, const std::st
   {
     console::Console console(backend);
     textbase::TextBase text_base(files);
-    report::ReportRun run(record, console, text_base, dictionary, record.output_device == "P" ? &printer : nullptr);
+    report::RunState run(record, console, text_base, dictionary, record.output_device == "P" ? &printer : nullptr);
     console::draw_frame(console, record.frame_colour, record.text_colour);
-    control::run_report(run, kToday);
+    control::drive_report(run, kToday);
   }
   printer.end_pages();
   return printed.size() + record::render_record(loaded, record).size();
@@ -89,8 +89,8 @@ void BM_PrintedReportRunOnly(benchmark::State& state) {
     backend.acquire();
     console::Console console(backend);
     textbase::TextBase text_base(files);
-    report::ReportRun run(record, console, text_base, words, &printer);
-    control::run_report(run, kToday);
+    report::RunState run(record, console, text_base, words, &printer);
+    control::drive_report(run, kToday);
     printer.end_pages();
     benchmark::DoNotOptimize(printed.data());
   }
@@ -168,8 +168,8 @@ void BM_RenderRecord(benchmark::State& state) {
     backend.acquire();
     console::Console console(backend);
     textbase::TextBase text_base(files);
-    report::ReportRun run(record, console, text_base, dictionary, &printer);
-    control::run_report(run, kToday);
+    report::RunState run(record, console, text_base, dictionary, &printer);
+    control::drive_report(run, kToday);
   }
   for (auto _ : state) benchmark::DoNotOptimize(record::render_record(loaded, record));
 }

@@ -80,10 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     console::Console console(backend);
     textbase::TextBase text_base(kTextBase);
-    report::ReportRun run(record, console, text_base, dictionary, device == 'P' ? &printer : nullptr);
+    report::RunState run(record, console, text_base, dictionary, device == 'P' ? &printer : nullptr);
     console::draw_frame(console, record.frame_colour, record.text_colour);
     try {
-      control::run_report(run, "06-15-2026");
+      control::drive_report(run, "06-15-2026");
     } catch (const KeyScriptExhausted&) {
       return 0;
     } catch (const InputError&) {

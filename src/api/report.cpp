@@ -131,7 +131,7 @@ void Report::run() {
   {
     const RunInputs::State& inputs = state_->inputs.state();
     textbase::TextBase text_base(*inputs.base_files);
-    report::ReportRun run(record, console, text_base, *inputs.dictionary, printer);
+    report::RunState run(record, console, text_base, *inputs.dictionary, printer);
     if (options.on_missing_passage) run.key_steps = &key_steps;
     // The calling program leaves its frame with the cursor hidden; the module
     // places it nowhere on the screen.
@@ -140,7 +140,7 @@ void Report::run() {
       console.hide_cursor();
     }
     try {
-      control::run_report(run, state_->inputs.today());
+      control::drive_report(run, state_->inputs.today());
       console.present();
     } catch (const KeyScriptExhausted&) {
       script_ran_out = true;

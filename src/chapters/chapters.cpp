@@ -96,7 +96,7 @@ constexpr auto kReportBases = [] {
 }();
 
 // Emits `key` with the names filled in or not.
-void emit_key(report::ReportRun& run, const std::string& key, bool fill_names) {
+void emit_key(report::RunState& run, const std::string& key, bool fill_names) {
   run.passage.fill_names = fill_names ? 1 : 0;
   run.passage.passage_key = key;
   report::emit_passage(run);
@@ -104,7 +104,7 @@ void emit_key(report::ReportRun& run, const std::string& key, bool fill_names) {
 
 // The main-number passage of person p: two blank lines before it, the names
 // filled in.
-void emit_main_number_passage(report::ReportRun& run, int p, std::string_view role) {
+void emit_main_number_passage(report::RunState& run, int p, std::string_view role) {
   run.passage.spacing_before = 2;
   emit_key(run, main_number_key(run.record, run.profile.persons[p], p, role), true);
 }
@@ -112,7 +112,7 @@ void emit_main_number_passage(report::ReportRun& run, int p, std::string_view ro
 // After the passage of both persons: one main-number passage for both when
 // their keys are equal (role "P"), else one for each person who has one ("M"
 // for the first, "N" for the second).
-void main_number_passages_of_both(report::ReportRun& run) {
+void main_number_passages_of_both(report::RunState& run) {
   const std::array<bool, 2> flags = {main_number_flag(run.profile.persons[0]),
                                      main_number_flag(run.profile.persons[1])};
   if (flags[0] && flags[1] &&
@@ -160,7 +160,7 @@ std::span<const std::string_view> report_bases() {
   return std::span<const std::string_view>(kReportBases.first.data(), kReportBases.second);
 }
 
-void run_chapter(report::ReportRun& run, const Chapter& c) {
+void run_chapter(report::RunState& run, const Chapter& c) {
   emit_chapter_heading(run, c.heading);
   if (!c.opening_key.empty()) {
     report::blank_lines(run, 1);
@@ -201,7 +201,7 @@ void run_chapter(report::ReportRun& run, const Chapter& c) {
   if (c.separator) report::chapter_separator(run);
 }
 
-void run_chapters(report::ReportRun& run) {
+void run_chapters(report::RunState& run) {
   for (const Chapter& c : kChapters) run_chapter(run, c);
 }
 

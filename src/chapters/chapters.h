@@ -11,7 +11,7 @@
 #include "profile/profile.h"
 #include "report/key_step.h"
 
-namespace affinity::report { struct ReportRun; }
+namespace affinity::report { struct RunState; }
 
 // The chapter table: one row per chapter, in the driver's order. A row holds
 // everything the chapter looks up (its heading, body key, person passages,
@@ -104,10 +104,10 @@ std::span<const std::string_view> report_bases();
 
 // One chapter as its row says: the heading, the letters classified into
 // run.chapter_letters, the person and pair passages, the separator.
-void run_chapter(report::ReportRun& run, const Chapter& chapter);
+void run_chapter(report::RunState& run, const Chapter& chapter);
 
 // Runs the chapters of the table in order.
-void run_chapters(report::ReportRun& run);
+void run_chapters(report::RunState& run);
 
 // Each chapter's letters as classified (before any exchange by the pair-order
 // rule), keyed by chapter code in the driver's order.

@@ -44,7 +44,7 @@ Explanation explain(const HandOffRecord& record, std::string_view today, const E
   console::Console console(backend);
   // Without a base, a folder that is none: no lookup finds a passage.
   textbase::TextBase text_base = base ? textbase::TextBase(base->files) : textbase::TextBase(std::filesystem::path());
-  report::ReportRun run(run_record, console, text_base, base ? base->dictionary : no_words, nullptr);
+  report::RunState run(run_record, console, text_base, base ? base->dictionary : no_words, nullptr);
   run.profile = e.profile;
   console.console_init();
   report::start_output(run);

@@ -94,7 +94,7 @@ std::string pair_key(std::string_view body_key, std::string_view first, std::str
   return key;
 }
 
-void emit_chapter_heading(report::ReportRun& run, const ChapterHeading& heading) {
+void emit_chapter_heading(report::RunState& run, const ChapterHeading& heading) {
   report::PassageSettings& passage = run.passage;
   passage.text_base_name = heading.text_base_name;
   passage.passage_key = heading.heading_key;

@@ -11,7 +11,7 @@
 #include "chapters/explanation.h"
 #include "report/key_step.h"
 
-namespace affinity::report { struct ReportRun; }
+namespace affinity::report { struct RunState; }
 
 // The steps every chapter shares: its heading, the letter rule tables, the
 // merge of two name variants' letters, the pair keys and their rewriting.
@@ -131,7 +131,7 @@ std::string pair_key(std::string_view body_key, std::string_view first, std::str
 
 // Selects the chapter's text base and emits its heading passage highlighted;
 // section_level is back at 0 afterwards.
-void emit_chapter_heading(report::ReportRun& run, const ChapterHeading& heading);
+void emit_chapter_heading(report::RunState& run, const ChapterHeading& heading);
 
 // main_digit is exactly one of the characters of `digits`.
 bool digit_is_one_of(std::string_view main_digit, std::string_view digits);

@@ -16,7 +16,7 @@ constexpr int kDataMargin = 6;
 
 }  // namespace
 
-void personal_data_page(report::ReportRun& run) {
+void personal_data_page(report::RunState& run) {
   if (run.paper.line_count < kLastSeparatorLine) report::closing_separator(run);
   // The paper's spacing before the title; the page rule for 3 lines of
   // spacing holds for its first line.

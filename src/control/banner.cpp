@@ -36,7 +36,7 @@ Centring centre_name(const std::string& current_name) {
 
 // One layout on every device: the device's row gives the frame's pieces, the
 // margin, the space above, the blank lines inside and how the block ends.
-void print_banner(report::ReportRun& run) {
+void print_banner(report::RunState& run) {
   const report::DeviceRow& device = run.device();
   const report::BannerFrame& f = device.banner_frame;
   const Centring first = centre_name(run.record.person_names[0][1]);

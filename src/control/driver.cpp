@@ -18,7 +18,7 @@
 namespace affinity::control {
 namespace {
 
-void introduction(report::ReportRun& run) {
+void introduction(report::RunState& run) {
   report::PassageSettings& passage = run.passage;
   passage.text_base_name = chapters::kIntroductionBase;
   passage.passage_key = "HI";
@@ -62,7 +62,7 @@ void check_report_settings(const HandOffRecord& record, std::string_view file_la
   }
 }
 
-void run_report(report::ReportRun& run, std::string_view today) {
+void drive_report(report::RunState& run, std::string_view today) {
   try {
     run.console.set_clear_colour(run.record.text_colour);
     run.console.console_init();
@@ -87,7 +87,7 @@ void run_report(report::ReportRun& run, std::string_view today) {
   end_of_run(run);
 }
 
-void end_of_run(report::ReportRun& run) {
+void end_of_run(report::RunState& run) {
   run.sink().finish(run);
   report::end_highlight(run);
   report::move_divider(run, report::kDividerRow, 0);

@@ -4,7 +4,7 @@
 
 #include "affinity/record.h"
 
-namespace affinity::report { struct ReportRun; }
+namespace affinity::report { struct RunState; }
 
 namespace affinity::control {
 
@@ -24,10 +24,10 @@ void check_report_settings(const HandOffRecord& record, std::string_view file_la
 // chapters, the personal data page, and end_of_run on every way out of the
 // report (normal end or abandoned). Exceptions other than an abandon (a spent
 // key script, a signal, a printer failure) pass through to the caller.
-void run_report(report::ReportRun& run, std::string_view today);
+void drive_report(report::RunState& run, std::string_view today);
 
 // The end-of-run steps: printer end codes, caller_state, the divider removed,
 // `returned` set, text base files closed, console restored.
-void end_of_run(report::ReportRun& run);
+void end_of_run(report::RunState& run);
 
 }  // namespace affinity::control

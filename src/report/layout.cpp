@@ -18,7 +18,7 @@ constexpr int kHeadingMargin = 12;
 const char kStars[] = "**********";
 
 // A line just counted, to the page sink; highlighted while the highlight mode is on.
-void layout_line(report::ReportRun& run, LineKind kind, std::string_view text, int column) {
+void layout_line(report::RunState& run, LineKind kind, std::string_view text, int column) {
   SinkLine line(kind, text, column);
   line.highlighted = kind != LineKind::kBlank && run.passage.highlight_mode == 1;
   run.sink().take(run, line);
@@ -27,21 +27,21 @@ void layout_line(report::ReportRun& run, LineKind kind, std::string_view text, i
 }  // namespace
 
 // The current colour is the screen's; the printer's prompts set their own.
-void begin_highlight(report::ReportRun& run) { run.screen.current_colour = run.screen.colours.heading; }
+void begin_highlight(report::RunState& run) { run.screen.current_colour = run.screen.colours.heading; }
 
-void end_highlight(report::ReportRun& run) {
+void end_highlight(report::RunState& run) {
   run.screen.current_colour = run.screen.colours.text;
   run.passage.highlight_mode = 0;
 }
 
-void print_text_line(report::ReportRun& run, LineKind kind, std::string_view text_line, int left_margin) {
+void print_text_line(report::RunState& run, LineKind kind, std::string_view text_line, int left_margin) {
   count_line(run);
   if (run.passage.highlight_mode == 1) begin_highlight(run);
   layout_line(run, kind, text_line, left_margin);
   end_highlight(run);
 }
 
-void blank_lines(report::ReportRun& run, int count) {
+void blank_lines(report::RunState& run, int count) {
   for (int i = 0; i < count; ++i) {
     count_line(run);
     // A keep rule ended the page: the spacing is not carried onto the new one.
@@ -50,7 +50,7 @@ void blank_lines(report::ReportRun& run, int count) {
   }
 }
 
-void star_lines(report::ReportRun& run, int count) {
+void star_lines(report::RunState& run, int count) {
   if (run.paper.page_broken) return;
   for (int i = 0; i < count; ++i) {
     count_line(run);
@@ -58,7 +58,7 @@ void star_lines(report::ReportRun& run, int count) {
   }
 }
 
-void titled_block(report::ReportRun& run, std::string_view block_title) {
+void titled_block(report::RunState& run, std::string_view block_title) {
   count_line(run);
   run.passage.highlight_mode = 1;
   begin_highlight(run);
@@ -67,7 +67,7 @@ void titled_block(report::ReportRun& run, std::string_view block_title) {
   blank_lines(run, 2);
 }
 
-void spacing_before_passage(report::ReportRun& run, int spacing_before, std::string_view block_title) {
+void spacing_before_passage(report::RunState& run, int spacing_before, std::string_view block_title) {
   if (spacing_before >= 1 && spacing_before <= 3) {
     blank_lines(run, spacing_before);
   } else if (spacing_before == 4) {
@@ -76,7 +76,7 @@ void spacing_before_passage(report::ReportRun& run, int spacing_before, std::str
 }
 
 // The separators are the printed page's.
-void chapter_separator(report::ReportRun& run) {
+void chapter_separator(report::RunState& run) {
   if (!run.device().separators) return;
   run.passage.line_kind = report::line_kind::kSeparator;
   blank_lines(run, 2);
@@ -87,13 +87,13 @@ void chapter_separator(report::ReportRun& run) {
   }
 }
 
-void closing_separator(report::ReportRun& run) {
+void closing_separator(report::RunState& run) {
   if (!run.device().separators) return;
   blank_lines(run, 2);
   star_lines(run, 2);
 }
 
-void person_heading(report::ReportRun& run, int who) {
+void person_heading(report::RunState& run, int who) {
   blank_lines(run, 2);
   run.passage.highlight_mode = 1;
   begin_highlight(run);
@@ -104,13 +104,13 @@ void person_heading(report::ReportRun& run, int who) {
   end_highlight(run);
 }
 
-void pair_heading(report::ReportRun& run) {
+void pair_heading(report::RunState& run) {
   person_heading(run, 2);
   run.passage.fill_names = 1;
   pair_order_rule(run);
 }
 
-void pair_order_rule(report::ReportRun& run) {
+void pair_order_rule(report::RunState& run) {
   auto& letters = run.chapter_letters;
   if (letters[1] < letters[0]) {
     if (run.key_steps) run.key_steps->push_back(report::LetterExchange{letters, {letters[1], letters[0]}});

@@ -69,17 +69,17 @@ constexpr DeviceRow kFDeviceRow = {
 class ScreenSink final : public PageSink {
  public:
   ScreenSink() : PageSink(kScreenRow) {}
-  void open(ReportRun& run) const override { run.console.clear_text_area(kFirstTextRow, 2); }
-  void count_line(ReportRun& run) const override { count_screen_line(run); }
-  void take(ReportRun& run, const SinkLine& line) const override { show_line(run, line); }
-  void end_page(ReportRun&) const override {}
-  void form_feed(ReportRun&) const override {}
-  void close(ReportRun& run) const override {
+  void open(RunState& run) const override { run.console.clear_text_area(kFirstTextRow, 2); }
+  void count_line(RunState& run) const override { count_screen_line(run); }
+  void take(RunState& run, const SinkLine& line) const override { show_line(run, line); }
+  void end_page(RunState&) const override {}
+  void form_feed(RunState&) const override {}
+  void close(RunState& run) const override {
     run.screen.last_page = true;
     page_prompt(run);
     run.record.abandoned = 0;
   }
-  void finish(ReportRun&) const override {}
+  void finish(RunState&) const override {}
 };
 
 // The paper: pages of page_length lines with footers, the stop prompt on the
@@ -87,32 +87,32 @@ class ScreenSink final : public PageSink {
 class PaperSink final : public PageSink {
  public:
   PaperSink() : PageSink(kPaperRow) {}
-  void open(ReportRun& run) const override {
+  void open(RunState& run) const override {
     show_stop_message(run, StopMessage::kAtStart);
     send_printer_codes(run, run.record.printer_start_codes);
   }
-  void count_line(ReportRun& run) const override { count_printed_line(run); }
-  void take(ReportRun& run, const SinkLine& line) const override {
+  void count_line(RunState& run) const override { count_printed_line(run); }
+  void take(RunState& run, const SinkLine& line) const override {
     if (run.printer) {
       run.printer->print(
           {line.kind, line.text, line.column, line.highlighted, line.section_level, run.paper.page_number});
     }
   }
-  void end_page(ReportRun& run) const override { end_paper_page(run); }
-  void form_feed(ReportRun& run) const override {
+  void end_page(RunState& run) const override { end_paper_page(run); }
+  void form_feed(RunState& run) const override {
     if (run.printer) run.printer->form_feed();
   }
-  void close(ReportRun& run) const override {
+  void close(RunState& run) const override {
     run.paper.final_page = true;
     end_paper_page(run);
   }
-  void finish(ReportRun& run) const override {
+  void finish(RunState& run) const override {
     send_printer_codes(run, run.record.printer_end_codes);
     if (run.record.caller_state == "S") run.record.caller_state = "SM";
   }
 
  private:
-  static void send_printer_codes(ReportRun& run, const std::string& codes) {
+  static void send_printer_codes(RunState& run, const std::string& codes) {
     if (run.printer && !codes.empty()) run.printer->send_raw(codes);
   }
 };
@@ -122,16 +122,16 @@ class PaperSink final : public PageSink {
 class FDeviceSink final : public PageSink {
  public:
   FDeviceSink() : PageSink(kFDeviceRow) {}
-  void open(ReportRun& run) const override { show_stop_message(run, StopMessage::kAtStart); }
-  void count_line(ReportRun& run) const override { count_screen_line(run); }
-  void take(ReportRun&, const SinkLine&) const override {}
-  void end_page(ReportRun& run) const override { end_paper_page(run); }
-  void form_feed(ReportRun&) const override {}
-  void close(ReportRun& run) const override {
+  void open(RunState& run) const override { show_stop_message(run, StopMessage::kAtStart); }
+  void count_line(RunState& run) const override { count_screen_line(run); }
+  void take(RunState&, const SinkLine&) const override {}
+  void end_page(RunState& run) const override { end_paper_page(run); }
+  void form_feed(RunState&) const override {}
+  void close(RunState& run) const override {
     run.paper.final_page = true;
     end_paper_page(run);
   }
-  void finish(ReportRun&) const override {}
+  void finish(RunState&) const override {}
 };
 
 const ScreenSink kScreenSink;

@@ -6,7 +6,7 @@
 #include "affinity/printer.h"
 #include "report/pager.h"
 
-namespace affinity::report { struct ReportRun; }
+namespace affinity::report { struct RunState; }
 
 // Where the report's lines go, chosen once per run from the output device:
 // the screen pager ("S"), the paper ("P"), or the "F" device, which counts
@@ -89,21 +89,21 @@ class PageSink {
 
   // At the start of the report, the divider drawn: the screen's text area
   // cleared; the stop message and the printer's start codes.
-  virtual void open(ReportRun& run) const = 0;
+  virtual void open(RunState& run) const = 0;
   // Line accounting before every line; may end the page, and throws
   // ReportAbandoned when the user ends the report there.
-  virtual void count_line(ReportRun& run) const = 0;
+  virtual void count_line(RunState& run) const = 0;
   // Takes a line, counted first.
-  virtual void take(ReportRun& run, const SinkLine& line) const = 0;
+  virtual void take(RunState& run, const SinkLine& line) const = 0;
   // Ends the current page early: on paper its padding, footer, form feed and
   // sheet prompt.
-  virtual void end_page(ReportRun& run) const = 0;
+  virtual void end_page(RunState& run) const = 0;
   // The form feed after a page's footer: on paper only.
-  virtual void form_feed(ReportRun& run) const = 0;
+  virtual void form_feed(RunState& run) const = 0;
   // Ends the report's last page: the last footer, or the closing prompt.
-  virtual void close(ReportRun& run) const = 0;
+  virtual void close(RunState& run) const = 0;
   // On every way out of the run: the printer's end codes.
-  virtual void finish(ReportRun& run) const = 0;
+  virtual void finish(RunState& run) const = 0;
 
  private:
   DeviceRow row_;

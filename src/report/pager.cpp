@@ -25,7 +25,7 @@ struct Prompt {
   int column;
 };
 
-Prompt more_prompt(const report::ReportRun& run) {
+Prompt more_prompt(const report::RunState& run) {
   // Printing goes on with Enter; only the screen's pages are paged.
   const bool enter_key = !run.device().pages_back;
   return {std::string(" Press END to exit or ") + (enter_key ? "ENTER" : "PGDN") + " for more... ", 20};
@@ -41,7 +41,7 @@ bool starts_section(int line_kind) {
 }
 
 // Writes a prompt on row 24 in the prompt colour; the text colour is current after it.
-void show_prompt(report::ReportRun& run, const Prompt& prompt) {
+void show_prompt(report::RunState& run, const Prompt& prompt) {
   ScreenState& screen = run.screen;
   screen.current_row = kPromptRow;
   screen.current_column = prompt.column;
@@ -50,13 +50,13 @@ void show_prompt(report::ReportRun& run, const Prompt& prompt) {
   screen.current_colour = screen.colours.text;
 }
 
-int wait_for_key(report::ReportRun& run) {
+int wait_for_key(report::RunState& run) {
   run.console.discard_typeahead();
   return run.console.read_key();
 }
 
 // Shows entries first .. last of the line buffer again, from row 2.
-void show_page(report::ReportRun& run, int first, int last) {
+void show_page(report::RunState& run, int first, int last) {
   ScreenState& screen = run.screen;
   screen.current_row = kFirstTextRow;
   screen.current_column = kTextColumn;
@@ -85,7 +85,7 @@ void show_page(report::ReportRun& run, int first, int last) {
 
 // Paging over the stored pages, entered with PgUp at a page prompt. Gives the
 // key that ended it: END (abandoned is then 1) or Enter past the newest page.
-int page_through(report::ReportRun& run) {
+int page_through(report::RunState& run) {
   ScreenState& screen = run.screen;
   const int saved_entry_count = screen.entry_count;
   const int saved_name_set_offset = run.passage.name_set_offset;
@@ -161,7 +161,7 @@ void append_entry(ScreenState& screen, LineEntry entry) {
   }
 }
 
-void start_output(report::ReportRun& run) {
+void start_output(report::RunState& run) {
   const HandOffRecord& record = run.record;
   ScreenState& screen = run.screen;
   screen = ScreenState{};
@@ -173,7 +173,7 @@ void start_output(report::ReportRun& run) {
   run.paper.line_count = base::number_value(record.top_margin);
 }
 
-void write_at_cursor(report::ReportRun& run, std::string_view text) {
+void write_at_cursor(report::RunState& run, std::string_view text) {
   ScreenState& screen = run.screen;
   // On the text rows only what fits before the frame is shown: a long line
   // neither overwrites the frame nor runs into the next row. The line buffer
@@ -196,9 +196,9 @@ void write_at_cursor(report::ReportRun& run, std::string_view text) {
   }
 }
 
-void count_line(report::ReportRun& run) { run.sink().count_line(run); }
+void count_line(report::RunState& run) { run.sink().count_line(run); }
 
-void show_line(report::ReportRun& run, const SinkLine& line) {
+void show_line(report::RunState& run, const SinkLine& line) {
   ScreenState& screen = run.screen;
   if (!line.coded.empty()) {
     append_entry(screen, {line.coded_kind, std::string(line.coded)});
@@ -212,7 +212,7 @@ void show_line(report::ReportRun& run, const SinkLine& line) {
   screen.current_column = kTextColumn;
 }
 
-void count_screen_line(report::ReportRun& run) {
+void count_screen_line(report::RunState& run) {
   ScreenState& screen = run.screen;
   int& line_kind = run.passage.line_kind;
   ++screen.screen_line_count;
@@ -236,7 +236,7 @@ void count_screen_line(report::ReportRun& run) {
   line_kind = report::line_kind::kOrdinary;
 }
 
-void page_prompt(report::ReportRun& run) {
+void page_prompt(report::RunState& run) {
   ScreenState& screen = run.screen;
   append_entry(screen, {LineEntry::Kind::kPageMarker, {}});
   screen.current_row = kPromptRow;
@@ -281,14 +281,14 @@ void page_prompt(report::ReportRun& run) {
   screen.printer_stop = false;
 }
 
-void page_prompt_or_abandon(report::ReportRun& run, void (*on_end)(report::ReportRun&)) {
+void page_prompt_or_abandon(report::RunState& run, void (*on_end)(report::RunState&)) {
   page_prompt(run);
   if (run.record.abandoned != 1) return;
   if (on_end) on_end(run);
   throw report::ReportAbandoned{};
 }
 
-void move_divider(report::ReportRun& run, int current, int wanted) {
+void move_divider(report::RunState& run, int current, int wanted) {
   ScreenState& screen = run.screen;
   console::Console& console = run.console;
   const int frame = screen.colours.frame;

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace affinity::report {
-struct ReportRun;
+struct RunState;
 struct SinkLine;
 }  // namespace affinity::report
 
@@ -68,38 +68,38 @@ struct ScreenState {
 // Sets the start values of the output state (screen and paper) from the
 // record: colour roles, current and clear colour, empty line buffer, counts,
 // printer line count = value of top_margin, page number 1.
-void start_output(report::ReportRun& run);
+void start_output(report::RunState& run);
 
 // Writes text at the current row and column in the current colour, and
 // records it in the line buffer (as text, highlighted or not) unless
 // no-record is set or lines are shown again.
-void write_at_cursor(report::ReportRun& run, std::string_view text);
+void write_at_cursor(report::RunState& run, std::string_view text);
 
 // Line accounting before every output line, on the run's page sink. May
 // start a new page; throws report::ReportAbandoned when the user ends the
 // report there.
-void count_line(report::ReportRun& run);
+void count_line(report::RunState& run);
 
 // The screen's line accounting (the screen and the "F" device): 21 lines a
 // page, and the keep rules' new pages, each after a page prompt.
-void count_screen_line(report::ReportRun& run);
+void count_screen_line(report::RunState& run);
 
 // Shows a line on the screen at the current row, from column 7 (after
 // column - 6 blanks), and keeps it, or its coded form, in the line buffer;
 // then the next row.
-void show_line(report::ReportRun& run, const SinkLine& line);
+void show_line(report::RunState& run, const SinkLine& line);
 
 // The page prompt on row 24 with its keys and paging. Sets the record's
 // `abandoned` to 1 when the user chose END, else 0; never throws for END.
-void page_prompt(report::ReportRun& run);
+void page_prompt(report::RunState& run);
 
 // page_prompt, then the end of the report when the user chose END: `on_end`
 // (when given) runs first, then report::ReportAbandoned is thrown.
-void page_prompt_or_abandon(report::ReportRun& run, void (*on_end)(report::ReportRun&) = nullptr);
+void page_prompt_or_abandon(report::RunState& run, void (*on_end)(report::RunState&) = nullptr);
 
 // Redraws the divider: row `current` becomes a plain frame row, the divider
 // goes to row `wanted` (0: none).
-void move_divider(report::ReportRun& run, int current, int wanted);
+void move_divider(report::RunState& run, int current, int wanted);
 
 // Appends an entry at entry_count + 1 of the line buffer, which grows as
 // needed (a report may hold more than 699 entries).

@@ -56,7 +56,7 @@ std::string footer(int page_number) { return "- " + std::to_string(page_number) 
 // Page padding and top margins: not counted, no stop-key poll here, but an
 // end signal is acted on between lines. A device that takes no lines has
 // nothing to pad, however long the record's page.
-void empty_lines(report::ReportRun& run, int count) {
+void empty_lines(report::RunState& run, int count) {
   if (!run.device().takes_lines) return;
   for (int i = 0; i < count; ++i) {
     console::stop_on_end_signal();
@@ -65,19 +65,19 @@ void empty_lines(report::ReportRun& run, int count) {
 }
 
 // Not highlighted, even when the page ends inside a highlighted passage.
-void print_footer(report::ReportRun& run) {
+void print_footer(report::RunState& run) {
   const std::string text = footer(run.paper.page_number);
   run.sink().take(run, SinkLine(LineKind::kFooter, text, kFooterColumn));
 }
 
 // The next page: its number, then the top margin, which is not counted.
-void start_printed_page(report::ReportRun& run) {
+void start_printed_page(report::RunState& run) {
   ++run.paper.page_number;
   empty_lines(run, base::number_value(run.record.top_margin));
 }
 
 // Asks for the next sheet on row 24 and waits for Enter.
-void paper_prompt(report::ReportRun& run) {
+void paper_prompt(report::RunState& run) {
   ScreenState& screen = run.screen;
   console::Console& console = run.console;
   console.clear_row_tail(kPromptRow, 20);
@@ -94,13 +94,13 @@ void paper_prompt(report::ReportRun& run) {
 
 // Polls for Esc while printing; on Esc shows the page prompt, and on END
 // finishes the sheet and throws report::ReportAbandoned.
-void check_stop_key(report::ReportRun& run) {
+void check_stop_key(report::RunState& run) {
   const std::optional<int> code = run.console.poll_key();
   if (!code || *code != key::kEsc) return;  // any other key is dropped
 
   run.screen.printer_stop = true;
   // On END the sheet is finished before the report ends.
-  page_prompt_or_abandon(run, [](report::ReportRun& ended) {
+  page_prompt_or_abandon(run, [](report::RunState& ended) {
     move_divider(ended, kDividerRow, 0);
     ended.paper.final_page = true;
     end_paper_page(ended);
@@ -110,7 +110,7 @@ void check_stop_key(report::ReportRun& run) {
 
 }  // namespace
 
-void count_printed_line(report::ReportRun& run) {
+void count_printed_line(report::RunState& run) {
   PaperState& paper = run.paper;
   int& line_kind = run.passage.line_kind;
   check_stop_key(run);
@@ -144,7 +144,7 @@ void count_printed_line(report::ReportRun& run) {
   }
 }
 
-void end_paper_page(report::ReportRun& run) {
+void end_paper_page(report::RunState& run) {
   const PaperState& paper = run.paper;
   const long long page_length = base::number_value(run.record.page_length);
   // Never negative past what an int holds, however large the count.
@@ -154,7 +154,7 @@ void end_paper_page(report::ReportRun& run) {
   if (!paper.final_page && run.record.paper_feed == "S") paper_prompt(run);
 }
 
-void show_stop_message(report::ReportRun& run, StopMessage when) {
+void show_stop_message(report::RunState& run, StopMessage when) {
   ScreenState& screen = run.screen;
   if (when == StopMessage::kAtStart) {
     screen.current_row = kPromptRow;

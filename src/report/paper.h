@@ -1,6 +1,6 @@
 #pragma once
 
-namespace affinity::report { struct ReportRun; }
+namespace affinity::report { struct RunState; }
 
 // The printed pages: line count with keep rules, footer, form feed, the
 // single-sheet prompt, Esc to stop.
@@ -15,14 +15,14 @@ struct PaperState {
 
 // The paper's line accounting: Esc to stop (polled before every line), the
 // keep rules, the footer and form feed of a full page, the sheet prompt.
-void count_printed_line(report::ReportRun& run);
+void count_printed_line(report::RunState& run);
 
 // Ends the current page early on the paper and the "F" device: blank lines
 // to the page's end, footer, form feed, sheet prompt (the lines and the form
 // feed reach paper only). Both sinks' end_page and close end their pages
 // here, as do the paper's keep rules and its stop key; code that does not
 // know the device ends a page through the sink (PageSink::end_page).
-void end_paper_page(report::ReportRun& run);
+void end_paper_page(report::RunState& run);
 
 // The stop message on row 24 in the prompt colour; the text colour is current
 // after it. At the start of a run it is the device's stop message, written
@@ -31,6 +31,6 @@ void end_paper_page(report::ReportRun& run);
 // column 26, written to the console only. Both spellings are the report's
 // own.
 enum class StopMessage { kAtStart, kGoingOn };
-void show_stop_message(report::ReportRun& run, StopMessage when);
+void show_stop_message(report::RunState& run, StopMessage when);
 
 }  // namespace affinity::report

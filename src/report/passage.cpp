@@ -35,7 +35,7 @@ LineEntry::Kind coded_entry_kind(const PassageSettings& passage) {
 // A heading passage's lines are the chapter's heading, each but the last
 // followed by a blank line (the heading rule); section_level is the level of
 // the section the line opens, or 0.
-void output_line(report::ReportRun& run, const textbase::JoinedLine& joined, std::string_view coded, bool heading,
+void output_line(report::RunState& run, const textbase::JoinedLine& joined, std::string_view coded, bool heading,
                  bool heading_rule, int section_level) {
   PassageSettings& passage = run.passage;
   report::count_line(run);
@@ -56,7 +56,7 @@ void output_line(report::ReportRun& run, const textbase::JoinedLine& joined, std
 
 }  // namespace
 
-void emit_passage(report::ReportRun& run) {
+void emit_passage(report::RunState& run) {
   PassageSettings& passage = run.passage;
 
   if (passage.spacing_before >= 1 && passage.spacing_before <= 3 && passage.line_kind == line_kind::kOrdinary) {

@@ -4,7 +4,7 @@
 
 #include "textbase/decode.h"
 
-namespace affinity::report { struct ReportRun; }
+namespace affinity::report { struct RunState; }
 
 namespace affinity::report {
 
@@ -47,6 +47,6 @@ struct PassageSettings {
 // report, with its spacing, names filled in and "X" lines joined. A key the
 // base does not hold emits no lines. Throws report::ReportAbandoned when the
 // user ends the report at a page prompt.
-void emit_passage(report::ReportRun& run);
+void emit_passage(report::RunState& run);
 
 }  // namespace affinity::report

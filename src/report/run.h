@@ -19,12 +19,12 @@
 namespace affinity::report {
 
 // Thrown when the user ends the report (END at a page prompt, Esc then END
-// while printing); only run_report catches it, and runs end_of_run.
+// while printing); only drive_report catches it, and runs end_of_run.
 struct ReportAbandoned {};
 
 // Everything one run owns, from start-up to end_of_run.
-struct ReportRun {
-  ReportRun(HandOffRecord& record_in, console::Console& console_in, textbase::TextBase& text_base_in,
+struct RunState {
+  RunState(HandOffRecord& record_in, console::Console& console_in, textbase::TextBase& text_base_in,
             const textbase::Dictionary& dictionary_in, Printer* printer_in)
       : record(record_in),
         console(console_in),

@@ -69,7 +69,7 @@ struct ChapterRun : report_testing::RunFixture {
 
 // The run of the chapter with `code`, as the driver runs it.
 inline auto chapter_of(std::string_view code) {
-  return [&chapter = chapters::chapter(code)](report::ReportRun& run) { chapters::run_chapter(run, chapter); };
+  return [&chapter = chapters::chapter(code)](report::RunState& run) { chapters::run_chapter(run, chapter); };
 }
 
 // A row of a passage-order table: the values set on each person, the keys the

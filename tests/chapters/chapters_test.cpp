@@ -187,7 +187,7 @@ TEST(Chapters, EachRowLooksUpExactlyTheKeysListedForIt) {
     run.record.report_names = {first, second};
     chapters::Chapter by_names = row;
     by_names.classify_letters = letters_of_the_names;
-    for (const std::string& key : run.keys_of([&](report::ReportRun& r) { chapters::run_chapter(r, by_names); })) {
+    for (const std::string& key : run.keys_of([&](report::RunState& r) { chapters::run_chapter(r, by_names); })) {
       if (key.size() <= 6) looked_up.insert({std::string(row.heading.text_base_name), key});
     }
   };

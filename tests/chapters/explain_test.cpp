@@ -123,7 +123,7 @@ std::vector<std::string> report_lookups(const HandOffRecord& generated) {
   std::vector<report::KeyStep> steps;
   f.run.key_steps = &steps;
   f.backend.keys.assign(10000, key::kPgDn);
-  control::run_report(f.run, kToday);
+  control::drive_report(f.run, kToday);
   std::vector<std::string> keys;
   add_lookups(steps, keys);
   return keys;

@@ -71,7 +71,7 @@ TEST(Layout, SeparatorsOnPaper) {
   const std::string stars = at_column("**********", 34);
   struct Case {
     const char* name;
-    void (*separator)(report::ReportRun&);
+    void (*separator)(report::RunState&);
     int count_before;
     Lines want;
     int count_after;

@@ -161,7 +161,7 @@ struct RunFixture {
   std::string printed;
   StringSink printed_sink{printed};
   RawPrinter printer{printed_sink, PrinterLineEnd::kLf};
-  report::ReportRun run{record, console, text_base, dictionary, &printer};
+  report::RunState run{record, console, text_base, dictionary, &printer};
 };
 
 // A text as a printed or shown line puts it at `column` (from 1).
