@@ -465,7 +465,7 @@ int CupsQueue::submit(std::string_view document) {
   // From here on a failure cancels the job; the message names the first one.
   try {
     connection.renew();
-    const bool started = cupsStartDestDocument(http, dest, info.get(), job_id, settings_.title.c_str(),
+    const bool started = cupsStartDestDocument(http, dest, info.get(), job_id, settings_.document_name.c_str(),
                                                format_name(settings_.format), 0, nullptr, 1) == HTTP_STATUS_CONTINUE;
     connection.renew();
     const bool sent = started && cupsWriteRequestData(http, document.data(), document.size()) == HTTP_STATUS_CONTINUE;

@@ -17,6 +17,7 @@ enum class JobFormat { kRaw, kPdf };
 struct JobSettings {
   JobFormat format = JobFormat::kPdf;
   std::string title;                                         // the job's name, UTF-8
+  std::string document_name;                                 // its document's, as lp names a file it prints
   std::optional<int> copies;                                 // --copies
   std::vector<std::pair<std::string, std::string>> options;  // --option NAME=VALUE, in the order given
 };

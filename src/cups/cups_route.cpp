@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "affinity/raw_printer.h"
 #include "printing/pdf_job.h"
@@ -10,6 +11,37 @@
 // The CUPS route of the affinity-print program.
 namespace affinity::cups {
 namespace {
+
+// The job's document named as lp names the file it prints: the title as a
+// file name, its words joined by '-' ("Quarterly: Margaret" gives
+// "Quarterly-Margaret.pdf"; the title the report gives itself, the persons'
+// names alone: "Affinity-Margaret-Ben.pdf"), with ".pdf" for PDF pages and
+// no extension for the raw byte stream. A word is a run of letters, digits,
+// '-', '_' and any character beyond ASCII.
+std::string document_name(const printing::PrintRequest& request) {
+  std::string title = request.title;
+  const std::string_view joint = " and ";
+  if (const auto at = request.pair_names.find(joint);
+      at != std::string::npos && title == "Affinity: " + request.pair_names) {
+    title = "Affinity " + request.pair_names.substr(0, at) + " " + request.pair_names.substr(at + joint.size());
+  }
+  std::string name;
+  bool gap = false;
+  for (const char c : title) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool word = byte >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      c == '-' || c == '_';
+    if (!word) {
+      gap = !name.empty();
+      continue;
+    }
+    if (gap) name += '-';
+    gap = false;
+    name += c;
+  }
+  if (name.empty()) name = "Affinity";
+  return request.target.format == printing::PrintFormat::kPdf ? name + ".pdf" : name;
+}
 
 // The pages collected in memory and sent to a CUPS queue as one job when the
 // report has ended (a report is a few KB): raw as the file target writes
@@ -45,6 +77,7 @@ class CupsJob : public printing::PrintJob {
     JobSettings settings;
     settings.format = request.target.format == printing::PrintFormat::kPdf ? JobFormat::kPdf : JobFormat::kRaw;
     settings.title = request.title;
+    settings.document_name = document_name(request);
     settings.copies = request.copies;
     for (const printing::JobOption& option : request.options) settings.options.emplace_back(option.name, option.value);
     return settings;

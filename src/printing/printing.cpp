@@ -101,14 +101,19 @@ PrinterTarget parse_printer_target(const std::string& text, const std::optional<
 
 JobOption parse_job_option(const std::string& text) {
   const std::size_t equals = text.find('=');
-  const std::string name = text.substr(0, equals);
+  std::string name = text.substr(0, equals);
+  std::string value = equals == std::string::npos ? "" : text.substr(equals + 1);
+  // A bare NAME is NAME=true and noNAME is NAME=false (any case of "no").
+  if (equals == std::string::npos) {
+    const bool no = name.size() >= 2 && (name[0] == 'n' || name[0] == 'N') && (name[1] == 'o' || name[1] == 'O');
+    value = no ? "false" : "true";
+    if (no) name.erase(0, 2);
+  }
   const bool name_ok = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
   });
-  if (equals == std::string::npos || !name_ok) {
-    throw InputError("--option " + text + ": give NAME=VALUE, as lp -o takes it");
-  }
-  return JobOption{name, text.substr(equals + 1)};
+  if (!name_ok) throw InputError("--option " + text + ": give NAME=VALUE, as lp -o takes it");
+  return JobOption{name, value};
 }
 
 void check_title(const std::string& text) {

@@ -46,7 +46,8 @@ struct JobOption {
 };
 
 // --option TEXT: NAME=VALUE with a NAME of letters, digits, '-', '_' and
-// '.'; the value as given (a list is "a,b"). Throws affinity::InputError.
+// '.'; the value as given (a list is "a,b"). As lp -o, a bare NAME is
+// NAME=true and noNAME is NAME=false. Throws affinity::InputError.
 JobOption parse_job_option(const std::string& text);
 
 // --title TEXT: UTF-8 without control characters, since it names a job in

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,23 @@ std::vector<std::string> words(const std::string& text) {
 
 bool holds(const std::vector<std::string>& all, const std::string& word) {
   return std::find(all.begin(), all.end(), word) != all.end();
+}
+
+// The document name the server holds for a job, as its sender gave it.
+std::string document_name(const CupsServer& server, int job) {
+  http_t* http = httpConnect2(server.socket().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+  if (http == nullptr) return "(no connection)";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "document-name-supplied");
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  ipp_attribute_t* name = response ? ippFindAttribute(response, "document-name-supplied", IPP_TAG_NAME) : nullptr;
+  const std::string text = name ? ippGetString(name, 0, nullptr) : "(none)";
+  ippDelete(response);
+  httpClose(http);
+  return text;
 }
 
 // The job takes the destination's options as lp sends them (lpoptions for the
@@ -114,6 +132,14 @@ TEST(CupsJob, TheDestinationsOptionsGoWithTheJobUnderTheCommandLines) {
        {"sides=two-sided-long-edge", "media=a4", "print-quality=5"},
        {},
        "Affinity: Margaret and Ben"},
+      {"lp's bare NAME and noNAME",
+       kLpoptions,
+       {"--printer", "cups:office", "--option", "fit-to-page", "--option", "NOcollate", "--option", "nonsense=1"},
+       "cups:office as job office-6",
+       "1",
+       {"fit-to-page", "nocollate", "nonsense=1"},
+       {"fit-to-page=true", "NOcollate"},
+       "Affinity: Margaret and Ben"},
   };
   CupsServer server({{"cap", true, false, true, testing_support::kDuplexPpd}, {"office"}});
   int job = 0;
@@ -135,6 +161,42 @@ TEST(CupsJob, TheDestinationsOptionsGoWithTheJobUnderTheCommandLines) {
   }
 }
 
+// The job's document is named as lp names the file it prints: the title as a
+// file name, .pdf for PDF pages, which go as application/pdf.
+TEST(CupsJob, TheDocumentIsNamedAsAFileByTheTitle) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* document_name;
+    const char* content_type;
+  };
+  const Case kCases[] = {
+      {{}, "Affinity-Margaret-Ben.pdf", "application/pdf"},
+      {{"--printer-format", "raw"}, "Affinity-Margaret-Ben", "application/vnd.cups-raw"},
+      {{"--title", "Quarterly: Margaret & Ben's (2027)"}, "Quarterly-Margaret-Ben-s-2027.pdf", "application/pdf"},
+      {{"--title", "Zoë / Ben"}, "Zoë-Ben.pdf", "application/pdf"},
+      {{"--title", ":::"}, "Affinity.pdf", "application/pdf"},
+  };
+  CupsServer server({{"office"}});
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  int job = 0;
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = {"--printer", "cups:office"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = report(record, args, {server.environment()});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(c.content_type, server.wait_for_job(++job).content_type) << c.document_name;
+    EXPECT_EQ(c.document_name, document_name(server, job));
+  }
+  // lp names a file it prints by the file's name.
+  testing_support::write_file(dir / "Affinity-Margaret-Ben.pdf", server.wait_for_job(1).document);
+  const auto lp = testing_support::run_program("lp", {"-d", "office", (dir / "Affinity-Margaret-Ben.pdf").string()},
+                                               {server.environment()});
+  ASSERT_EQ(0, lp.status) << lp.err;
+  server.wait_for_job(++job);
+  EXPECT_EQ(document_name(server, 1), document_name(server, job));
+}
+
 // --copies and --option belong to a CUPS job, --title (text only) to a job or
 // a PDF; the wrong use is one line at start-up, nothing written.
 TEST(CupsJob, JobSettingsThatCannotBeKeptAreUsageErrors) {
@@ -154,9 +216,12 @@ TEST(CupsJob, JobSettingsThatCannotBeKeptAreUsageErrors) {
       {"a title of a raw printout",
        {"--printer", "FOLDER/out.prn", "--title", "Mine"},
        "affinity: --title: a raw printout has no title; it names a cups job or a PDF's document\n"},
-      {"an option without a value",
-       {"--printer", "cups:office", "--option", "sides"},
-       "affinity: --option sides: give NAME=VALUE, as lp -o takes it\n"},
+      {"no name after \"no\"",
+       {"--printer", "cups:office", "--option", "No"},
+       "affinity: --option No: give NAME=VALUE, as lp -o takes it\n"},
+      {"a bare name that is not one",
+       {"--printer", "cups:office", "--option", "fit to page"},
+       "affinity: --option fit to page: give NAME=VALUE, as lp -o takes it\n"},
       {"an option without a name",
        {"--printer", "cups:office", "--option", "=a4"},
        "affinity: --option =a4: give NAME=VALUE, as lp -o takes it\n"},
