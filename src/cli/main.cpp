@@ -124,7 +124,7 @@ int run_program(int argc, char** argv) {
       }
       return 0;
     }
-    print_message(usage_message(app, e));
+    print_message(usage_message(app, e, argc, argv));
     return 2;
   }
 

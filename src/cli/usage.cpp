@@ -59,6 +59,35 @@ std::size_t edits(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
+// A slip of a letter or two from `near`, rather than a word of its own.
+bool near_enough(std::string_view word, std::string_view near) { return edits(word, near) * 3 <= near.size(); }
+
+// "unknown option --print; did you mean --printer?" for the first word the
+// parse left over that reads as an option and is a slip from one that
+// `level` or a command above it takes; nothing for any other.
+std::optional<std::string> unknown_option(const CLI::App& app, const CLI::App& level, int argc, char** argv) {
+  // The words before "--": after it every word is an argument.
+  std::vector<std::string_view> before_end;
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) before_end.emplace_back(argv[i]);
+  std::vector<std::string> names;
+  for (const CLI::App* at = &level; at != nullptr; at = at->get_parent()) {
+    for (const CLI::Option* option : at->get_options()) {
+      for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+      for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+    }
+  }
+  for (const std::string& word : app.remaining(true)) {
+    if (word.size() < 2 || word[0] != '-' ||
+        std::find(before_end.begin(), before_end.end(), word) == before_end.end())
+      continue;
+    const std::string given = word.substr(0, word.find('='));
+    const std::string near = nearest_name(given, names);
+    if (near.empty() || near == given || !near_enough(given, near)) return std::nullopt;
+    return "unknown option " + given + "; did you mean " + near + "?";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string nearest_name(std::string_view word, const std::vector<std::string>& names) {
@@ -87,7 +116,7 @@ std::optional<std::string> unknown_command(std::span<const Command> commands, in
       for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
       // A slip of a letter or two names its command; a word farther off, the list.
       return "unknown command '" + word + "' (" +
-             (edits(word, near) * 3 <= near.size() ? "the nearest is '" + near + "'" : "the commands are " + listed) +
+             (near_enough(word, near) ? "the nearest is '" + near + "'" : "the commands are " + listed) +
              "; see 'affinity" + path + " --help')";
     }
     path += " " + word;
@@ -100,7 +129,7 @@ CLI::Validator names_a_path(const std::string& what) {
       [what](std::string& value) { return value.empty() ? "an empty value names no " + what : std::string(); }, "");
 }
 
-std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
+std::string usage_message(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
   // The deepest command the parse has met.
   std::string path;
   const CLI::App* level = &app;
@@ -111,6 +140,11 @@ std::string usage_message(const CLI::App& app, const CLI::ParseError& error) {
     if (!next) break;
     path += " " + next->get_name();
     level = next;
+  }
+  // An option mistyped: its nearest name, as a command mistyped is told its own.
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr || std::string_view(error.what()) == "A subcommand is required") {
+    if (const std::optional<std::string> unknown = unknown_option(app, *level, argc, argv))
+      return *unknown + " (see 'affinity" + path + " --help')";
   }
   std::string what = error.what();
   // "--today: At Most 1 required but received 2": an option given twice.

@@ -11,8 +11,8 @@
 #include "cli/commands.h"
 
 // What the command line tells a user beyond CLI11's own: the end of
-// `affinity report --help`, an unknown command named with the nearest one,
-// and the command whose help a usage error points to.
+// `affinity report --help`, an unknown command or option named with the
+// nearest one, and the command whose help a usage error points to.
 namespace affinity::cli {
 
 // The keys on the screen, the key-script tokens and the exit statuses.
@@ -34,7 +34,10 @@ std::string nearest_name(std::string_view word, const std::vector<std::string>& 
 
 // The line for a usage error that the parse found, such as "--printer-line-end:
 // x not in {crlf,lf} (see 'affinity report --help')", naming the command whose
-// help tells more; a missing command names those there are.
-std::string usage_message(const CLI::App& app, const CLI::ParseError& error);
+// help tells more; a missing command names those there are, and an option
+// that is a slip of a letter or two from one the command takes is named with
+// it: "unknown option --print; did you mean --printer? (see 'affinity report --help')".
+// `argv` tells the words before "--", the only ones that may be options.
+std::string usage_message(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv);
 
 }  // namespace affinity::cli

@@ -40,6 +40,10 @@ TEST(Usage, ErrorsAreOneLineWithTheHelpToSee) {
       {{"report"}, "affinity: RECORD is required (see 'affinity report --help')"},
       {{"report", "r.json", "--bogus"},
        "affinity: The following argument was not expected: --bogus (see 'affinity report --help')"},
+      {{"report", "mine.json", "--print", "report.pdf"},
+       "affinity: unknown option --print; did you mean --printer? (see 'affinity report --help')"},
+      {{"report", "r.json", "--tod", "01-01-2000"},
+       "affinity: unknown option --tod; did you mean --today? (see 'affinity report --help')"},
       {{"report", "r.json", "--printer-line-end", "cr"},
        "affinity: --printer-line-end: cr not in {crlf,lf} (see 'affinity report --help')"},
   };
@@ -178,6 +182,14 @@ TEST(Usage, HelpAndUsageErrorsOfEveryCommandAreTheRecordedOnes) {
       {"textbase", "keys", "--", "dump", "x"},
       {"--", "textbase", "keys"},
       {"profile", "--", "--help", "x"},
+      {"report", "mine.json", "--print", "report.pdf"},
+      {"report", "mine.json", "--prnter=x.pdf"},
+      {"report", "--print", "x.pdf", "mine.json"},
+      {"profile", "r.json", "--tday", "01-01-2000"},
+      {"explain", "r.json", "--jsno"},
+      {"textbase", "check", "d", "--strikt"},
+      {"report", "r.json", "--bogus", "--print", "x"},
+      {"report", "r.json", "--", "--print"},
   };
   std::string shown;
   for (const std::vector<std::string>& args : kCalls) shown += shown_run(args, run_affinity(args)) + "\n";
