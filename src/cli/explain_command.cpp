@@ -53,7 +53,10 @@ int explain_command(const ExplainArguments& arguments) {
 
 CommandRun define_explain(CLI::App& command) {
   auto arguments = std::make_shared<ExplainArguments>();
-  command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON)")->required()->type_name("FILE");
+  command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON)")
+      ->required()
+      ->type_name("FILE")
+      ->check(names_a_path("file"));
   command.add_option("--textbase", arguments->textbase_dir,
                      "folder of text bases: say whether each key is found and its lines")
       ->type_name("DIR")

@@ -9,6 +9,7 @@
 #include "affinity/record.h"
 #include "cli/commands.h"
 #include "cli/program_output.h"
+#include "cli/usage.h"
 
 namespace affinity::cli {
 namespace {
@@ -33,7 +34,10 @@ int profile_command(const ProfileArguments& arguments) {
 
 CommandRun define_profile(CLI::App& command) {
   auto arguments = std::make_shared<ProfileArguments>();
-  command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON)")->required()->type_name("FILE");
+  command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON)")
+      ->required()
+      ->type_name("FILE")
+      ->check(names_a_path("file"));
   command.add_option("--today", arguments->today, "the date ages are computed from, MM-DD-YYYY (default: today)")
       ->type_name("DATE");
   return [arguments](const ProgramCall&) { return profile_command(*arguments); };

@@ -322,7 +322,10 @@ int report_command(const ReportArguments& arguments) {
 CommandRun define_report(CLI::App& command) {
   auto arguments = std::make_shared<ReportArguments>();
   ReportArguments& a = *arguments;
-  command.add_option("RECORD", a.record_path, "the hand-off record (JSON)")->required()->type_name("FILE");
+  command.add_option("RECORD", a.record_path, "the hand-off record (JSON)")
+      ->required()
+      ->type_name("FILE")
+      ->check(names_a_path("file"));
   command.add_option("--textbase", a.textbase_dir, "folder with the seven text bases and WORDS.TXT")
       ->type_name("DIR")
       ->check(names_a_path("folder"))

@@ -7,6 +7,7 @@
 #include "affinity/textbase.h"
 #include "cli/commands.h"
 #include "cli/program_output.h"
+#include "cli/usage.h"
 
 namespace affinity::cli {
 
@@ -65,10 +66,14 @@ CommandRun define_textbase_build(CLI::App& command) {
     bool strict = false;
   };
   auto arguments = std::make_shared<Arguments>();
-  command.add_option("SRC_DIR", arguments->source_dir, "folder of <base>.txt sources")->required()->type_name("DIR");
+  command.add_option("SRC_DIR", arguments->source_dir, "folder of <base>.txt sources")
+      ->required()
+      ->type_name("DIR")
+      ->check(names_a_path("folder"));
   command.add_option("OUT_DIR", arguments->out_dir, "folder to write the text bases to")
       ->required()
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(names_a_path("folder"));
   command.add_flag("--strict", arguments->strict,
                    "a key the report can look up that the new bases lack is a fault: status 1");
   return [arguments](const ProgramCall&) {
@@ -81,7 +86,10 @@ CommandRun define_textbase_dump(CLI::App& command) {
     std::string dir, base;
   };
   auto arguments = std::make_shared<Arguments>();
-  command.add_option("DIR", arguments->dir, "text base folder")->required()->type_name("DIR");
+  command.add_option("DIR", arguments->dir, "text base folder")
+      ->required()
+      ->type_name("DIR")
+      ->check(names_a_path("folder"));
   command.add_option("BASE", arguments->base, "base stem, such as 2P4A")->required()->type_name("BASE");
   return [arguments](const ProgramCall&) { return textbase_dump_command(arguments->dir, arguments->base); };
 }
@@ -92,7 +100,10 @@ CommandRun define_textbase_check(CLI::App& command) {
     bool strict = false;
   };
   auto arguments = std::make_shared<Arguments>();
-  command.add_option("DIR", arguments->dir, "text base folder")->required()->type_name("DIR");
+  command.add_option("DIR", arguments->dir, "text base folder")
+      ->required()
+      ->type_name("DIR")
+      ->check(names_a_path("folder"));
   command.add_flag("--strict", arguments->strict, "a key the report can look up that a base lacks is a fault");
   return [arguments](const ProgramCall&) { return textbase_check_command(arguments->dir, arguments->strict); };
 }

@@ -1,10 +1,11 @@
-// An option that names a file, a folder or a printer, given as "": a usage
-// error before anything is shown, not a run that fails at its end or falls
-// back to a default.
+// An option or argument that names a file, a folder or a printer, given as
+// "": a usage error before anything is shown, not a run that fails at its end
+// or falls back to a default.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,36 +25,52 @@ using testing_support::kToday;
 
 TEST(EmptyPaths, AreUsageErrorsBeforeAnythingIsShown) {
   struct Case {
-    std::vector<std::string> args;  // after the command and the record
-    const char* command;
+    std::vector<std::string> args;  // RECORD stands for a record, SAMPLE for the sample text base
     const char* line;               // all of standard error
   };
   const Case kCases[] = {
       // Else the whole report ran and the hand-back failed at its end.
-      {{"--out", ""}, "report", "affinity: --out: an empty value names no file (see 'affinity report --help')"},
-      {{"--printer", ""}, "report", "affinity: --printer: an empty value names no printer (see 'affinity report --help')"},
-      {{"--screen-log", ""}, "report",
+      {{"report", "RECORD", "--out", ""}, "affinity: --out: an empty value names no file (see 'affinity report --help')"},
+      {{"report", "RECORD", "--printer", ""},
+       "affinity: --printer: an empty value names no printer (see 'affinity report --help')"},
+      {{"report", "RECORD", "--screen-log", ""},
        "affinity: --screen-log: an empty value names no file (see 'affinity report --help')"},
       // Else the program's own text base was taken, as without --textbase.
-      {{"--textbase", ""}, "report",
+      {{"report", "RECORD", "--textbase", ""},
        "affinity: --textbase: an empty value names no folder (see 'affinity report --help')"},
-      {{"--textbase", ""}, "explain",
+      {{"report", ""}, "affinity: RECORD: an empty value names no file (see 'affinity report --help')"},
+      {{"explain", "RECORD", "--textbase", ""},
        "affinity: --textbase: an empty value names no folder (see 'affinity explain --help')"},
+      {{"explain", ""}, "affinity: RECORD: an empty value names no file (see 'affinity explain --help')"},
+      {{"profile", ""}, "affinity: RECORD: an empty value names no file (see 'affinity profile --help')"},
+      // Else the build failed at its end, and dump and check read the working folder.
+      {{"textbase", "build", "SAMPLE", ""},
+       "affinity: OUT_DIR: an empty value names no folder (see 'affinity textbase build --help')"},
+      {{"textbase", "build", "", "SAMPLE"},
+       "affinity: SRC_DIR: an empty value names no folder (see 'affinity textbase build --help')"},
+      {{"textbase", "dump", "", "2P4A"},
+       "affinity: DIR: an empty value names no folder (see 'affinity textbase dump --help')"},
+      {{"textbase", "check", ""}, "affinity: DIR: an empty value names no folder (see 'affinity textbase check --help')"},
   };
   for (const Case& c : kCases) {
     TempDir dir;
     const std::string record = sample_record_with(dir, Json::object());
     const auto before = testing_support::folder_content(dir.path());
-    std::vector<std::string> args{c.command, record};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    args.insert(args.end(), {"--today", kToday});
-    if (std::string(c.command) == "report") {
-      args.insert(args.end(), {"--keys", "END"});
-      if (c.args.front() != "--screen-log") args.insert(args.end(), {"--screen-log", (dir / "screen.log").string()});
+    std::vector<std::string> args;
+    std::string name;
+    for (const std::string& arg : c.args) {
+      args.push_back(arg == "RECORD"   ? record
+                     : arg == "SAMPLE" ? testing_support::sample_textbase().string()
+                                       : arg);
+      name += (arg.empty() ? "\"\"" : arg) + " ";
+    }
+    if (c.args.front() == "report") {
+      args.insert(args.end(), {"--keys", "END", "--today", kToday});
+      if (std::find(c.args.begin(), c.args.end(), "--screen-log") == c.args.end())
+        args.insert(args.end(), {"--screen-log", (dir / "screen.log").string()});
     }
     const auto r = testing_support::run_affinity(args);
 
-    const std::string name = std::string(c.command) + " " + c.args.front() + " \"\"";
     EXPECT_EQ(2, r.status) << name << ": " << r.err;
     EXPECT_EQ(std::string(c.line) + "\n", r.err) << name;
     EXPECT_EQ("", r.out) << name;
