@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# SIGINT, SIGTERM and SIGHUP while an interactive report waits at a page
-# prompt in a real 80x25 terminal, sent by kill, and SIGINT typed as Ctrl+C: the terminal is given back as it was, the
-# shell shows again, the record is untouched and the exit status is 128 +
-# the signal.
+# SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGUSR1 while an interactive report
+# waits at a page prompt in a real 80x25 terminal, sent by kill, and SIGINT
+# typed as Ctrl+C and SIGQUIT as Ctrl+\: the terminal is given back as it
+# was, the shell shows again, the record is untouched and the exit status is
+# 128 + the signal.
 # Usage: fault_signals.sh AFFINITY_EXE SOURCE_DIR BINARY_DIR
 set -euo pipefail
 source "$(dirname "$0")/tmux.bash"
 
-for case in kill:INT kill:TERM kill:HUP key:INT; do
+for case in kill:INT kill:TERM kill:HUP key:INT kill:QUIT key:QUIT kill:USR1; do
   how="${case%%:*}" signal="${case#*:}"
   fail_context="$how SIG$signal"
   number="$(kill -l "$signal")"
@@ -32,7 +33,7 @@ SCRIPT
   if [ "$how" = kill ]; then
     kill -s "$signal" "$(cat "$run/pid")"
   else
-    tmux -L "$socket" send-keys C-c
+    tmux -L "$socket" send-keys "$([ "$signal" = QUIT ] && echo 'C-\' || echo C-c)"
   fi
   wait_until 'shows "SHELL IS BACK"'
   wait_until '[ -s "$run/stty.after" ]'
