@@ -43,7 +43,8 @@ class KeyScriptExhausted : public Error {
   using Error::Error;
 };
 
-// SIGINT, SIGTERM or SIGHUP arrived while the report ran on the terminal. The
+// An end signal (SIGINT, SIGTERM, SIGHUP, or another whose default would end
+// the process, report.h) arrived while the report ran. The
 // terminal has been given back; the record should be left as it was (the
 // command-line runner exits with status 128 + signal_number()).
 class Interrupted : public Error {

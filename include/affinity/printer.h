@@ -50,7 +50,7 @@ class Printer {
  public:
   virtual ~Printer() = default;
   // The run opens the printer: once, when every check has passed and the
-  // console is acquired, while SIGINT, SIGTERM and SIGHUP already end the run
+  // console is acquired, while the end signals already end the run
   // (Interrupted). A printer that empties a file or may wait (for a FIFO's
   // reader) opens here. It may throw InputError.
   virtual void begin_pages() {}

@@ -20,8 +20,13 @@
 // shown nowhere); the options say which console and printer stand for them.
 namespace affinity {
 
-// Whether SIGINT, SIGTERM and SIGHUP end the run (Interrupted): the run puts
-// its handlers in for its length and the caller's back after it.
+// Whether the end signals end the run (Interrupted): SIGINT, SIGTERM, SIGHUP,
+// and each other signal whose default would end the process (SIGQUIT,
+// SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL,
+// SIGPWR, the real-time signals) where the process leaves it at that default;
+// SIGXFSZ at its default is ignored meanwhile, so that a write past a file
+// size limit fails (RunError, "File too large"). The run puts its handlers in
+// for its length and the caller's back after it.
 enum class EndSignals {
   kOnOwnTerminal,  // only when the run owns the terminal (ReportOptions::console left empty)
   kAlways,         // for the whole run, whatever the console (a headless run's printer may wait for its reader)

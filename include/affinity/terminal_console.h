@@ -13,7 +13,8 @@ namespace affinity {
 // run)", when TERM is not set, or names no known terminal or one that cannot
 // place the cursor) and given back as it was by give_back() or the
 // destructor, on every way out. One at a time. While it is acquired, SIGINT,
-// SIGTERM and SIGHUP end the run at the next key wait (Interrupted). A
+// SIGTERM, SIGHUP and the other end signals (EndSignals, report.h) end the
+// run at the next key wait (Interrupted). A
 // terminal smaller than 80x25 shows what to do until it is made larger; q
 // there ends the run (RunError), as a terminal that went away does.
 class TerminalConsole : public ConsoleBackend {
