@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <string>
+
+#include "affinity/errors.h"
+#include "console/output_file.h"
 
 namespace affinity::console {
 namespace {
@@ -60,6 +67,34 @@ TEST(EndSignalGuard, EndsTheRunAtEverySignalThatWouldEndTheProcessAndLeavesTheCa
     // The process has its own disposition back.
     EXPECT_EQ(c.before, disposition(c.signal_number)) << c.name;
     set_disposition(c.signal_number, outside);
+    forget_end_signal();
+  }
+}
+
+TEST(EndSignalGuard, AReaderThatLeavesEndsTheRunBySigpipeUnlessTheProcessIgnoresIt) {
+  for (void (*const before)(int) : {SIG_DFL, SIG_IGN}) {
+    const bool ignored = before == SIG_IGN;
+    void (*const outside)(int) = set_disposition(SIGPIPE, before);
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    {
+      const EndSignalGuard guard;
+      OutputFile file =
+          OutputFile::open("/proc/self/fd/" + std::to_string(ends[1]), 0, "printer").or_throw<RunError>();
+      ::close(ends[0]);
+      if (ignored) {
+        EXPECT_EQ(EPIPE, file.write_all("bytes"));
+      } else {
+        try {
+          static_cast<void>(file.write_all("bytes"));
+          ADD_FAILURE() << "the write to a pipe without reader went on";
+        } catch (const Interrupted& e) {
+          EXPECT_EQ(SIGPIPE, e.signal_number());
+        }
+      }
+    }
+    ::close(ends[1]);
+    set_disposition(SIGPIPE, outside);
     forget_end_signal();
   }
 }
