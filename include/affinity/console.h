@@ -59,7 +59,10 @@ class ConsoleBackend {
   // before anything is shown. A backend that shows nothing before the run (the
   // terminal, taken over here) or that reads a file starts here; it may throw
   // InputError, and the run then ends with nothing shown.
-  virtual void acquire() {}
+  virtual void acquire() { take(); }
+  // What acquire() was called before: a backend written for that name still
+  // starts, through acquire(). New backends override acquire().
+  virtual void take() {}
   // The run gives the console back, once, however it ended (also when it is
   // cut short by an exception), with the screen as it stands; acquire() has
   // been called. On a run that ended well it may throw RunError, which is the

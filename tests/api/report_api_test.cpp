@@ -92,6 +92,21 @@ TEST(ReportApi, RunsOnTheCallersBackendAndHandsTheRecordBack) {
   EXPECT_FALSE(handed_back.contains("word_dictionary")) << "the text base's dictionary is not the record's";
 }
 
+// A window written for the name acquire() had before, take(), is still
+// started, once, before anything is shown.
+TEST(ReportApi, AWindowThatOverridesTakeIsStillStarted) {
+  struct OlderWindow : CallerWindow {
+    int presents_when_taken = -1;
+    void take() override { presents_when_taken = presents; }
+  };
+  affinity::RecordDocument document = affinity::RecordDocument::read_file(sample_record());
+  OlderWindow window;
+  window.keys = {affinity::key::kEnd};
+  affinity::run_report(document, options_for(window));
+  EXPECT_EQ(0, window.presents_when_taken);
+  EXPECT_EQ(1, document.record().returned);
+}
+
 // The screen log goes around any console, the caller's window too: a
 // snapshot at each key wait, one at the end, as the window saw them.
 TEST(ReportApi, AScreenLogGoesAroundTheCallersWindow) {
