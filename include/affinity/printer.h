@@ -43,6 +43,9 @@ struct PrintedLine {
   bool highlighted = false;  // shown in the heading colour on the screen
   int section_level = 0;     // 1-4: the first line of a passage that opens a section of that level
   int page_number = 0;       // the printed page the line is on, the number its footer shows; 0: not known
+  // The code of the chapter the line belongs to ("2P4"), its heading or not;
+  // empty before the first chapter and after the last.
+  std::string_view chapter = {};
 };
 
 // Takes the printed pages line by line.

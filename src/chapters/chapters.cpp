@@ -161,6 +161,12 @@ std::span<const std::string_view> report_bases() {
 }
 
 void run_chapter(report::RunState& run, const Chapter& c) {
+  // Every line of the chapter, its heading or not, is the chapter's.
+  struct InChapter {
+    report::RunState& run;
+    ~InChapter() { run.chapter_code = {}; }
+  } in_chapter{run};
+  run.chapter_code = c.code;
   emit_chapter_heading(run, c.heading);
   if (!c.opening_key.empty()) {
     report::blank_lines(run, 1);

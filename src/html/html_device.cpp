@@ -286,9 +286,11 @@ HtmlDevice::Section& HtmlDevice::section() {
   return sections_.back();
 }
 
-void HtmlDevice::open_section(std::string heading, bool personal_data, bool starts_page) {
+void HtmlDevice::open_section(std::string heading, bool personal_data, bool starts_page,
+                              std::string_view chapter_code) {
   Section next;
   next.heading = std::move(heading);
+  next.chapter_code = chapter_code;
   next.starts_page = starts_page;
   next.personal_data = personal_data;
   sections_.push_back(std::move(next));
@@ -335,6 +337,12 @@ void HtmlDevice::print(const PrintedLine& line) {
   const bool was_heading = heading_open_;
   heading_open_ = false;
   page_has_text_ = true;
+  // A chapter whose heading the text base lacks still stands apart, in a
+  // section of its own without a heading.
+  const bool other_chapter = !line.chapter.empty() && (sections_.empty() || section().chapter_code != line.chapter);
+  if (other_chapter && line.kind != LineKind::kChapterHeading && line.kind != LineKind::kBanner) {
+    open_section({}, false, first_on_page, line.chapter);
+  }
   switch (line.kind) {
     case LineKind::kBanner:
       if (std::string text = without_frame(line.text); !text.empty()) banner_.push_back(base::cp437_glyphs_to_utf8(text));
@@ -343,10 +351,10 @@ void HtmlDevice::print(const PrintedLine& line) {
       // The lines of one heading come one below the other, with a blank
       // line between them on paper.
       const std::string text = base::cp437_glyphs_to_utf8(trimmed(line.text));
-      if (was_heading) {
+      if (was_heading && !other_chapter) {
         section().heading += " " + text;
       } else {
-        open_section(text, false, first_on_page);
+        open_section(text, false, first_on_page, line.chapter);
       }
       heading_open_ = true;
       return;
@@ -359,7 +367,7 @@ void HtmlDevice::print(const PrintedLine& line) {
     case LineKind::kPersonalData: {
       const std::string text = base::cp437_glyphs_to_utf8(line.text);
       if (text.find(':') == std::string::npos && (sections_.empty() || !section().personal_data)) {
-        open_section(trimmed(text), true, first_on_page);
+        open_section(trimmed(text), true, first_on_page, line.chapter);
         return;
       }
       add_line(Block::Kind::kData, text, line.highlighted);
@@ -411,7 +419,19 @@ std::string HtmlDevice::finish() const {
   }
 
   out += "<main>\n";
-  std::size_t chapters = 0;
+  // Each chapter's explanation follows the last of its sections that holds
+  // its person or pair headings.
+  auto explanation_of = [&](std::size_t i) -> const chapters::ChapterExplanation* {
+    const Section& each = sections_[i];
+    if (!settings_.explanation || !each.chapter || each.chapter_code.empty()) return nullptr;
+    for (std::size_t later = i + 1; later < sections_.size(); ++later) {
+      if (sections_[later].chapter && sections_[later].chapter_code == each.chapter_code) return nullptr;
+    }
+    for (const chapters::ChapterExplanation& chapter : settings_.explanation->chapters) {
+      if (chapter.code == each.chapter_code) return &chapter;
+    }
+    return nullptr;
+  };
   for (std::size_t i = 0; i < sections_.size(); ++i) {
     const Section& each = sections_[i];
     const std::string id = "s" + std::to_string(i + 1);
@@ -428,10 +448,9 @@ std::string HtmlDevice::finish() const {
         case Block::Kind::kData: append_data(out, block.lines); break;
       }
     }
-    if (each.chapter && settings_.explanation && chapters < settings_.explanation->chapters.size()) {
-      append_explanation(out, *settings_.explanation, settings_.explanation->chapters[chapters]);
+    if (const chapters::ChapterExplanation* chapter = explanation_of(i)) {
+      append_explanation(out, *settings_.explanation, *chapter);
     }
-    if (each.chapter) ++chapters;
     out += "</section>\n";
   }
   out += "</main>\n</body>\n</html>\n";

@@ -24,9 +24,9 @@ struct HtmlSettings {
   // lines fills a page and what is the report's own spacing.
   int page_length = 0;
   int top_margin = 0;
-  // Why each chapter's letters: its chapters in report order, each given to
-  // the section of the report that holds a chapter's person or pair
-  // headings, in turn; nothing: none.
+  // Why each chapter's letters: each of its chapters is given to the section
+  // of the report that holds that chapter's person or pair headings, found
+  // by the chapter's code; nothing: none.
   std::shared_ptr<const chapters::Explanation> explanation;
 };
 
@@ -62,11 +62,12 @@ class HtmlDevice : public Printer {
     bool starts_page = false;   // the printout starts a new page with it
     bool personal_data = false;
     bool chapter = false;       // it holds person or pair headings
+    std::string chapter_code;   // the chapter its lines belong to; empty: none
     std::vector<Block> blocks;
   };
 
   Section& section();
-  void open_section(std::string heading, bool personal_data, bool starts_page);
+  void open_section(std::string heading, bool personal_data, bool starts_page, std::string_view chapter_code);
   void add_line(Block::Kind kind, std::string text, bool highlighted);
 
   HtmlSettings settings_;

@@ -95,7 +95,8 @@ class PaperSink final : public PageSink {
   void take(RunState& run, const SinkLine& line) const override {
     if (run.printer) {
       run.printer->print(
-          {line.kind, line.text, line.column, line.highlighted, line.section_level, run.paper.page_number});
+          {line.kind, line.text, line.column, line.highlighted, line.section_level, run.paper.page_number,
+           run.chapter_code});
     }
   }
   void end_page(RunState& run) const override { end_paper_page(run); }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/key_step.h"
@@ -50,6 +51,8 @@ struct RunState {
   int keep_rules_on = 0;
   // The current chapter's letters of the first and second person.
   std::array<std::string, 2> chapter_letters{"ERR", "ERR"};
+  // The code of the chapter being run ("2P4"); empty outside the chapters.
+  std::string_view chapter_code;
   // When set, every lookup (with what it found), every exchange of the letters
   // and every rewrite of a pair key is noted here, in order (explain,
   // --warn-missing).

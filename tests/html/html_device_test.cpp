@@ -17,6 +17,7 @@ struct Line {
   std::string text;  // CP437
   bool highlighted = false;
   int section_level = 0;
+  std::string chapter = {};  // the chapter's code; empty: none
 };
 
 constexpr LineKind kP = LineKind::kPassage;
@@ -33,7 +34,7 @@ std::string page_of(const std::vector<Line>& lines, HtmlSettings settings = {}) 
       device.form_feed();
       continue;
     }
-    device.print(PrintedLine{line.kind, line.text, 6, line.highlighted, line.section_level});
+    device.print(PrintedLine{line.kind, line.text, 6, line.highlighted, line.section_level, 0, line.chapter});
   }
   const std::string page = device.finish();
   const std::size_t main = page.find("<main>");
@@ -129,8 +130,8 @@ TEST(HtmlDevice, TheHeadHoldsTheTitleLanguageBannerAndContents) {
   EXPECT_EQ(std::string::npos, page.find("<link")) << "nothing fetched";
 }
 
-// The explanation goes to the sections that hold a chapter's person or pair
-// headings, in turn: the introduction before them has none.
+// The explanation goes to the section that holds a chapter's person or pair
+// headings, by the chapter's code: the introduction before them has none.
 TEST(HtmlDevice, EachChapterCarriesItsOwnExplanation) {
   HtmlSettings settings;
   auto explanation = std::make_shared<chapters::Explanation>();
@@ -149,9 +150,14 @@ TEST(HtmlDevice, EachChapterCarriesItsOwnExplanation) {
     explanation->chapters.push_back(chapter);
   }
   settings.explanation = std::move(explanation);
-  const std::string page = page_of({{kCh, "INTRODUCTION"}, {kP, "hello"}, {kCh, "EMOTIONAL HARMONY"},
-                                    {LineKind::kPairHeading, "MARGARET AND BEN:"}, {kP, "a"}, {kCh, "WAYS OF THINKING"},
-                                    {LineKind::kPersonHeading, "MARGARET:"}, {kP, "b"}},
+  const std::string page = page_of({{kCh, "INTRODUCTION"},
+                                    {kP, "hello"},
+                                    {kCh, "EMOTIONAL HARMONY", false, 0, "2P2"},
+                                    {LineKind::kPairHeading, "MARGARET AND BEN:", false, 0, "2P2"},
+                                    {kP, "a", false, 0, "2P2"},
+                                    {kCh, "WAYS OF THINKING", false, 0, "2P1"},
+                                    {LineKind::kPersonHeading, "MARGARET:", false, 0, "2P1"},
+                                    {kP, "b", false, 0, "2P1"}},
                                    settings);
   const std::size_t intro = page.find("INTRODUCTION");
   const std::size_t first = page.find("EMOTIONAL HARMONY");

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/print_fixture.h"
@@ -97,6 +99,80 @@ TEST(HtmlReport, EscThenEndGivesThePagesPrintedSoFar) {
   EXPECT_NE(std::string::npos, page.find("<h1>A F F I N I T Y</h1>"));
   EXPECT_EQ(std::string::npos, page.find("P E R S O N A L")) << "the report stopped before its end";
   EXPECT_TRUE(page.ends_with("</html>\n"));
+}
+
+// The web page's sections in order, each as its heading (empty: none) and
+// the text bases its "Why these letters" looks passages up in (none: it has
+// no explanation).
+std::vector<std::pair<std::string, std::set<std::string>>> explained_sections(const std::string& page) {
+  std::vector<std::pair<std::string, std::set<std::string>>> sections;
+  for (std::size_t at = page.find("<section"); at != std::string::npos; at = page.find("<section", at + 1)) {
+    const std::string section = page.substr(at, page.find("</section>", at) - at);
+    std::string heading;
+    if (const std::size_t h2 = section.find("<h2>"); h2 != std::string::npos) {
+      heading = section.substr(h2 + 4, section.find("</h2>", h2) - h2 - 4);
+    }
+    std::set<std::string> bases;
+    const std::string marker = " in text base ";
+    for (std::size_t why = section.find("<details class=\"why\">"), in = why;
+         why != std::string::npos && (in = section.find(marker, in + 1)) != std::string::npos;) {
+      bases.insert(section.substr(in + marker.size(), section.find("</li>", in) - in - marker.size()));
+    }
+    sections.emplace_back(heading, bases);
+  }
+  return sections;
+}
+
+// A text base without one chapter's heading passage: the report goes on
+// without that heading, and each chapter's explanation still sits in the
+// chapter's own section, the chapter without a heading in a section of its
+// own, and the last chapter's is there too.
+TEST(HtmlReport, EachExplanationSitsUnderItsOwnChapterWhenAHeadingIsMissing) {
+  struct Case {
+    const char* source;   // the sample source file that loses its heading
+    const char* heading;  // the heading passage taken out
+  };
+  const Case kCases[] = {{"2P4A.txt", "@H2P4\n"}, {"2P2.txt", "@H2P2\n"}, {"6P1A.txt", "@H6P1\n"}};
+  // Each chapter's heading and text base, in report order.
+  const std::vector<std::pair<std::string, std::string>> kChapters = {
+      {"H2P2", "EMOTIONAL HARMONY"},     {"H2P1", "WAYS OF THINKING"},      {"H2P4", "DAILY LIFE TOGETHER"},
+      {"H2P6", "WORK AND AMBITION"},     {"H3P2", "TALKING AND LISTENING"}, {"H3P3", "OLD LESSONS, NEW CHANCES"},
+      {"H6P1", "SHARED PURPOSE"}};
+  const std::vector<std::string> kBases = {"2P2", "2P1", "2P4A", "2P6", "3P2A", "3P3", "6P1A"};
+  const std::filesystem::path samples = std::filesystem::path(AFFINITY_SOURCE_DIR) / "samples" / "textbase";
+  for (const Case& c : kCases) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "src");
+    for (const auto& item : std::filesystem::directory_iterator(samples)) {
+      std::string text = read_file(item.path());
+      if (item.path().filename() == c.source) {
+        const std::size_t from = text.find(c.heading);
+        ASSERT_NE(std::string::npos, from) << c.source;
+        text.erase(from, text.find("\n@", from + 1) + 1 - from);
+      }
+      testing_support::write_file(dir / "src" / item.path().filename(), text);
+    }
+    const std::string bases = (dir / "bases").string();
+    ASSERT_EQ(0, testing_support::run_affinity({"textbase", "build", (dir / "src").string(), bases}).status);
+    const std::string record = sample_record_with(dir, kPrinted);
+    const auto r = testing_support::run_affinity({"report", record, "--textbase", bases, "--printer",
+                                                  (dir / "out.html").string(), "--with-explanation", "--keys", "",
+                                                  "--today", kToday});
+    ASSERT_EQ(0, r.status) << c.heading << r.err;
+    const std::string page = read_file(dir / "out.html");
+
+    std::vector<std::pair<std::string, std::set<std::string>>> expected;
+    for (std::size_t i = 0; i < kChapters.size(); ++i) {
+      const bool missing = "@" + kChapters[i].first + "\n" == c.heading;
+      expected.emplace_back(missing ? "" : kChapters[i].second, std::set<std::string>{kBases[i]});
+    }
+    std::vector<std::pair<std::string, std::set<std::string>>> explained;
+    for (const auto& section : explained_sections(page)) {
+      if (!section.second.empty()) explained.push_back(section);
+    }
+    EXPECT_EQ(expected, explained) << c.heading;
+    EXPECT_EQ(7u, explained.size()) << c.heading;
+  }
 }
 
 }  // namespace
