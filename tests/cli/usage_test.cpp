@@ -25,6 +25,8 @@ TEST(Usage, ErrorsAreOneLineWithTheHelpToSee) {
   const Case kCases[] = {
       {{"reprot", "r.json"}, "affinity: unknown command 'reprot' (the nearest is 'report'; see 'affinity --help')"},
       {{"porfile"}, "affinity: unknown command 'porfile' (the nearest is 'profile'; see 'affinity --help')"},
+      // Two edits in six letters: as far as a name is still told.
+      {{"ropert"}, "affinity: unknown command 'ropert' (the nearest is 'report'; see 'affinity --help')"},
       {{"textbase", "bulid", "a", "b"},
        "affinity: unknown command 'bulid' (the nearest is 'build'; see 'affinity textbase --help')"},
       {{"bogus"},

@@ -66,7 +66,8 @@ TEST(CupsReport, APdfJobReadsBackAsTheReport) {
 }
 
 // `cups` is the destination lp would print to: LPDEST, PRINTER, then the
-// server's default; an instance goes to its queue.
+// server's default; an instance goes to its queue. PRINTER=lp, which many
+// logins set, names no queue, even where there is one named lp.
 TEST(CupsReport, TheDestinationIsFoundAsLpFindsIt) {
   struct Case {
     const char* name;
@@ -79,9 +80,11 @@ TEST(CupsReport, TheDestinationIsFoundAsLpFindsIt) {
       {"LPDEST", "cups", {"LPDEST=lab", "PRINTER=office"}, "cups:lab as job lab-1"},
       {"PRINTER", "cups", {"LPDEST", "PRINTER=lab"}, "cups:lab as job lab-1"},
       {"a queue named", "cups:lab", {"LPDEST=office"}, "cups:lab as job lab-1"},
+      {"PRINTER=lp", "cups", {"LPDEST", "PRINTER=lp"}, "cups:office as job office-1"},
+      {"the queue named lp", "cups:lp", {"LPDEST", "PRINTER"}, "cups:lp as job lp-1"},
   };
   for (const Case& c : kCases) {
-    CupsServer server({{"office", true, false, true}, {"lab"}});
+    CupsServer server({{"office", true, false, true}, {"lab"}, {"lp"}});
     TempDir dir;
     const std::string record = sample_record_with(dir, kPrinted);
     std::vector<std::string> environment = c.environment;
@@ -92,6 +95,13 @@ TEST(CupsReport, TheDestinationIsFoundAsLpFindsIt) {
     EXPECT_EQ(std::string("sent 5 pages to ") + c.sent_to + "\n", r.err) << c.name;
     server.wait_for_job(1);
   }
+  // lp itself prints to the server's default then.
+  CupsServer server({{"office", true, false, true}, {"lab"}, {"lp"}});
+  TempDir dir;
+  testing_support::write_file(dir / "page.txt", "page\n");
+  const auto lp = run_program("lp", {(dir / "page.txt").string()},
+                              {server.environment(), "HOME=" + dir.path().string(), "LPDEST", "PRINTER=lp"});
+  EXPECT_EQ("request id is office-1 (1 file(s))\n", lp.out) << lp.err;
 }
 
 // Found at start-up, before anything is shown: one line, status 2, the record
@@ -123,6 +133,14 @@ TEST(CupsReport, AQueueThatCannotTakeTheJobIsOneLineAtStartUp) {
        {"cups:cap/draft", "--option", "media=a3"},
        {},
        "--option media=a3: cups:cap/draft does not support that; its media: na_letter_8.5x11in, iso_a4_210x297mm"},
+      {"a job priority past the highest",
+       {"cups:office", "--option", "job-priority=101"},
+       {},
+       "--option job-priority=101: cups:office does not support that; its job-priority: 100"},
+      {"no job priority below the lowest",
+       {"cups:office", "--option", "job-priority=0"},
+       {},
+       "--option job-priority=0: cups:office does not support that; its job-priority: 100"},
       {"more copies than a raw queue makes",
        {"cups:office", "--copies", "10000"},
        {},

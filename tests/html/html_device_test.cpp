@@ -62,6 +62,9 @@ TEST(HtmlDevice, EachKindOfLineIsDrawnAsWhatItIs) {
        {{kP, "before"}, {kP, "\xC9\xCD\xCD\xBB"}, {kP, "\xBA" "ab\xBA"}, {kP, "name   date"}, {kP, "after"}},
        {"<p>before</p>\n<pre tabindex=\"0\">\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97\n"
         "\xE2\x95\x91" "ab\xE2\x95\x91\nname   date</pre>\n<p>after</p>"}},
+      {"a line with one frame glyph at either end of the range stays preformatted",
+       {{kP, "before"}, {kP, "top \xDF half"}, {kP, "light \xB0 shade"}, {kP, "after"}},
+       {"<p>before</p>\n<pre tabindex=\"0\">top \xE2\x96\x80 half\nlight \xE2\x96\x91 shade</pre>\n<p>after</p>"}},
       {"a section passage starts a paragraph of its own",
        {{kP, "one"}, {kP, "two", false, 2}},
        {"<p>one</p>\n<p>two</p>"}},
@@ -171,6 +174,7 @@ TEST(HtmlDevice, EachChapterCarriesItsOwnExplanation) {
   EXPECT_LT(why_first, second);
   EXPECT_LT(second, why_second);
   EXPECT_NE(std::string::npos, page.find("<li>rule 3 gives \"U\": main level A</li>")) << "the rule overridden";
+  EXPECT_EQ(std::string::npos, page.find("<li>rule 9 gives \"T\"")) << "the deciding rule is not also held";
   EXPECT_NE(std::string::npos, page.find("<details class=\"why\">\n<summary>")) << "closed until opened";
 }
 

@@ -212,6 +212,7 @@ TEST(PdfReport, BadPrinterOptionsAreOneLineBeforeAnythingIsWritten) {
       {"no file after file:", {"--printer", "file:"}, "no file named", {}},
       {"no folder for the PDF", {"--printer", "FOLDER/missing/out.pdf"}, "missing/out.pdf: cannot be written", {}},
       {"a bad SOURCE_DATE_EPOCH", {"--printer", "FOLDER/out.pdf"}, "SOURCE_DATE_EPOCH soon", {"SOURCE_DATE_EPOCH=soon"}},
+      {"a SOURCE_DATE_EPOCH before 1970", {"--printer", "FOLDER/out.pdf"}, "SOURCE_DATE_EPOCH -1", {"SOURCE_DATE_EPOCH=-1"}},
       {"no DejaVu Sans Mono",
        {"--printer", "FOLDER/out.pdf"},
        "DejaVu Sans Mono is not installed",

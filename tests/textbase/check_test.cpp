@@ -142,6 +142,26 @@ TEST(TextBaseCheck, MissingAndOversizedFiles) {
   EXPECT_NE(std::string::npos, empty_faults[0].find(", but the dictionary is empty")) << empty_faults[0];
 }
 
+// A code for the entry one past the dictionary's last is a fault; one for
+// its last entry is not.
+TEST(TextBaseCheck, ACodeForTheEntryPastTheLastIsAFault) {
+  TempDir dir;
+  build_small_folder(dir.path());
+  std::filesystem::remove(dir / "WORDS.TXT");
+  // 2P2.NTX holds A's lines at records 1-3 and 4-6 and B's at 7-8: piece
+  // code 20 first, then plain characters.
+  write_file(dir / "2P2.NTX", std::string("\x14" "a\0bc\0d\0", 8));
+  auto faults_of_2p2 = [&](const textbase::Dictionary& dictionary) {
+    std::vector<std::string> faults = textbase::check_folder(dir.path(), chapters::report_bases(), &dictionary);
+    std::erase_if(faults, [](const std::string& fault) { return fault.find("/2P2.NTX: ") == std::string::npos; });
+    return faults;
+  };
+  EXPECT_EQ(std::vector<std::string>{}, faults_of_2p2(textbase::Dictionary(21)));
+  EXPECT_EQ(std::vector<std::string>{(dir / "2P2.NTX").string() +
+                                     ": entry 1 \"A\": byte record 1: code for dictionary entry 20, past the last entry 19"},
+            faults_of_2p2(textbase::Dictionary(20)));
+}
+
 // Each index is marked with the dictionary it was coded against: a base coded
 // against another one is a fault, whatever its codes look like; an index
 // without the mark (bytes 1-8 zero, as older builds wrote them) is taken as it is.
