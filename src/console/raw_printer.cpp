@@ -19,10 +19,10 @@ constexpr std::size_t kBufferSize = 16 * 1024;
 // The opened file or device, and the bytes not written out yet.
 //
 // A regular file is written over, not emptied first (emptying it would cost
-// the freeing and the allocating again of its blocks), and the earlier
-// printout must never show under the new one: so the whole printout is held
-// until the pages end and then goes out in one write, followed by the cut at
-// its end. Until then the file holds the earlier printout, whole, sheet
+// the freeing and the allocating again of its blocks). So that the earlier
+// printout's tail does not stand after the new pages while the run goes on,
+// the whole printout is held until the pages end and then goes out in one
+// write, followed by the cut at its end. Until then the file holds the earlier printout, whole, sheet
 // prompts and stop prompts included; a run killed outright (SIGKILL, a crash)
 // between those two system calls is the one way to leave the new printout with
 // the earlier one's tail after it. A file that was not there is as empty
