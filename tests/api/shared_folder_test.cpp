@@ -133,6 +133,59 @@ TEST(SharedTextBaseFolder, AReportOnItGivesWhatAReportReadingTheFolderGives) {
       << reading[3].error;
 }
 
+// Indexes without the dictionary's mark (as older builds wrote them) take a
+// record's own dictionary as it is: a shared folder decodes with that one,
+// not with its WORDS.TXT, and a dictionary that is too short for the codes is
+// the fault a report reading the folder gives.
+TEST(SharedTextBaseFolder, UnmarkedIndexesDecodeWithTheRecordsOwnDictionary) {
+  TempDir dir;
+  const std::filesystem::path textbase = dir / "textbase";
+  std::filesystem::copy(sample_textbase(), textbase);
+  for (const auto& entry : std::filesystem::directory_iterator(textbase)) {
+    if (entry.path().extension() != ".INX") continue;
+    std::string index = read_file(entry.path());
+    index.replace(0, 8, 8, '\0');
+    write_file(entry.path(), index);
+  }
+  Json changed = words_of(textbase / "WORDS.TXT");
+  for (auto& word : changed) {
+    const std::string text = word.get<std::string>();
+    if (text.size() > 3) word = text + "X";  // every longer word reads otherwise
+  }
+  Json short_of = words_of(textbase / "WORDS.TXT");
+  short_of.erase(short_of.end() - 1);
+  struct Case {
+    const char* name;
+    std::string record;
+  };
+  const Case kCases[] = {
+      {"with WORDS.TXT's words", sample_record().string()},
+      {"with its own dictionary, changed",
+       testing_support::sample_record_with(dir, Json{{"word_dictionary", changed}}, "changed.json")},
+      {"with its own dictionary, one entry short",
+       testing_support::sample_record_with(dir, Json{{"word_dictionary", short_of}}, "short.json")},
+  };
+  std::vector<Outcome> reading;
+  for (const Case& c : kCases) reading.push_back(report_of(c.record, true, textbase, nullptr, dir / "reading.log"));
+  const std::shared_ptr<const TextBaseFolder> folder = TextBaseFolder::load(textbase);
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    const Outcome got = report_of(c.record, true, textbase, folder, dir / "shared.log");
+    EXPECT_EQ(reading[i].error, got.error) << c.name;
+    EXPECT_EQ(reading[i].printed, got.printed) << c.name;
+    EXPECT_EQ(reading[i].record, got.record) << c.name;
+  }
+  // The cases are what they say.
+  ASSERT_EQ("", reading[0].error);
+  ASSERT_EQ("", reading[1].error);
+  EXPECT_GT(reading[0].printed.size(), 5000u);
+  EXPECT_NE(reading[0].printed, reading[1].printed);
+  EXPECT_NE(std::string::npos, reading[1].printed.find("X ")) << "the changed words are printed";
+  EXPECT_NE(std::string::npos, reading[2].error.find("short.json: word_dictionary: " + std::to_string(short_of.size()) +
+                                                     " entries, fewer than the text base"))
+      << reading[2].error;
+}
+
 // A folder at fault is refused at the load with the message a report reading
 // it gives.
 TEST(SharedTextBaseFolder, AFaultAtTheLoadIsTheOneAReportGives) {
