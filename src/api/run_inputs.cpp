@@ -31,20 +31,34 @@ std::filesystem::path textbase_dir_or_default(const std::filesystem::path& given
 // Checks the report's bases of `dir` with `dictionary`, named `dictionary_name`
 // in the faults (WORDS.TXT's path, or the record's word_dictionary):
 // `check(dictionary, name)` gives the faults, of the folder's files or of
-// those held. Throws the first as an InputError; with the record's own
-// dictionary `own_label` (the record's label), a base that is sound with a
-// full dictionary only lacks entries of the record's own, and the fault is
-// the record's word_dictionary.
+// those held, and keeps the bases' bytes in `files` when `name` is given.
+// Throws the first as an InputError; with the record's own dictionary
+// `own_label` (the record's label), where the bases are sound with a full
+// dictionary the fault is the record's word_dictionary: too short for the
+// codes they use, or another than the one they were coded against.
 void check_bases(const std::filesystem::path& dir, const textbase::Dictionary& dictionary,
-                 const std::string& dictionary_name, const std::string* own_label,
+                 const std::string& dictionary_name, const std::string* own_label, const textbase::TextBaseFiles& files,
                  const std::function<std::vector<std::string>(const textbase::Dictionary*, std::string_view)>& check) {
   const std::vector<std::string> faults = check(&dictionary, dictionary_name);
   if (faults.empty()) return;
   if (own_label) {
     const textbase::Dictionary full(kDictionarySize);
     if (check(&full, {}).empty()) {
-      throw InputError(*own_label + ": word_dictionary: " + std::to_string(dictionary.size()) +
-                       " entries, fewer than the text base " + dir.string() + " uses: " + faults.front());
+      const std::string member = *own_label + ": word_dictionary: ";
+      // Without a name the check holds no base to its mark: its faults are
+      // codes past the dictionary's last entry.
+      const std::vector<std::string> codes = check(&dictionary, {});
+      if (!codes.empty()) {
+        throw InputError(member + std::to_string(dictionary.size()) + " entries, fewer than the text base " +
+                         dir.string() + " uses: " + codes.front());
+      }
+      const std::optional<std::string> stem =
+          textbase::marked_with_another(chapters::report_bases(), files, dictionary);
+      if (stem) {
+        throw InputError(member + "not the word dictionary the text base " + dir.string() + " was coded against (" +
+                         (dir / (*stem + ".INX")).string() + " is marked with another): its passages would read as "
+                         "other words");
+      }
     }
   }
   throw InputError("text base " + dir.string() + ": " + faults.front());
@@ -60,7 +74,7 @@ void read_folder(FolderRead& read, const std::string* own_label) {
   base::FileIdentity words_read_as;
   if (!own_label) read.dictionary = textbase::load_dictionary(words, &words_read_as);
   check_bases(dir, read.dictionary, own_label ? *own_label + ": word_dictionary" : words.string(), own_label,
-              [&](const textbase::Dictionary* dictionary, std::string_view name) {
+              read.base_files, [&](const textbase::Dictionary* dictionary, std::string_view name) {
                 // The full dictionary's check reads the folder again, and keeps nothing.
                 return textbase::check_folder(dir, chapters::report_bases(), dictionary,
                                               name.empty() ? nullptr : &read.base_files, name);
@@ -134,6 +148,12 @@ RunInputs::RunInputs(const RecordDocument& document, Use use, Given given) : sta
   state.top_margin = base::number_value(record.top_margin);
   state.today = run_date(given.today, given.today_name);
   const bool own_dictionary = document.dictionary_in_document();
+  // The record reader takes no longer one; one made longer since is refused
+  // in its words, so that the record handed back reads again.
+  if (own_dictionary && record.word_dictionary.size() > static_cast<std::size_t>(kDictionarySize)) {
+    throw InputError(document.label() + ": word_dictionary: expected an array of at most " +
+                     std::to_string(kDictionarySize) + " strings");
+  }
   state.own.dictionary = textbase::Dictionary(record.word_dictionary);
   state.dictionary = &state.own.dictionary;
   state.files_read = &state.own.files_read;
@@ -151,7 +171,7 @@ RunInputs::RunInputs(const RecordDocument& document, Use use, Given given) : sta
     if (own_dictionary) {
       state.dictionary = &state.own.dictionary;
       check_bases(folder.dir, state.own.dictionary, document.label() + ": word_dictionary", &document.label(),
-                  [&](const textbase::Dictionary* dictionary, std::string_view name) {
+                  folder.base_files, [&](const textbase::Dictionary* dictionary, std::string_view name) {
                     return textbase::check_held(folder.dir, chapters::report_bases(), folder.base_files, dictionary,
                                                 name);
                   });

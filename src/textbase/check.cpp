@@ -226,4 +226,15 @@ std::vector<std::string> check_held(const std::filesystem::path& dir, std::span<
   return faults;
 }
 
+std::optional<std::string> marked_with_another(std::span<const std::string_view> stems, const TextBaseFiles& files,
+                                               const Dictionary& dictionary) {
+  for (std::string_view stem : stems) {
+    const auto it = files.find(stem);
+    if (it == files.end()) continue;
+    const auto fingerprint = index_fingerprint(it->second.index);
+    if (fingerprint && *fingerprint != dictionary_fingerprint(dictionary)) return std::string(stem);
+  }
+  return std::nullopt;
+}
+
 }  // namespace affinity::textbase

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,5 +44,11 @@ std::vector<std::string> check_folder(const std::filesystem::path& dir, std::spa
 std::vector<std::string> check_held(const std::filesystem::path& dir, std::span<const std::string_view> stems,
                                     const TextBaseFiles& files, const Dictionary* dictionary,
                                     std::string_view given_name = {});
+
+// The first of the bases `stems` that `files` holds whose index is marked as
+// coded against a dictionary other than `dictionary`: its stem. Nothing when
+// each is unmarked or marked with this one.
+std::optional<std::string> marked_with_another(std::span<const std::string_view> stems, const TextBaseFiles& files,
+                                               const Dictionary& dictionary);
 
 }  // namespace affinity::textbase
