@@ -345,6 +345,85 @@ void validate_job(const Connection& connection, const cups_dest_t* dest, const J
                      unsupported.empty() ? "" : " (" + joined(unsupported) + ")");
 }
 
+// What a job's texts may hold, so that the server keeps them as given. A
+// job's name is an IPP name(MAX), at most 255 octets (RFC 8011 5.1.3): CUPS
+// names a job with a longer one "Untitled", and past 32767 octets, the most
+// any IPP value holds, the request cannot be written at all.
+constexpr std::size_t kMostTitleBytes = 255;
+// An option's name is an IPP keyword, at most 255 octets (RFC 8011 5.1.4).
+// Its value goes as IPP values of the type libcups gives the option; the
+// longest that IPP's string types hold is 1023 octets (text(MAX), uri,
+// octetString(MAX)). CUPS keeps longer ones, up to the 32767 of the
+// encoding, but hands all of a job's options to the printer's filters and
+// backend as one command-line argument, which Linux bounds at 128 KiB: a
+// value is bounded by the longest one IPP defines.
+constexpr std::size_t kMostOptionNameBytes = 255;
+constexpr std::size_t kMostOptionValueBytes = 1023;
+
+// The start of a long text, for a message.
+std::string text_start(const std::string& text) { return text.size() <= 40 ? text : text.substr(0, 40) + "..."; }
+
+// Refuses a title or an option that the server would not keep as given.
+void check_lengths(const JobSettings& settings) {
+  if (settings.title.size() > kMostTitleBytes) {
+    throw InputError("--title: " + std::to_string(settings.title.size()) + " bytes, more than the " +
+                     std::to_string(kMostTitleBytes) + " a CUPS job's name holds");
+  }
+  for (const auto& [name, value] : settings.options) {
+    if (name.size() > kMostOptionNameBytes) {
+      throw InputError("--option " + text_start(name) + ": a name of " + std::to_string(name.size()) +
+                       " bytes, more than the " + std::to_string(kMostOptionNameBytes) +
+                       " CUPS takes for an option's name");
+    }
+    if (value.size() > kMostOptionValueBytes) {
+      throw InputError("--option " + name + "=" + text_start(value) + ": a value of " + std::to_string(value.size()) +
+                       " bytes, more than the " + std::to_string(kMostOptionValueBytes) +
+                       " CUPS takes for an option's value");
+    }
+  }
+}
+
+// Asks the server, on `connection`, for the name it keeps for the job `job_id` of
+// `dest`, and refuses the job when that is not `title`. A server that does
+// not say (one that keeps the job's name from this user) is taken at its
+// word.
+void check_job_name(const Connection& connection, const cups_dest_t* dest, int job_id, const std::string& title,
+                    const std::string& label) {
+  const char* uri = option(dest, "printer-uri-supported");
+  if (uri == nullptr) return;  // nothing to ask it by
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-name");
+  ipp_t* response = cupsDoRequest(connection.get(), request, "/");
+  if (response == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    ippDelete(response);
+    // A wait cut short ends the sending; a server that does not let this
+    // user read the job says nothing of its name.
+    if (connection.timed_out()) {
+      throw RunError(label + ": cannot send job " + std::to_string(job_id) + ": " + connection.failure_reason());
+    }
+    connection.failure_reason();  // an end signal ends the run here
+    return;
+  }
+  // CUPS keeps the name it was sent when it names the job otherwise, and
+  // adds its own after it: every one must be the title.
+  std::optional<std::string> other;
+  for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute != nullptr && !other;
+       attribute = ippNextAttribute(response)) {
+    const char* name = ippGetName(attribute);
+    if (name == nullptr || std::strcmp(name, "job-name") != 0) continue;
+    const char* kept = ippGetString(attribute, 0, nullptr);
+    if (kept == nullptr || kept != title) other = kept ? kept : "";
+  }
+  ippDelete(response);
+  if (other) {
+    throw RunError(label + ": the server names job " + std::to_string(job_id) + " \"" + text_start(*other) +
+                   "\", not by its title");
+  }
+}
+
 // Cancels a job whose sending failed, on a connection of its own (the one
 // that failed may be unusable), even after an end signal. Gives whether it
 // went.
@@ -373,6 +452,7 @@ CupsQueue::~CupsQueue() = default;
 
 std::unique_ptr<CupsQueue> CupsQueue::open(const std::string& queue, const std::string& instance,
                                            const JobSettings& settings) {
+  check_lengths(settings);
   const std::string asked = "cups" + (queue.empty() ? "" : ":" + queue + (instance.empty() ? "" : "/" + instance));
   Connection connection(kStartUpBound, OnEndSignal::kGiveUp);
   if (const std::optional<base::Fault> fault = connection.connect()) throw InputError(asked + ": " + fault->message);
@@ -464,6 +544,8 @@ int CupsQueue::submit(std::string_view document) {
 
   // From here on a failure cancels the job; the message names the first one.
   try {
+    connection.renew();
+    check_job_name(connection, dest, job_id, settings_.title, label);
     connection.renew();
     const bool started = cupsStartDestDocument(http, dest, info.get(), job_id, settings_.document_name.c_str(),
                                                format_name(settings_.format), 0, nullptr, 1) == HTTP_STATUS_CONTINUE;

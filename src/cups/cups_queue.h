@@ -32,11 +32,13 @@ class CupsQueue {
   // destination says it supports (one it declares nothing for is taken as
   // given), then the server validates the whole job.
   //
-  // Throws InputError when the server cannot be reached or does not answer
-  // within a few seconds, the destination or its instance is not there (the
-  // message lists the ones there are), does not accept jobs, does not support
-  // an option's value (the message lists the values it does), asks for
-  // authentication, or refuses the job. Never asks for a password.
+  // Throws InputError, before the server is asked anything, for a title or
+  // an option longer than the server keeps as given; and when the server
+  // cannot be reached or does not answer within a few seconds, the
+  // destination or its instance is not there (the message lists the ones
+  // there are), does not accept jobs, does not support an option's value
+  // (the message lists the values it does), asks for authentication, or
+  // refuses the job. Never asks for a password.
   static std::unique_ptr<CupsQueue> open(const std::string& queue, const std::string& instance,
                                          const JobSettings& settings);
   ~CupsQueue();
@@ -51,9 +53,11 @@ class CupsQueue {
 
   // Sends `document` as one job, in the settings' format (CUPS is never left
   // to guess it) and with the options found at start-up, and gives the job's
-  // number. Throws RunError (every wait on the server is bounded), or
-  // affinity::Interrupted when an end signal comes while it waits; a job that
-  // was created is cancelled then, so that no empty job stays queued.
+  // number. A job the server names otherwise than by the title is cancelled
+  // before its document goes, with a RunError. Throws RunError (every wait
+  // on the server is bounded), or affinity::Interrupted when an end signal
+  // comes while it waits; a job that was created is cancelled then, so that
+  // no empty job stays queued.
   int submit(std::string_view document);
 
  private:
