@@ -12,8 +12,10 @@ namespace {
 // The page's one style sheet. Text reflows within about 70 characters; a
 // preformatted block scrolls inside itself; dark mode and reduced motion
 // follow the reader's settings; in print the contents go, each chapter that
-// starts a printed page starts a sheet, and the browser numbers the pages
-// in the bottom margin. The @page rule with the sheet's size follows it.
+// starts a printed page starts a sheet, a heading stays with the passage it
+// heads and a passage on one sheet where it fits (three lines at least at a
+// sheet's foot and head where it does not), and the browser numbers the
+// pages in the bottom margin. The @page rule with the sheet's size follows it.
 constexpr std::string_view kStyle = R"css(
 :root {
   color-scheme: light dark;
@@ -73,7 +75,8 @@ a:focus-visible, pre:focus-visible, summary:focus-visible { outline: 3px solid v
   nav { display: none; }
   section { padding: 0; }
   section.new-sheet { break-before: page; }
-  h1, h2, h3 { break-after: avoid; }
+  h1, h2, h3 { break-after: avoid; break-inside: avoid; }
+  p, dl { break-inside: avoid; orphans: 3; widows: 3; }
   pre { white-space: pre-wrap; overflow: visible; overflow-wrap: anywhere; padding: 0; }
   details { border: 0; padding: 0; }
   details:not([open]) { display: none; }

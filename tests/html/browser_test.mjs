@@ -332,6 +332,11 @@ try {
       await page.goto(url);
       const sheetHeadings = await page.evaluate(() =>
         [...document.querySelectorAll('section.new-sheet h2')].map((h) => h.textContent.replace(/\s+/g, ' ')));
+      const blocks = await page.evaluate(() =>
+        [...document.querySelectorAll('main h2, main h3, main p')].map((e) => ({
+          heading: e.tagName !== 'P',
+          words: e.textContent.trim().split(/\s+/).filter(Boolean),
+        })));
       const pdf = path.join(dir, 'printed.pdf');
       await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
       await context.close();
@@ -346,6 +351,7 @@ try {
       check(count >= sheetHeadings.length + 1, `${fixture.name}, print: ${count} pages for ${sheetHeadings.length} new sheets`);
       const kTenMm = (10 / 25.4) * 72;
       const firstLines = [];
+      const pageWords = [];
       for (let n = 1; n <= count; ++n) {
         const box = ink_box(pdf, n);
         check(box !== null, `${fixture.name}, print: page ${n} is blank`);
@@ -357,10 +363,41 @@ try {
         const pageText = run('pdftotext', ['-f', String(n), '-l', String(n), '-layout', pdf, '-']).stdout;
         const lines = pageText.split('\n').map((line) => line.trim().replace(/\s+/g, ' ')).filter(Boolean);
         firstLines.push(lines[0] ?? '');
+        pageWords.push(lines.slice(0, -1).join(' ').split(' ').filter(Boolean));
         check(lines[lines.length - 1] === String(n), `${fixture.name}, print: page ${n} is numbered ${n}: "${lines[lines.length - 1]}"`);
       }
       for (const heading of sheetHeadings) {
         check(firstLines.includes(heading), `${fixture.name}, print: "${heading}" starts no sheet`);
+      }
+      // Blocks are kept together: a passage of at most 12 lines on one sheet,
+      // and a heading on the sheet of the passage it heads. Each block's
+      // words are found in order, from where the one before ended.
+      const words = pageWords.flatMap((list, index) => list.map((word) => ({ word, page: index + 1 })));
+      let at = 0;
+      let headingPage = 0;
+      for (const block of blocks) {
+        let start = -1;
+        for (let i = at; i + block.words.length <= words.length && start < 0; ++i) {
+          if (block.words.every((word, k) => words[i + k].word === word)) start = i;
+        }
+        if (start < 0) continue;  // a block the sheet lays out otherwise
+        at = start + block.words.length;
+        const first = words[start].page;
+        const last = words[at - 1].page;
+        const text = block.words.slice(0, 6).join(' ');
+        if (block.heading) {
+          check(first === last, `${fixture.name}, print: the heading "${text}" is split over pages ${first} and ${last}`);
+          headingPage = last;
+          continue;
+        }
+        if (headingPage) {
+          check(first === headingPage, `${fixture.name}, print: a heading at the foot of page ${headingPage}, ` +
+                                       `its passage "${text} ..." on page ${first}`);
+        }
+        headingPage = 0;
+        if (block.words.length <= 12 * 10) {
+          check(first === last, `${fixture.name}, print: the passage "${text} ..." is split over pages ${first} and ${last}`);
+        }
       }
     }
 
