@@ -42,7 +42,8 @@ class RawPrinter : public Printer {
   // Bytes as they are (start and end codes).
   void send_raw(std::string_view bytes) override;
   // A text at print column `column` (column - 1 spaces before it), then the
-  // line end.
+  // line end. Each control code in the text (0 to 31, 127) prints as "?":
+  // a line feeds no paper and gives the printer no command of its own.
   void print_line(std::string_view text, int column) override;
   // Byte 12, with no line end after it.
   void form_feed() override;

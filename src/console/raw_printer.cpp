@@ -1,5 +1,6 @@
 #include "affinity/raw_printer.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -102,7 +103,17 @@ void RawPrinter::send_raw(std::string_view bytes) { write_out(bytes); }
 
 void RawPrinter::print_line(std::string_view text, int column) {
   if (column > 1) write_out(std::string(static_cast<std::size_t>(column - 1), ' '));
-  write_out(text);
+  // A line is text only: a control code in it (a name's form feed or Esc)
+  // would feed paper or set the printer's mode. The record's printer codes
+  // are the printer's commands.
+  auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  if (std::find_if(text.begin(), text.end(), control) == text.end()) {
+    write_out(text);
+  } else {
+    std::string shown(text);
+    std::replace_if(shown.begin(), shown.end(), control, '?');
+    write_out(shown);
+  }
   write_out(line_end_ == PrinterLineEnd::kCrLf ? "\r\n" : "\n");
 }
 

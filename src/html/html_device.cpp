@@ -127,7 +127,9 @@ std::string without_frame(std::string_view cp437) {
   return std::string(cp437.substr(first, end - first));
 }
 
-// Text as the page's text or a quoted attribute's value.
+// Text as the page's text or a quoted attribute's value. A control
+// character (U+0000 to U+001F, U+007F) is shown as the page shows a CP437
+// text's: as the code page's graphic form of that code.
 void append_escaped(std::string& out, std::string_view text, bool attribute = false) {
   for (const char ch : text) {
     switch (ch) {
@@ -135,7 +137,12 @@ void append_escaped(std::string& out, std::string_view text, bool attribute = fa
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += attribute ? "&quot;" : "\""; break;
-      default: out += ch;
+      default:
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) {
+          base::append_utf8(out, base::cp437_glyph(static_cast<unsigned char>(ch)));
+        } else {
+          out += ch;
+        }
     }
   }
 }
@@ -159,7 +166,8 @@ void append_list(std::string& out, const std::vector<std::string>& items) {
   out += "</ul>\n";
 }
 
-std::string utf8(std::string_view cp437) { return base::cp437_to_utf8(cp437); }
+// A CP437 text of the explanation as the page shows the report's lines.
+std::string utf8(std::string_view cp437) { return base::cp437_glyphs_to_utf8(cp437); }
 
 std::vector<std::string> utf8_all(const std::vector<std::string>& cp437) {
   std::vector<std::string> out;

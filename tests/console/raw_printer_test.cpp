@@ -24,6 +24,29 @@ void print_sample(RawPrinter& printer) {
   printer.send_raw("\x1B" "E");
 }
 
+// A line's control codes print as "?"; the printer codes go out as they are.
+TEST(RawPrinterTest, ALinesControlCodesPrintAsQuestionMarks) {
+  struct Case {
+    std::string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"ANN\f\x1B" "E\x1B(s24H", "ANN??E?(s24H"},
+      {std::string("\x00\x01\x07\x08\x09\x0A\x0D\x1A\x1F", 9), "?????????"},
+      {"a\x7F" "b", "a?b"},
+      {"\x20\x7E\x80\xC9\xFF", "\x20\x7E\x80\xC9\xFF"},
+  };
+  for (const Case& c : cases) {
+    std::string memory;
+    StringSink sink(memory);
+    RawPrinter printer(sink, PrinterLineEnd::kLf);
+    printer.begin_pages();
+    printer.send_raw(c.text);
+    printer.print_line(c.text, 3);
+    EXPECT_EQ(c.text + "  " + c.printed + "\n", memory) << c.printed;
+  }
+}
+
 TEST(RawPrinterTest, BytesGoOutUnchangedWithTheChosenLineEnd) {
   const std::string codes("\x1B@\x00\xFF", 4);
   struct Case {
