@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "affinity/json_layout.h"
 #include "affinity/profile_values.h"
@@ -18,6 +19,16 @@ bool is_date(std::string_view text);
 
 // The system clock's local date today, MM-DD-YYYY.
 std::string today_date();
+
+// The birth dates of `record` that the caller may have written otherwise than
+// it meant: one that is not a date MM-DD-YYYY, or one that gives an age below
+// 0 or above 150 on `today` (MM-DD-YYYY). The ages are counted from them all
+// the same (the year of `today` less the number the last four characters of
+// the birth date begin with); this says which to look at, each naming its
+// member (UTF-8): "birth_dates[0]: \"1985-07-04\" is not a date MM-DD-YYYY
+// (the age counted from it is 2020)". Empty when both are dates with ages of
+// 0 to 150. The module writes none of it anywhere: the caller tells its user.
+std::vector<std::string> birth_date_warnings(const HandOffRecord& record, std::string_view today);
 
 // The profile of both persons, with ages counted to `today` (MM-DD-YYYY),
 // and each chapter's letters as classified, before any exchange by the

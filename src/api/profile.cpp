@@ -38,6 +38,22 @@ std::string today_date() {
   return buffer;
 }
 
+std::vector<std::string> birth_date_warnings(const HandOffRecord& record, std::string_view today) {
+  std::vector<std::string> warnings;
+  for (int p = 0; p < kPersons; ++p) {
+    const std::string& birth = record.birth_dates[p];
+    const int age = profile::age_on(birth, today);
+    const std::string member = "birth_dates[" + std::to_string(p) + "]: \"" + cp437_to_utf8(birth) + "\"";
+    if (!is_date(birth)) {
+      warnings.push_back(member + " is not a date MM-DD-YYYY (the age counted from it is " + std::to_string(age) + ")");
+    } else if (age < 0 || age > 150) {
+      warnings.push_back(member + " gives an age of " + std::to_string(age) + " on " + std::string(today) +
+                         ", not one of 0 to 150");
+    }
+  }
+  return warnings;
+}
+
 Profile compute_profile(HandOffRecord record, std::string_view today) {
   run_date(std::string(today));  // checked as any run's date
   Profile profile = profile::compute_profile(record, today);

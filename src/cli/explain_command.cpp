@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "affinity/errors.h"
 #include "affinity/explain.h"
@@ -12,16 +13,18 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/program_output.h"
+#include "cli/record_input.h"
 #include "cli/usage.h"
 
 namespace affinity::cli {
 namespace {
 
 struct ExplainArguments {
-  std::string record_path;
+  std::string record_path;                  // "-": standard input
   std::optional<std::string> textbase_dir;  // none: the report's own, as report takes it
   std::optional<std::string> today;         // MM-DD-YYYY
   bool json = false;
+  bool strict_dates = false;  // a birth date not as the format has it is an input error
 };
 
 // `affinity explain RECORD [--textbase DIR] [--today D] [--json]`: why each
@@ -39,9 +42,11 @@ int explain_command(const ExplainArguments& arguments) {
   } else {
     given.textbase_dir = own_textbase_dir().value_or(std::filesystem::path());  // none there: no lookups are checked
   }
-  const affinity::RecordDocument document = affinity::RecordDocument::read_file(arguments.record_path);
-  const affinity::Explanation explanation(
-      affinity::RunInputs(document, affinity::RunInputs::Use::kExplanation, std::move(given)));
+  const affinity::RecordDocument document = read_record(arguments.record_path, false);
+  affinity::RunInputs inputs(document, affinity::RunInputs::Use::kExplanation, std::move(given));
+  const std::vector<std::string> date_warnings = birth_date_lines(document, inputs.today(), arguments.strict_dates);
+  const affinity::Explanation explanation(inputs);
+  for (const std::string& line : date_warnings) print_message(line);
   write_standard_output(arguments.json
                             ? affinity::explanation_json(explanation, affinity::JsonLayout::kReadable) + "\n"
                             : affinity::explanation_text(explanation),
@@ -53,7 +58,7 @@ int explain_command(const ExplainArguments& arguments) {
 
 CommandRun define_explain(CLI::App& command) {
   auto arguments = std::make_shared<ExplainArguments>();
-  command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON)")
+  command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON); '-': standard input")
       ->required()
       ->type_name("FILE")
       ->check(names_a_path("file"));
@@ -64,6 +69,9 @@ CommandRun define_explain(CLI::App& command) {
       ->default_function(textbase_default_text);
   command.add_option("--today", arguments->today, "the date ages are computed from, MM-DD-YYYY (default: today)")
       ->type_name("DATE");
+  command.add_flag("--strict-dates", arguments->strict_dates,
+                   "a birth date that is not MM-DD-YYYY, or gives an age below 0 or above 150, is an error (status 2), "
+                   "not a warning");
   command.add_flag("--json", arguments->json, "JSON instead of text (members in docs/explain.md)");
   return [arguments](const ProgramCall&) { return explain_command(*arguments); };
 }

@@ -23,6 +23,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/program_output.h"
+#include "cli/record_input.h"
 #include "cli/usage.h"
 #include "printing/printing.h"
 #include "printing/run_files.h"
@@ -33,7 +34,7 @@ namespace {
 // `affinity report`: its arguments as the command line gives them. An option
 // is a member here, its line in define_report and its use below.
 struct ReportArguments {
-  std::string record_path;
+  std::string record_path;                    // "-": standard input, then --out is required
   std::string textbase_dir;                   // empty: the sample text base built with the program
   std::optional<std::string> out_path;        // "-" for standard output
   std::optional<std::string> printer_path;
@@ -47,6 +48,7 @@ struct ReportArguments {
   bool screen_log_attributes = false;
   std::optional<std::string> today;  // MM-DD-YYYY
   bool warn_missing = false;         // list the passages not found on standard error
+  bool strict_dates = false;         // a birth date not as the format has it is an input error
   std::optional<int> copies;         // cups targets, as lp -n
   std::vector<std::string> job_options;  // cups targets: NAME=VALUE each, as lp -o
   std::optional<std::string> title;  // the job's, and a PDF's, title
@@ -165,13 +167,13 @@ std::optional<printing::PrintRequest> checked_print_request(const ReportArgument
   const affinity::HandOffRecord& record = inputs.document().record();
   if (record.output_device != "P") {
     if (arguments.printer_path)
-      print_message("warning: --printer " + *arguments.printer_path + ": " + arguments.record_path +
+      print_message("warning: --printer " + *arguments.printer_path + ": " + record_label(arguments.record_path) +
                     "'s output_device is \"" + affinity::cp437_to_utf8(record.output_device) +
                     "\", not \"P\": nothing is printed");
     return std::nullopt;
   }
   if (!arguments.printer_path) {
-    throw affinity::InputError(arguments.record_path +
+    throw affinity::InputError(record_label(arguments.record_path) +
                                ": output_device is \"P\": --printer names where the printout goes");
   }
   printing::PrintRequest print = print_request(arguments, inputs);
@@ -279,17 +281,22 @@ int report_command(const ReportArguments& arguments) {
     throw affinity::InputError("--screen-log-attributes requires --screen-log (see 'affinity report --help')");
   if (arguments.out_path == "-" && arguments.printer_path == "-")
     throw affinity::InputError("--out - and --printer - cannot both write to standard output");
+  if (arguments.record_path == "-" && !arguments.out_path) {
+    throw affinity::InputError("RECORD -: the record read from standard input cannot be written back there; name "
+                               "where it goes with --out FILE or --out - (see 'affinity report --help')");
+  }
   // A reader that goes away is a write error (EPIPE) of the target it read.
   std::signal(SIGPIPE, SIG_IGN);
 
   // Everything that can be wrong with the input is found before anything is shown.
-  affinity::RecordDocument document = affinity::RecordDocument::read_file_for_report(arguments.record_path);
+  affinity::RecordDocument document = read_record(arguments.record_path, true);
   affinity::RunInputs::Given given;
   given.today = arguments.today;
   given.today_name = "--today";
   given.textbase_dir = arguments.textbase_dir;
   given.default_textbase_dir = [] { return textbase_dir_or_own({}); };
   affinity::RunInputs inputs(document, affinity::RunInputs::Use::kReport, std::move(given));
+  const std::vector<std::string> date_warnings = birth_date_lines(document, inputs.today(), arguments.strict_dates);
   RunConsoles consoles(arguments, document.record().text_colour);
   JobPrinter printer;
   affinity::Report report(document, std::move(inputs), run_options(arguments, *consoles.inner, printer));
@@ -300,15 +307,19 @@ int report_command(const ReportArguments& arguments) {
   const auto& print = printer.request;
   std::vector<affinity::FileRead> read = report.files_read();
   if (std::optional<affinity::FileRead> record = document.file_read()) read.push_back(std::move(*record));
+  if (std::optional<affinity::FileRead> input = standard_input_read(arguments.record_path)) read.push_back(*input);
   printing::check_outputs_apart({arguments.record_path, arguments.out_path, print ? print->target.file() : std::nullopt,
                                  arguments.screen_log_path, report.inputs().textbase_dir(), std::move(read)});
 
+  // Said once every check has passed, before anything is shown.
+  for (const std::string& line : date_warnings) print_message(line);
   try {
     if (print) printer.open_now();
     report.run();
   } catch (const affinity::KeyScriptExhausted&) {
-    print_message("--keys: the key script ran out while the report waited for a key; " + arguments.record_path +
-                  " is left as it was");
+    print_message("--keys: the key script ran out while the report waited for a key; " +
+                  (arguments.record_path == "-" ? std::string("the record is not handed back")
+                                                : arguments.record_path + " is left as it was"));
     return 3;
   } catch (const affinity::Interrupted& e) {
     return 128 + e.signal_number();
@@ -322,7 +333,7 @@ int report_command(const ReportArguments& arguments) {
 CommandRun define_report(CLI::App& command) {
   auto arguments = std::make_shared<ReportArguments>();
   ReportArguments& a = *arguments;
-  command.add_option("RECORD", a.record_path, "the hand-off record (JSON)")
+  command.add_option("RECORD", a.record_path, "the hand-off record (JSON); '-': standard input, with --out")
       ->required()
       ->type_name("FILE")
       ->check(names_a_path("file"));
@@ -362,6 +373,9 @@ CommandRun define_report(CLI::App& command) {
                    "with --screen-log: add every cell's colour attribute");
   command.add_option("--today", a.today, "the date ages are computed from, MM-DD-YYYY (default: today)")
       ->type_name("DATE");
+  command.add_flag("--strict-dates", a.strict_dates,
+                   "a birth date that is not MM-DD-YYYY, or gives an age below 0 or above 150, is an error (status 2), "
+                   "not a warning");
   command.add_flag("--warn-missing", a.warn_missing,
                    "after the report, list on standard error every passage looked up and not found "
                    "(also AFFINITY_WARN_MISSING=1)");

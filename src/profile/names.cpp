@@ -82,9 +82,11 @@ void derive_person_texts(HandOffRecord& record, Profile& profile, std::string_vi
   profile.placeholder_values[4] = persons[1].text_name;
   profile.placeholder_values[5] = persons[0].text_name;
 
-  const int this_year = base::number_value(last_four(today));
-  for (int p = 0; p < kPersons; ++p)
-    persons[p].age = this_year - base::number_value(last_four(record.birth_dates[p]));
+  for (int p = 0; p < kPersons; ++p) persons[p].age = age_on(record.birth_dates[p], today);
+}
+
+int age_on(std::string_view birth_date, std::string_view today) {
+  return base::number_value(last_four(today)) - base::number_value(last_four(birth_date));
 }
 
 }  // namespace affinity::profile

@@ -43,6 +43,11 @@ std::array<std::string, kPersons> text_names(const HandOffRecord& record);
 // characters are read).
 void derive_person_texts(HandOffRecord& record, Profile& profile, std::string_view today);
 
+// A person's age as the start-up counts it: the year of `today` less the
+// number the last four characters of `birth_date` begin with, whatever the
+// rest of either holds.
+int age_on(std::string_view birth_date, std::string_view today);
+
 // Indicator scores, levels and weight caps; writes rows 5 and 6 of
 // number_table, and takes them into the profile's family and master markers.
 void compute_indicators(HandOffRecord& record, Profile& profile);
