@@ -16,6 +16,8 @@ namespace {
 
 constexpr double kMillimetresPerPoint = 25.4 / 72;
 
+}  // namespace
+
 html::HtmlSettings html_settings(const PrintRequest& request) {
   html::HtmlSettings settings;
   settings.title = request.title;
@@ -32,6 +34,8 @@ html::HtmlSettings html_settings(const PrintRequest& request) {
   }
   return settings;
 }
+
+namespace {
 
 // The page written once the report has ended, as any whole output is
 // (console::write_whole_output): a regular file replaced as one step, so

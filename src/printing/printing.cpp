@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "base/file_descriptor.h"
 #include "base/file_replace.h"
@@ -25,6 +26,7 @@ constexpr std::string_view kFilePrefix = "file:";
 constexpr std::string_view kCupsName = "cups";
 constexpr std::string_view kCupsPrefix = "cups:";
 const char kPrintProgram[] = "affinity-print";
+const char kServeProgram[] = "affinity-serve";
 
 bool ends_with(const std::string& path, std::string_view suffix) {
   if (path.size() < suffix.size()) return false;
@@ -161,6 +163,18 @@ void hand_over_printing(const std::optional<std::string>& printer_path,
   const std::string program = (self.parent_path() / kPrintProgram).string();
   ::execv(program.c_str(), argv);
   throw InputError("--printer " + target.label() + ": cannot run " + program + ": " + base::errno_text(errno));
+}
+
+void hand_over_serving(int argc, char** argv) {
+  std::error_code error;
+  const std::filesystem::path self = base::running_program(error);
+  if (error) throw InputError(std::string("cannot find ") + kServeProgram + ": " + error.message());
+  std::string program = (self.parent_path() / kServeProgram).string();
+  std::vector<char*> args{program.data()};
+  for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  ::execv(program.c_str(), args.data());
+  throw InputError("serve: cannot run " + program + ": " + base::errno_text(errno));
 }
 
 void CountingPrinter::print_line(std::string_view text, int column) {

@@ -118,6 +118,12 @@ OpenPrintRoute cups_route();
 void hand_over_printing(const std::optional<std::string>& printer_path,
                         const std::optional<std::string>& printer_format, char** argv);
 
+// `affinity serve`: the report service is a program of its own,
+// affinity-serve (beside this one), linked dynamically with its HTTP library
+// so that this program stays static; it runs in this one's place with the
+// arguments after "serve". Throws affinity::InputError when it cannot run.
+[[noreturn]] void hand_over_serving(int argc, char** argv);
+
 // A device that passes every call on and counts the pages: each form feed
 // ends one, and lines after the last form feed are one more.
 class CountingPrinter : public affinity::Printer {
