@@ -14,13 +14,14 @@ run_packages=(
   nlohmann-json3-dev libcli11-dev libncurses-dev
   ncurses-term
   libcups2-dev libcairo2-dev libpaper-dev fonts-dejavu-core
+  libmicrohttpd-dev
 )
 
 # Only the tests (python3 runs the layer check; cupsd and lpstat a private CUPS
 # server, poppler-utils and mupdf-tools read PDF files back; chromium shows the
 # web page, tidy checks it, node runs the browser test; acl sets and reads
-# access lists), the fuzz targets and the benchmarks (bench/measure.sh runs
-# hyperfine, GNU time and strace) use these.
+# access lists; curl talks to the report service), the fuzz targets and the
+# benchmarks (bench/measure.sh runs hyperfine, GNU time and strace) use these.
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine time strace
@@ -28,6 +29,7 @@ test_packages=(
   cups-daemon cups-client poppler-utils mupdf-tools
   chromium tidy
   acl
+  curl
 )
 root="$(cd "$(dirname "$0")/.." && pwd)"
 

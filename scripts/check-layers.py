@@ -50,6 +50,7 @@ OUTSIDE = {
     "fontconfig": "fontconfig",
     "ft2build.h": "freetype",
     "paper.h": "paper",
+    "microhttpd.h": "PkgConfig::AFFINITY_MICROHTTPD",
 }
 
 

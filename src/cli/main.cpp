@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/program_output.h"
 #include "cli/usage.h"
+#include "printing/printing.h"
 
 namespace affinity::cli {
 namespace {
@@ -94,6 +95,15 @@ void capture_help_defaults(const CLI::App& app) {
 }
 
 int run_program(int argc, char** argv) {
+  // The report service is a program of its own, run in this one's place.
+  if (argc >= 2 && std::string_view(argv[1]) == "serve") {
+    try {
+      printing::hand_over_serving(argc, argv);
+    } catch (const InputError& e) {
+      print_message(e.what());
+      return 2;
+    }
+  }
   // A file size limit (ulimit -f) makes the write that passes it fail with
   // EFBIG, told as any write error ("File too large") by the command that
   // wrote, which cuts its printout or removes its temporary file, instead of

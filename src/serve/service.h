@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "affinity/run_inputs.h"
+
+// The report service's answers, apart from HTTP: a request's route, method,
+// query, headers and body in, the status, headers and body out. The server
+// (http_server.h) carries them over the connection; this part reads no file,
+// writes none and touches no terminal.
+namespace affinity::serve {
+
+// The routes, in the order the service lists them.
+enum class Route { kHealthz, kVersion, kReport, kProfile, kExplain, kRecord, kMetrics, kUnknown };
+inline constexpr int kRouteCount = 8;
+
+// The route a path names (kUnknown for none), its label in the metrics
+// ("/v1/report"; "other" for none) and the method it takes.
+Route route_of(std::string_view path);
+std::string_view route_label(Route route);
+std::string_view route_method(Route route);
+
+struct Request {
+  std::string method;
+  std::string path;
+  std::vector<std::pair<std::string, std::optional<std::string>>> query;  // in order; a name alone has no value
+  std::optional<std::string> accept;
+  std::optional<std::string> content_type;
+  std::string body;
+};
+
+struct Answer {
+  int status = 200;
+  std::string content_type;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string format;  // a report's: "html", "pdf" or "raw"; else empty
+};
+
+// An error as application/problem+json: the status, its title and the
+// one-line message as `detail`.
+Answer problem(int status, std::string_view detail);
+
+// What the report and its neighbours run on, fixed at start-up.
+struct ServiceSetup {
+  std::shared_ptr<const TextBaseFolder> textbase;
+  // The PDF's creation time; nothing: the report's date at midnight UTC, so
+  // that the same record on the same date gives the same bytes.
+  std::optional<long long> creation_time;
+};
+
+// The answer to a request of the routes the service itself answers: version,
+// report, profile, explain and record (the server answers the health check
+// and the metrics, which are its own state). The method is the route's.
+Answer answer(const ServiceSetup& setup, Route route, const Request& request);
+
+}  // namespace affinity::serve

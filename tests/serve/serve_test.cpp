@@ -1,0 +1,445 @@
+// The report service as a site calls it: the real server (`affinity serve`)
+// on a free port of the loopback, and curl or a plain socket as the client.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/program.h"
+
+namespace affinity {
+namespace {
+
+using testing_support::kToday;
+using testing_support::read_file;
+using testing_support::run_affinity;
+using testing_support::run_program;
+using testing_support::sample_record_with;
+using testing_support::sample_textbase;
+using testing_support::TempDir;
+using testing_support::write_file;
+using Json = nlohmann::ordered_json;
+
+// kToday at midnight UTC: the PDF's creation time the service gives a
+// report of that date.
+constexpr const char* kTodayEpoch = "SOURCE_DATE_EPOCH=1781481600";
+
+// The server, started with `affinity serve --listen 127.0.0.1:0` and the
+// arguments given; killed at the end if the test did not stop it.
+class Server {
+ public:
+  explicit Server(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0", "--textbase", sample_textbase().string()};
+    args.insert(args.end(), more.begin(), more.end());
+    const int out = ::open("/dev/null", O_WRONLY);
+    pid_ = testing_support::start_affinity(args, out, log_path());
+    ::close(out);
+    // The ready line names the port (a bounded number of looks).
+    for (int look = 0; look < 1000 && port_ == 0; ++look) {
+      const std::string log = read_file(log_path());
+      const std::string ready = "listening on 127.0.0.1:";
+      if (const std::size_t at = log.find(ready); at != std::string::npos && log.find('\n', at) != std::string::npos) {
+        port_ = std::stoi(log.substr(at + ready.size()));
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (port_ == 0) ADD_FAILURE() << "the server did not say it listens:\n" << read_file(log_path());
+  }
+  ~Server() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      testing_support::wait_for_exit(pid_);
+    }
+  }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  int port() const { return port_; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::filesystem::path log_path() const { return dir_ / "server.log"; }
+  std::string log() const { return read_file(log_path()); }
+  void signal(int number) const { ::kill(pid_, number); }
+  // The exit status once it has ended.
+  int wait() {
+    const int status = testing_support::wait_for_exit(pid_);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+struct Http {
+  int status = 0;
+  std::string content_type;
+  std::string headers;
+  std::string body;
+};
+
+// One request with curl: `args` are curl's own (-X, -H, --data-binary ...).
+Http curl(const Server& server, const std::string& path, const std::vector<std::string>& args = {}) {
+  TempDir dir;
+  std::vector<std::string> all{"-s", "-S", "--max-time", "30", "-o", (dir / "body").string(), "-D",
+                               (dir / "headers").string(), "-w", "%{http_code} %{content_type}"};
+  all.insert(all.end(), args.begin(), args.end());
+  all.push_back(server.url(path));
+  const testing_support::ProgramResult result = run_program("curl", all);
+  EXPECT_EQ(0, result.status) << result.err;
+  Http out;
+  const std::size_t blank = result.out.find(' ');
+  out.status = std::stoi(result.out.substr(0, blank));
+  out.content_type = blank == std::string::npos ? "" : result.out.substr(blank + 1);
+  out.headers = read_file(dir / "headers");
+  out.body = read_file(dir / "body");
+  return out;
+}
+
+// A record posted as JSON.
+Http post(const Server& server, const std::string& path, const std::string& record_path,
+          const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args{"-H", "Content-Type: application/json", "--data-binary", "@" + record_path};
+  args.insert(args.end(), more.begin(), more.end());
+  return curl(server, path, args);
+}
+
+std::string detail_of(const Http& answer) {
+  EXPECT_EQ("application/problem+json", answer.content_type) << answer.body;
+  return Json::parse(answer.body).at("detail").get<std::string>();
+}
+
+// A plain connection to the server, for what curl does not do: a request
+// sent in pieces, or never finished.
+class Socket {
+ public:
+  explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Socket() { ::close(fd_); }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  bool connected() const { return connected_; }
+  bool send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // Everything until the server closes the connection or `bound` passes
+  // without a byte; nothing when none came.
+  std::string receive(std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+      pollfd wait{fd_, POLLIN, 0};
+      if (::poll(&wait, 1, static_cast<int>(bound.count())) <= 0) break;
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  bool closed_ = false;
+};
+
+// The sample record printed ("P"), as the program's printout comparisons take it.
+std::string printed_record(const TempDir& dir) { return sample_record_with(dir, {{"output_device", "P"}}, "p.json"); }
+
+TEST(Serve, HealthVersionAndMetricsAnswer) {
+  Server server;
+  const Http health = curl(server, "/healthz");
+  EXPECT_EQ(200, health.status);
+  EXPECT_EQ("ok\n", health.body);
+  const Http version = curl(server, "/version");
+  EXPECT_EQ(200, version.status);
+  EXPECT_EQ(run_affinity({"--version"}).out, version.body);
+  EXPECT_EQ(404, curl(server, "/nothing").status);
+
+  const Http metrics = curl(server, "/metrics");
+  EXPECT_EQ(200, metrics.status);
+  EXPECT_NE(std::string::npos, metrics.body.find("affinity_http_requests_total{route=\"/healthz\",status=\"200\"} 1\n"))
+      << metrics.body;
+  EXPECT_NE(std::string::npos, metrics.body.find("affinity_http_requests_total{route=\"other\",status=\"404\"} 1\n"));
+  EXPECT_NE(std::string::npos, metrics.body.find("affinity_http_request_duration_seconds_count 3\n"));
+  EXPECT_NE(std::string::npos, metrics.body.find("affinity_http_requests_in_flight 1\n"));  // this one
+
+  // One access line per request, with its status.
+  const std::string log = server.log();
+  EXPECT_NE(std::string::npos, log.find("method=GET path=\"/healthz\" status=200 bytes=3 ")) << log;
+  EXPECT_NE(std::string::npos, log.find("method=GET path=\"/nothing\" status=404 ")) << log;
+}
+
+// Each format of the report, and the record handed back, byte for byte as
+// the program gives them for the same record and date.
+TEST(Serve, ReportFormatsAreTheProgramsOwnBytes) {
+  TempDir dir;
+  const std::string record = printed_record(dir);
+  Server server;
+  struct Case {
+    std::string file;                 // --printer
+    std::vector<std::string> request;  // curl's arguments
+    std::string query;
+    std::string content_type;
+  };
+  const std::vector<Case> cases{
+      {"x.html", {}, "", "text/html; charset=utf-8"},
+      {"x.html", {"-H", "Accept: application/pdf;q=0.5, text/html"}, "", "text/html; charset=utf-8"},
+      {"x.pdf", {"-H", "Accept: application/pdf"}, "", "application/pdf"},
+      {"x.pdf", {}, "&format=pdf", "application/pdf"},
+      {"x.txt", {}, "&format=raw", "application/vnd.affinity.printout"},
+      {"x.txt", {"-H", "Accept: application/vnd.affinity.printout"}, "", "application/vnd.affinity.printout"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.file + each.query);
+    const auto program = run_affinity({"report", record, "--printer", (dir / each.file).string(), "--keys", "",
+                                       "--today", kToday, "--out", (dir / "back.json").string()},
+                                      {kTodayEpoch});
+    ASSERT_EQ(0, program.status) << program.err;
+    const Http answer = post(server, std::string("/v1/report?today=") + kToday + each.query, record, each.request);
+    EXPECT_EQ(200, answer.status) << answer.body;
+    EXPECT_EQ(each.content_type, answer.content_type);
+    EXPECT_TRUE(read_file(dir / each.file) == answer.body) << "the answer differs from --printer " << each.file;
+    EXPECT_NE(std::string::npos, answer.headers.find("ETag: \""));
+    EXPECT_NE(std::string::npos, answer.headers.find("Content-Disposition: inline; filename=\"Affinity-"));
+  }
+  const Http back = post(server, std::string("/v1/record?today=") + kToday, record);
+  EXPECT_EQ(200, back.status);
+  EXPECT_EQ(read_file(dir / "back.json"), back.body);
+
+  // With the explanation and a language, as --with-explanation --lang give them.
+  ASSERT_EQ(0, run_affinity({"report", record, "--printer", (dir / "e.html").string(), "--keys", "", "--today", kToday,
+                             "--with-explanation", "--lang", "de", "--out", (dir / "back.json").string()})
+                   .status);
+  const Http explained = post(server, std::string("/v1/report?explanation=1&lang=de&today=") + kToday, record);
+  EXPECT_TRUE(read_file(dir / "e.html") == explained.body);
+}
+
+TEST(Serve, ProfileAndExplanationAreTheProgramsJson) {
+  TempDir dir;
+  const std::string record = sample_record_with(dir, {});
+  Server server;
+  const Http profile = post(server, std::string("/v1/profile?today=") + kToday, record);
+  EXPECT_EQ(200, profile.status);
+  EXPECT_EQ("application/json", profile.content_type);
+  EXPECT_EQ(run_affinity({"profile", record, "--today", kToday}).out, profile.body);
+  const Http explanation = post(server, std::string("/v1/explain?today=") + kToday, record);
+  EXPECT_EQ(200, explanation.status);
+  EXPECT_EQ(run_affinity({"explain", record, "--json", "--today", kToday, "--textbase", sample_textbase().string()}).out,
+            explanation.body);
+}
+
+// A bad record is refused with the program's own message, the record named
+// "record" instead of a file; the server serves on.
+TEST(Serve, BadRecordsGetTheProgramsMessage) {
+  TempDir dir;
+  Server server;
+  const std::vector<Json> changes{{{"page_length", 12}}, {{"person_names", "Ann"}},
+                                  {{"number_table", Json::array()}}};
+  for (const Json& change : changes) {
+    SCOPED_TRACE(change.dump());
+    const std::string record = sample_record_with(dir, change, "bad.json");
+    const auto program = run_affinity({"profile", record, "--today", kToday});
+    ASSERT_EQ(2, program.status);
+    std::string message = program.err.substr(std::string("affinity: ").size());
+    message.pop_back();  // the line end
+    message.replace(0, record.size(), "record");
+    const Http answer = post(server, std::string("/v1/profile?today=") + kToday, record);
+    EXPECT_EQ(400, answer.status);
+    EXPECT_EQ(message, detail_of(answer));
+    EXPECT_EQ(400, post(server, std::string("/v1/report?today=") + kToday, record).status);
+  }
+  write_file(dir / "not.json", "{\"page_length\": ");
+  const Http truncated = post(server, "/v1/report", (dir / "not.json").string());
+  EXPECT_EQ(400, truncated.status);
+  EXPECT_EQ(0U, detail_of(truncated).find("record: ")) << truncated.body;
+  EXPECT_EQ(200, curl(server, "/healthz").status);
+}
+
+// Every refusal of the request itself, as a problem with its status.
+TEST(Serve, RefusalsHaveTheirStatus) {
+  TempDir dir;
+  const std::string record = printed_record(dir);
+  write_file(dir / "big.json", std::string(70000, ' ') + "{}");
+  Server server;
+  struct Case {
+    std::string name;
+    std::string path;
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"unknown route", "/v2/report", {}, 404},
+      {"wrong method", "/v1/report", {}, 405},
+      {"wrong method for GET", "/healthz", {"-X", "DELETE"}, 405},
+      {"format it cannot give", "/v1/report",
+       {"-H", "Accept: image/png", "-H", "Content-Type: application/json", "--data-binary", "@" + record}, 406},
+      {"the booklet", "/v1/report?format=book", {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 406},
+      {"not JSON", "/v1/report", {"-H", "Content-Type: text/plain", "--data-binary", "@" + record}, 415},
+      {"unknown query", "/v1/report?colour=red", {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
+      {"bad format", "/v1/report?format=docx", {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
+      {"bad date", "/v1/report?today=2026-06-15", {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
+      {"too large", "/v1/report", {"-H", "Content-Type: application/json", "--data-binary", "@" + (dir / "big.json").string()}, 413},
+      {"too large, chunked", "/v1/report",
+       {"-H", "Content-Type: application/json", "-H", "Transfer-Encoding: chunked", "--data-binary",
+        "@" + (dir / "big.json").string()}, 413},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    const Http answer = curl(server, each.path, each.args);
+    EXPECT_EQ(each.status, answer.status) << answer.body;
+    EXPECT_FALSE(detail_of(answer).empty());
+    EXPECT_EQ(std::string::npos, answer.body.find(sample_textbase().string()));
+  }
+  EXPECT_NE(std::string::npos, curl(server, "/v1/report").headers.find("Allow: POST"));
+  // Headers beyond --max-header: the HTTP library's own answer.
+  EXPECT_EQ(431, curl(server, "/healthz", {"-H", "X-Big: " + std::string(20000, 'a')}).status);
+  EXPECT_EQ(200, curl(server, "/healthz").status);
+}
+
+// Two requests in one write, the second after a chunked body: both answered
+// on the one connection.
+TEST(Serve, PipelinedRequestsAreAnsweredInOrder) {
+  Server server;
+  Socket client(server.port());
+  ASSERT_TRUE(client.connected());
+  ASSERT_TRUE(client.send(
+      "POST /v1/profile HTTP/1.1\r\nHost: a\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "3\r\n[1,\r\n2\r\n2]\r\n0\r\n\r\n"
+      "GET /healthz HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"));
+  const std::string answers = client.receive();
+  const std::size_t first = answers.find("HTTP/1.1 400 ");
+  const std::size_t second = answers.find("HTTP/1.1 200 ");
+  ASSERT_NE(std::string::npos, first) << answers;
+  ASSERT_NE(std::string::npos, second) << answers;
+  EXPECT_LT(first, second);
+  EXPECT_TRUE(answers.ends_with("\r\n\r\nok\n")) << answers;
+}
+
+// Beyond the requests it answers at once, the server says 503 at once: one
+// request is held open by a body that has not come yet.
+TEST(Serve, RequestsBeyondTheLimitGet503AtOnce) {
+  Server server({"--max-in-flight", "1"});
+  Socket held(server.port());
+  ASSERT_TRUE(held.send("POST /v1/profile HTTP/1.1\r\nHost: a\r\nContent-Type: application/json\r\n"
+                        "Content-Length: 100\r\n\r\n{"));
+  // The held request counts once the server has its headers.
+  Http refused;
+  for (int look = 0; look < 200; ++look) {
+    refused = curl(server, "/healthz");
+    if (refused.status == 503) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(503, refused.status);
+  EXPECT_NE(std::string::npos, refused.headers.find("Retry-After: 1"));
+}
+
+// SIGTERM: the listening socket closes, the request in flight is finished
+// and answered whole, and the server ends with status 0.
+TEST(Serve, SigtermFinishesTheRequestsInFlight) {
+  TempDir dir;
+  const std::string body = read_file(sample_record_with(dir, {}));
+  Server server;
+  Socket held(server.port());
+  ASSERT_TRUE(held.send("POST /v1/profile?today=" + std::string(kToday) + " HTTP/1.1\r\nHost: a\r\n"
+                        "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                        "\r\n\r\n" + body.substr(0, 10)));
+  // Once the server has the headers the request is in flight (with the
+  // metrics' own request, two).
+  for (int look = 0; look < 200; ++look) {
+    if (curl(server, "/metrics").body.find("affinity_http_requests_in_flight 2\n") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  server.signal(SIGTERM);
+  for (int look = 0; look < 200 && server.log().find("stopping") == std::string::npos; ++look)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(Socket(server.port()).connected());
+  ASSERT_TRUE(held.send(body.substr(10)));
+  const std::string answer = held.receive();
+  EXPECT_EQ(0U, answer.find("HTTP/1.1 200 OK\r\n")) << answer;
+  EXPECT_TRUE(answer.ends_with(run_affinity({"profile", (dir / "record.json").string(), "--today", kToday}).out));
+  EXPECT_EQ(0, server.wait());
+  EXPECT_NE(std::string::npos, server.log().find("\nstopped\n")) << server.log();
+}
+
+// Connections that send their request a byte at a time hold no thread: the
+// health check and a report are answered while they are all open.
+TEST(Serve, SlowClientsDoNotHoldOthersUp) {
+  TempDir dir;
+  const std::string record = printed_record(dir);
+  Server server({"--threads", "2"});
+  std::vector<std::unique_ptr<Socket>> slow;
+  for (int i = 0; i < 200; ++i) {
+    slow.push_back(std::make_unique<Socket>(server.port()));
+    ASSERT_TRUE(slow.back()->connected());
+  }
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: a\r\n";
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (auto& each : slow) ASSERT_TRUE(each->send(request.substr(i, 1)));
+    EXPECT_EQ(200, curl(server, "/healthz", {"--max-time", "5"}).status);
+    EXPECT_EQ(200, post(server, std::string("/v1/report?today=") + kToday, record, {"--max-time", "5"}).status);
+  }
+  // Still open, all of them, and unanswered: the answers came while they were.
+  for (auto& each : slow) {
+    EXPECT_TRUE(each->receive(std::chrono::milliseconds(0)).empty());
+    EXPECT_FALSE(each->closed());
+  }
+}
+
+// A connection slower than the read deadline is closed unanswered, though it
+// sends a byte more often than the idle timeout.
+TEST(Serve, ReadDeadlineClosesASlowRequest) {
+  Server server({"--read-timeout", "1", "--idle-timeout", "30"});
+  Socket slow(server.port());
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: a\r\n";
+  std::string answer;
+  for (std::size_t i = 0; i < request.size() && !slow.closed(); ++i) {
+    slow.send(request.substr(i, 1));
+    answer += slow.receive(std::chrono::milliseconds(300));
+  }
+  EXPECT_TRUE(slow.closed());
+  EXPECT_EQ("", answer);
+  EXPECT_NE(std::string::npos, curl(server, "/metrics").body.find("affinity_http_rejected_total{cause=\"read_timeout\"} 1\n"));
+}
+
+TEST(Serve, HelpListsEveryFlag) {
+  const auto help = run_affinity({"serve", "--help"});
+  EXPECT_EQ(0, help.status);
+  for (const char* flag : {"--listen", "--textbase", "--threads", "--max-body", "--max-header", "--max-connections",
+                           "--max-connections-per-ip", "--max-in-flight", "--idle-timeout", "--read-timeout",
+                           "--requests-per-connection", "--drain-timeout"}) {
+    EXPECT_NE(std::string::npos, help.out.find(flag)) << flag;
+  }
+  const auto bad = run_affinity({"serve", "--listen", "0.0.0.0"});
+  EXPECT_EQ(2, bad.status);
+  EXPECT_EQ("affinity: --listen 0.0.0.0: expected ADDRESS:PORT, such as 127.0.0.1:8080 or [::1]:8080\n", bad.err);
+}
+
+}  // namespace
+}  // namespace affinity
