@@ -28,7 +28,8 @@ TEST(RecordWriteOrder, TheTemporaryIsSyncedThenRenamedThenTheFolderIsSynced) {
   const std::filesystem::path trace = dir / "trace.txt";
   const auto r = testing_support::run_program(
       "strace", {"-f", "-y", "-qq", "-o", trace.string(), "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
-                 AFFINITY_EXE, "report", record.string(), "--keys", "END", "--today", testing_support::kToday});
+                 AFFINITY_EXE, "report", record.string(), "--keys", "END", "--today", testing_support::kToday},
+      {"ASAN_OPTIONS=detect_leaks=0"});  // a sanitized build's leak check cannot run under a tracer
   ASSERT_EQ(0, r.status) << r.err;
   ASSERT_NE(read_file(testing_support::sample_record()), read_file(record)) << "the record was handed back";
 
