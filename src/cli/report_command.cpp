@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -207,8 +208,12 @@ class JobPrinter : public affinity::Printer {
                                 request->target.format == printing::PrintFormat::kRaw;
     if (empties_a_file) return;
     job_ = printing::open_print_job(*request);
-    if (const std::string warning = job_->warning(); !warning.empty())
-      print_message(warning);
+    const std::string warnings = job_->warning();
+    for (std::size_t from = 0; from < warnings.size();) {
+      const std::size_t end = std::min(warnings.find('\n', from), warnings.size());
+      print_message(std::string_view(warnings).substr(from, end - from));
+      from = end + 1;
+    }
   }
   void begin_pages() override {
     if (!job_) job_ = printing::open_print_job(*request);

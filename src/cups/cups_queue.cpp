@@ -275,18 +275,18 @@ bool media_among(ipp_attribute_t* supported, const std::string& value) {
 }
 
 // An option given on the command line, against what the destination
-// declares for it. One it declares nothing for is taken as given, as lp
-// does.
-void check_supported(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, const std::string& name,
+// declares for it (its NAME-supported values). One it declares nothing for is
+// taken as given, as lp does: false then, and the server alone judges it.
+bool check_supported(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, const std::string& name,
                      const std::string& value, const std::string& given_as, const std::string& label) {
   ipp_attribute_t* supported = cupsFindDestSupported(http, dest, info, name.c_str());
-  if (supported == nullptr) return;
-  if (cupsCheckDestSupported(http, dest, info, name.c_str(), value.c_str())) return;
-  if (name == "media" && media_among(supported, value)) return;
+  if (supported == nullptr) return false;
+  if (cupsCheckDestSupported(http, dest, info, name.c_str(), value.c_str())) return true;
+  if (name == "media" && media_among(supported, value)) return true;
   // job-priority-supported is the number of levels: 1 to it are all taken.
   if (name == "job-priority" && ippGetValueTag(supported) == IPP_TAG_INTEGER) {
     const int priority = std::atoi(value.c_str());
-    if (priority >= 1 && priority <= ippGetInteger(supported, 0)) return;
+    if (priority >= 1 && priority <= ippGetInteger(supported, 0)) return true;
   }
   throw InputError(given_as + ": " + label + " does not support that; its " + name + ": " + values_text(supported));
 }
@@ -512,7 +512,17 @@ std::unique_ptr<CupsQueue> CupsQueue::open(const std::string& queue, const std::
   connection.renew();
   const DestinationInfo info(http, dest);
   if (info.get() == nullptr) refuse_at_start_up(connection, label, "cannot read what the queue supports");
-  for (const Given& each : given) check_supported(http, dest, info.get(), each.name, each.value, each.as, label);
+  // An option the destination declares nothing for goes as given, said
+  // once for each name.
+  std::vector<std::string> warnings;
+  std::set<std::string> undeclared;
+  for (const Given& each : given) {
+    if (!check_supported(http, dest, info.get(), each.name, each.value, each.as, label) &&
+        undeclared.insert(each.name).second) {
+      warnings.push_back("warning: " + label + " declares nothing for " + each.name +
+                         "; the option is sent unchecked, for the server to take or leave");
+    }
+  }
   connection.renew();
   validate_job(connection, dest, settings, destination->num_options, destination->options, label);
 
@@ -520,8 +530,9 @@ std::unique_ptr<CupsQueue> CupsQueue::open(const std::string& queue, const std::
   result->name_ = name;
   const char* state = option(dest, "printer-state");
   if (state && std::strcmp(state, "5") == 0) {
-    result->warning_ = label + ": the printer is stopped; the job will wait in its queue until it is started";
+    warnings.push_back(label + ": the printer is stopped; the job will wait in its queue until it is started");
   }
+  for (const std::string& warning : warnings) result->warning_ += (result->warning_.empty() ? "" : "\n") + warning;
   return result;
 }
 

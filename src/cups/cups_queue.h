@@ -47,8 +47,9 @@ class CupsQueue {
 
   // The destination as found: "office" or "office/duplex".
   const std::string& name() const { return name_; }
-  // Said at start-up when the job will not print at once (a stopped printer);
-  // empty when it will.
+  // Said at start-up, one line each: an option given that the destination
+  // declares nothing for (sent unchecked), and that the job will not print
+  // at once (a stopped printer); empty when there is nothing to say.
   const std::string& warning() const { return warning_; }
 
   // Sends `document` as one job, in the settings' format (CUPS is never left

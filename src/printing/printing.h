@@ -85,8 +85,9 @@ class PrintJob {
  public:
   virtual ~PrintJob() = default;
   virtual affinity::Printer& printer() = 0;
-  // Said on standard error at start-up when the pages will not come out at
-  // once (a stopped printer); empty when they will.
+  // Said on standard error at start-up, a line each, when the pages may not
+  // come out as asked (an option the destination declares nothing for) or
+  // not at once (a stopped printer); empty when there is nothing to say.
   virtual std::string warning() const { return {}; }
   // Writes or sends the pages; gives the line for standard error ("printed 5
   // pages to report.pdf"). Throws affinity::RunError. A job destroyed without

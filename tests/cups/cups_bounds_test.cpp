@@ -108,7 +108,14 @@ TEST(CupsJob, TitlesAndOptionsGoAsGivenOrAreRefusedAtStartUp) {
       continue;
     }
     ASSERT_EQ(0, r.status) << c.name << ": " << r.err;
-    EXPECT_EQ("sent 5 pages to cups:office as job office-" + std::to_string(++job) + "\n", r.err) << c.name;
+    // The raw queue declares nothing for these options: a warning for each.
+    std::string warned;
+    for (std::size_t i = 0; i + 1 < c.args.size(); ++i) {
+      if (c.args[i] != "--option") continue;
+      warned += "affinity: warning: cups:office declares nothing for " + c.args[i + 1].substr(0, c.args[i + 1].find('=')) +
+                "; the option is sent unchecked, for the server to take or leave\n";
+    }
+    EXPECT_EQ(warned + "sent 5 pages to cups:office as job office-" + std::to_string(++job) + "\n", r.err) << c.name;
     const auto captured = server.wait_for_job(job);
     EXPECT_EQ(c.title.empty() && c.args.front() != "--title" ? "Affinity: Margaret and Ben" : c.title, captured.title)
         << c.name;

@@ -71,7 +71,7 @@ std::string document_name(const CupsServer& server, int job) {
 // The job takes the destination's options as lp sends them (lpoptions for the
 // queue; an instance's own line, not its queue's), the command line's over
 // them; a raw queue, which declares nothing for sides or media, takes them
-// as given.
+// as given, with a warning for each.
 TEST(CupsJob, TheDestinationsOptionsGoWithTheJobUnderTheCommandLines) {
   const char* const kLpoptions =
       "Dest cap copies=2 sides=two-sided-long-edge media=a4\n"
@@ -88,6 +88,7 @@ TEST(CupsJob, TheDestinationsOptionsGoWithTheJobUnderTheCommandLines) {
     std::vector<std::string> options;  // among the job's
     std::vector<std::string> not_options;
     const char* title;
+    std::vector<std::string> undeclared = {};  // options the queue declares nothing for: a warning each
   };
   const Case kCases[] = {
       {"the queue's lpoptions",
@@ -131,7 +132,8 @@ TEST(CupsJob, TheDestinationsOptionsGoWithTheJobUnderTheCommandLines) {
        "1",
        {"sides=two-sided-long-edge", "media=a4", "print-quality=5"},
        {},
-       "Affinity: Margaret and Ben"},
+       "Affinity: Margaret and Ben",
+       {"sides", "media", "print-quality"}},
       {"lp's bare NAME and noNAME; the highest priority",
        kLpoptions,
        {"--printer", "cups:office", "--option", "fit-to-page", "--option", "NOcollate", "--option", "nonsense=1",
@@ -140,7 +142,8 @@ TEST(CupsJob, TheDestinationsOptionsGoWithTheJobUnderTheCommandLines) {
        "1",
        {"fit-to-page", "nocollate", "nonsense=1"},
        {"fit-to-page=true", "NOcollate"},
-       "Affinity: Margaret and Ben"},
+       "Affinity: Margaret and Ben",
+       {"fit-to-page", "collate", "nonsense"}},
   };
   CupsServer server({{"cap", true, false, true, testing_support::kDuplexPpd}, {"office"}});
   int job = 0;
@@ -150,7 +153,11 @@ TEST(CupsJob, TheDestinationsOptionsGoWithTheJobUnderTheCommandLines) {
     const std::string record = sample_record_with(dir, kPrinted);
     const auto r = report(record, c.args, {server.environment(), "LPDEST", "PRINTER"});
     ASSERT_EQ(0, r.status) << c.name << ": " << r.err;
-    EXPECT_EQ(std::string("sent 5 pages to ") + c.sent_to + "\n", r.err) << c.name;
+    std::string warned;
+    for (const std::string& name : c.undeclared)
+      warned += "affinity: warning: cups:office declares nothing for " + name +
+                "; the option is sent unchecked, for the server to take or leave\n";
+    EXPECT_EQ(warned + "sent 5 pages to " + c.sent_to + "\n", r.err) << c.name;
     const auto captured = server.wait_for_job(++job);
     EXPECT_EQ(c.copies, captured.copies) << c.name;
     const std::vector<std::string> options = words(captured.options);

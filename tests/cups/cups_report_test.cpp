@@ -185,6 +185,36 @@ TEST(CupsReport, AQueueThatCannotTakeTheJobIsOneLineAtStartUp) {
   }
 }
 
+// An option given that the destination declares nothing for (a raw queue
+// declares no sides and no media) goes with the job as given, as lp sends it,
+// with one warning for each name at start-up; one it declares values for is
+// checked against them (AQueueThatCannotTakeTheJobIsOneLineAtStartUp).
+TEST(CupsReport, AnOptionTheDestinationDeclaresNothingForIsSentWithAWarning) {
+  CupsServer server({{"office"}, {"cap", true, false, false, testing_support::kDuplexPpd}});
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const auto r = report(record,
+                        {"--printer", "cups:office", "--option", "sides=sideways", "--option", "media=a4",
+                         "--option", "sides=two-sided-long-edge"},
+                        {server.environment()});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(
+      "affinity: warning: cups:office declares nothing for sides; the option is sent unchecked, for the server to "
+      "take or leave\n"
+      "affinity: warning: cups:office declares nothing for media; the option is sent unchecked, for the server to "
+      "take or leave\n"
+      "sent 5 pages to cups:office as job office-1\n",
+      r.err);
+  const std::string options = server.wait_for_job(1).options;
+  EXPECT_NE(std::string::npos, options.find("sides=two-sided-long-edge")) << options;
+
+  // A queue that declares sides says nothing of a value among them.
+  const auto declared = report(record, {"--printer", "cups:cap", "--option", "sides=two-sided-long-edge"},
+                               {server.environment()});
+  ASSERT_EQ(0, declared.status) << declared.err;
+  EXPECT_EQ("sent 5 pages to cups:cap as job cap-2\n", declared.err);
+}
+
 TEST(CupsReport, AStoppedPrinterTakesTheJobWithAWarning) {
   CupsServer server({{"halted", true, true}});
   TempDir dir;
