@@ -5,17 +5,21 @@
 #include <variant>
 
 #include "base/cp437.h"
+#include "base/spaced_title.h"
 
 namespace affinity::html {
 namespace {
 
 // The page's one style sheet. Text reflows within about 70 characters; a
 // preformatted block scrolls inside itself; dark mode and reduced motion
-// follow the reader's settings; in print the contents go, each chapter that
+// follow the reader's settings; a spaced title's letters are spaced here, its
+// text holding the words; on a narrow screen a term of the personal data
+// stands above its value; in print the contents go, each chapter that
 // starts a printed page starts a sheet, a heading stays with the passage it
 // heads and a passage on one sheet where it fits (three lines at least at a
-// sheet's foot and head where it does not), and the browser numbers the
-// pages in the bottom margin. The @page rule with the sheet's size follows it.
+// sheet's foot and head where it does not), a list of an explanation with
+// its lead-in and the chapter's end, the text in a column of about 70
+// characters, and the browser numbers the pages in the bottom margin. The @page rule with the sheet's size follows it.
 constexpr std::string_view kStyle = R"css(
 :root {
   color-scheme: light dark;
@@ -36,13 +40,16 @@ html { -webkit-text-size-adjust: 100%; text-size-adjust: 100%; }
 body {
   margin: 0; background: var(--page); color: var(--text);
   font: 1.125rem/1.6 Charter, "Bitstream Charter", Cambria, Georgia, "DejaVu Serif", serif;
-  overflow-wrap: anywhere;
+  overflow-wrap: break-word;
 }
 header, nav, main { max-width: 36em; margin: 0 auto; padding: 0 1.25rem; }
 header { padding-top: 2.5rem; padding-bottom: 1rem; text-align: center; border-bottom: 1px solid var(--rule); }
-h1 { font-size: 1.6em; letter-spacing: .08em; margin: 0 0 .5em; color: var(--accent); }
+h1 { font-size: 1.6em; line-height: 1.3; margin: .25em 0 .5em; color: var(--accent); }
 header p { margin: .25em 0; }
+header .product { font-size: .85em; letter-spacing: .3em; color: var(--muted); }
+header .subtitle { font-size: .9em; font-style: italic; color: var(--muted); }
 header .date { color: var(--muted); font-size: .9em; }
+.spaced { letter-spacing: .3em; }
 nav { padding-top: 1rem; padding-bottom: 1rem; border-bottom: 1px solid var(--rule); }
 nav h2 { font-size: 1em; margin: 0 0 .5em; color: var(--muted); }
 nav ol { margin: 0; padding-left: 1.5em; }
@@ -61,18 +68,24 @@ pre {
 dl { display: grid; grid-template-columns: max-content minmax(0, 1fr); gap: .25em 1em; margin: 0 0 1.5em; }
 dt { font-weight: bold; }
 dd { margin: 0; min-width: 0; }
+@media (max-width: 36em) {
+  dl { display: block; }
+  dt { margin-top: .5em; }
+}
 details { margin: 1em 0; padding: .5em .75em; border: 1px solid var(--rule); border-radius: 4px; font-size: .9em; }
 summary { cursor: pointer; color: var(--accent); }
 details ul { margin: .25em 0 .75em; padding-left: 1.25em; }
 details p { margin: .5em 0 .25em; }
 .why-rule { font-weight: bold; }
+.why .practitioner { font-size: .85em; color: var(--muted); }
+.to-contents { font-size: .9em; margin: 1em 0 0; }
 a:focus-visible, pre:focus-visible, summary:focus-visible { outline: 3px solid var(--accent); outline-offset: 2px; }
 @media print {
   :root { --text: #000; --page: #fff; --muted: #333; --accent: #000; --rule: #999; --block: #fff; }
   body { font-size: 11pt; }
-  header, main { max-width: none; padding: 0; }
+  header, main { max-width: 36em; padding: 0; }
   header { border: 0; }
-  nav { display: none; }
+  nav, .to-contents { display: none; }
   section { padding: 0; }
   section.new-sheet { break-before: page; }
   h1, h2, h3 { break-after: avoid; break-inside: avoid; }
@@ -80,9 +93,15 @@ a:focus-visible, pre:focus-visible, summary:focus-visible { outline: 3px solid v
   pre { white-space: pre-wrap; overflow: visible; overflow-wrap: anywhere; padding: 0; }
   details { border: 0; padding: 0; }
   details:not([open]) { display: none; }
+  details ul, details li { break-inside: avoid; }
+  details p:has(+ ul) { break-after: avoid; }
+  details > :last-child { break-before: avoid; }
   a { color: inherit; text-decoration: none; }
 }
 )css";
+
+// The body's faces, which the page numbers in print take too.
+constexpr std::string_view kBodyFaces = R"(Charter, "Bitstream Charter", Cambria, Georgia, "DejaVu Serif", serif)";
 
 // Characters that draw frames and blocks (code page 437 0xB0 to 0xDF).
 bool box_drawing(unsigned char c) { return c >= 0xB0 && c <= 0xDF; }
@@ -194,13 +213,16 @@ std::string key_step_text(const report::KeyStep& step) {
   return utf8(lookup.key) + " in text base " + utf8(lookup.text_base_name);
 }
 
+// A chapter's explanation, its summary naming the chapter (`chapter_name`,
+// UTF-8); what the practitioner reads, the rules, the values and the keys,
+// in a smaller hand below each person's letter.
 void append_explanation(std::string& out, const chapters::Explanation& explanation,
-                        const chapters::ChapterExplanation& chapter) {
-  out += "<details class=\"why\">\n<summary>Why these letters</summary>\n";
+                        const chapters::ChapterExplanation& chapter, std::string_view chapter_name) {
+  out += "<details class=\"why\">\n<summary>Why these letters: " + escaped(chapter_name) + "</summary>\n";
   for (int p = 0; p < kPersons; ++p) {
     const chapters::PersonTrace& person = chapter.classification.persons[p];
     out += "<p><strong>" + escaped(utf8(explanation.profile.persons[p].heading_name)) + "</strong>: letter \"" +
-           escaped(utf8(person.letter)) + "\"</p>\n";
+           escaped(utf8(person.letter)) + "\"</p>\n<div class=\"practitioner\">\n";
     for (const chapters::RuleTableTrace& table : person.tables) {
       if (!table.name.empty()) {
         out += "<p>" + escaped(table.name) + ": letter \"" + escaped(utf8(table.letter)) + "\"</p>\n";
@@ -226,7 +248,9 @@ void append_explanation(std::string& out, const chapters::Explanation& explanati
       }
     }
     append_list(out, utf8_all(person.steps));
+    out += "</div>\n";
   }
+  if (!chapter.classification.steps.empty() || !chapter.keys.empty()) out += "<div class=\"practitioner\">\n";
   append_list(out, utf8_all(chapter.classification.steps));
   if (!chapter.keys.empty()) {
     std::vector<std::string> keys;
@@ -234,6 +258,7 @@ void append_explanation(std::string& out, const chapters::Explanation& explanati
     out += "<p>The passages looked up, in order:</p>\n";
     append_list(out, keys);
   }
+  if (!chapter.classification.steps.empty() || !chapter.keys.empty()) out += "</div>\n";
   out += "</details>\n";
 }
 
@@ -258,6 +283,54 @@ void append_block(std::string& out, const std::vector<std::pair<std::string, boo
     if (lines[i].second) out += "</strong>";
   }
   out += "</p>\n";
+}
+
+// A name as the page's main heading writes it: each part of it with its
+// first letter as printed and the further letters small ("HOHENSTEIN-WALDBURG"
+// -> "Hohenstein-Waldburg"); the capitals of code page 437 above ASCII, which
+// UTF-8 writes as C3 80 to C3 9E, take their small forms too.
+std::string name_case(std::string_view utf8) {
+  std::string out;
+  bool in_word = false;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c == 0xC3 && i + 1 < utf8.size()) {
+      auto next = static_cast<unsigned char>(utf8[i + 1]);
+      if (in_word && next >= 0x80 && next <= 0x9E && next != 0x97) next = static_cast<unsigned char>(next + 0x20);
+      out += static_cast<char>(c);
+      out += static_cast<char>(next);
+      ++i;
+      in_word = true;
+      continue;
+    }
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
+    out += static_cast<char>(in_word && c >= 'A' && c <= 'Z' ? c + 32 : c);
+    in_word = letter;
+  }
+  return out;
+}
+
+// The report's date, MM-DD-YYYY, as a <time> that names the month
+// ("15 June 2026"); any other text as it is.
+std::string date_element(std::string_view date) {
+  static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                            "July",    "August",   "September", "October", "November", "December"};
+  auto digits = [&](std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (date[i] < '0' || date[i] > '9') return false;
+    }
+    return true;
+  };
+  if (date.size() != 10 || date[2] != '-' || date[5] != '-' || !digits(0, 2) || !digits(3, 2) || !digits(6, 4)) {
+    return escaped(date);
+  }
+  const int month = (date[0] - '0') * 10 + (date[1] - '0');
+  const int day = (date[3] - '0') * 10 + (date[4] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > 31) return escaped(date);
+  const std::string iso = std::string(date.substr(6, 4)) + "-" + std::string(date.substr(0, 2)) + "-" +
+                          std::string(date.substr(3, 2));
+  return "<time datetime=\"" + iso + "\">" + std::to_string(day) + " " + kMonths[month - 1] + " " +
+         std::string(date.substr(6, 4)) + "</time>";
 }
 
 // One person's personal data: "LABEL: value" lines as terms and values.
@@ -300,7 +373,9 @@ HtmlDevice::Section& HtmlDevice::section() {
 void HtmlDevice::open_section(std::string heading, bool personal_data, bool starts_page,
                               std::string_view chapter_code) {
   Section next;
-  next.heading = std::move(heading);
+  base::TitleWords words = base::title_words(heading);
+  next.heading = std::move(words.words);
+  next.spaced = words.spaced;
   next.chapter_code = chapter_code;
   next.starts_page = starts_page;
   next.personal_data = personal_data;
@@ -402,20 +477,30 @@ std::string HtmlDevice::finish() const {
   out += "<!DOCTYPE html>\n<html lang=\"" + escaped(settings_.lang, true) + "\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<meta name=\"color-scheme\" content=\"light dark\">\n";
+  if (!settings_.description.empty())
+    out += "<meta name=\"description\" content=\"" + escaped(settings_.description, true) + "\">\n";
+  // No favicon to ask for: an empty one of the page's own.
+  out += "<link rel=\"icon\" href=\"data:,\">\n";
   out += "<title>" + escaped(settings_.title) + "</title>\n<style>";
   out += kStyle;
   if (settings_.paper_width_mm > 0 && settings_.paper_height_mm > 0) {
     out += "@page { size: " + millimetres(settings_.paper_width_mm) + " " + millimetres(settings_.paper_height_mm) +
-           "; margin: 20mm 18mm 25mm; @bottom-center { content: counter(page); font-size: 9pt; } }\n";
+           "; margin: 20mm 18mm 25mm; @bottom-center { content: counter(page); font: 9pt " + std::string(kBodyFaces) + "; } }\n";
   }
   out += "</style>\n</head>\n<body>\n<header>\n";
-  if (banner_.empty()) {
-    out += "<h1>" + escaped(settings_.title) + "</h1>\n";
-  } else {
-    out += "<h1>" + escaped(banner_.front()) + "</h1>\n";
-    for (std::size_t i = 1; i < banner_.size(); ++i) out += "<p>" + escaped(banner_[i]) + "</p>\n";
+  // The banner: the product's name, its subtitle, then the couple's names,
+  // which are the page's main heading; a banner without names leaves the
+  // heading to the title.
+  for (std::size_t i = 0; i < banner_.size() && i < 2; ++i) {
+    const base::TitleWords words = base::title_words(banner_[i]);
+    out += std::string(i == 0 ? "<p class=\"product\">" : "<p class=\"subtitle\">") + escaped(words.words) + "</p>\n";
   }
-  if (!settings_.date.empty()) out += "<p class=\"date\">" + escaped(settings_.date) + "</p>\n";
+  std::string couple;
+  for (std::size_t i = 2; i < banner_.size(); ++i) {
+    couple += (couple.empty() ? "" : " and ") + name_case(base::title_words(banner_[i]).words);
+  }
+  out += "<h1>" + escaped(couple.empty() ? settings_.title : couple) + "</h1>\n";
+  if (!settings_.date.empty()) out += "<p class=\"date\">" + date_element(settings_.date) + "</p>\n";
   out += "</header>\n";
 
   bool any_heading = false;
@@ -424,7 +509,8 @@ std::string HtmlDevice::finish() const {
     out += "<nav aria-labelledby=\"contents\">\n<h2 id=\"contents\">Contents</h2>\n<ol>\n";
     for (std::size_t i = 0; i < sections_.size(); ++i) {
       if (sections_[i].heading.empty()) continue;
-      out += "<li><a href=\"#s" + std::to_string(i + 1) + "\">" + escaped(sections_[i].heading) + "</a></li>\n";
+      out += "<li><a href=\"#s" + std::to_string(i + 1) + "\"" + (sections_[i].spaced ? " class=\"spaced\"" : "") +
+             ">" + escaped(sections_[i].heading) + "</a></li>\n";
     }
     out += "</ol>\n</nav>\n";
   }
@@ -450,7 +536,9 @@ std::string HtmlDevice::finish() const {
     if (!each.heading.empty()) out += " id=\"" + id + "\"";
     if (each.starts_page) out += " class=\"new-sheet\"";
     out += ">\n";
-    if (!each.heading.empty()) out += "<h2>" + escaped(each.heading) + "</h2>\n";
+    if (!each.heading.empty()) {
+      out += std::string(each.spaced ? "<h2 class=\"spaced\">" : "<h2>") + escaped(each.heading) + "</h2>\n";
+    }
     for (const Block& block : each.blocks) {
       switch (block.kind) {
         case Block::Kind::kParagraph: append_block(out, block.lines, "p"); break;
@@ -460,7 +548,18 @@ std::string HtmlDevice::finish() const {
       }
     }
     if (const chapters::ChapterExplanation* chapter = explanation_of(i)) {
-      append_explanation(out, *settings_.explanation, *chapter);
+      std::string name = "chapter " + each.chapter_code;
+      for (const Section& other : sections_) {
+        if (other.chapter_code == each.chapter_code && !other.heading.empty()) {
+          name = other.heading;
+          break;
+        }
+      }
+      append_explanation(out, *settings_.explanation, *chapter, name);
+    }
+    // On a long page, the way back to the contents after each chapter.
+    if (any_heading && (!each.heading.empty() || !each.chapter_code.empty())) {
+      out += "<p class=\"to-contents\"><a href=\"#contents\">Back to contents</a></p>\n";
     }
     out += "</section>\n";
   }

@@ -16,6 +16,7 @@ namespace affinity::html {
 
 struct HtmlSettings {
   std::string title;          // UTF-8: "Affinity: NAME and NAME"
+  std::string description;    // UTF-8: what the page is, for a search or a link's preview; empty: none
   std::string lang = "en";    // a language tag
   std::string date;           // the date the report counts ages to, MM-DD-YYYY; empty: none
   double paper_width_mm = 0;  // the sheet of the page's print layout
@@ -58,7 +59,8 @@ class HtmlDevice : public Printer {
     std::vector<std::pair<std::string, bool>> lines;  // UTF-8 text, highlighted
   };
   struct Section {
-    std::string heading;        // UTF-8; empty: text before the first heading
+    std::string heading;        // UTF-8, its words; empty: text before the first heading
+    bool spaced = false;        // the printout spaces its letters out
     bool starts_page = false;   // the printout starts a new page with it
     bool personal_data = false;
     bool chapter = false;       // it holds person or pair headings

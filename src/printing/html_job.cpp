@@ -21,6 +21,7 @@ constexpr double kMillimetresPerPoint = 25.4 / 72;
 html::HtmlSettings html_settings(const PrintRequest& request) {
   html::HtmlSettings settings;
   settings.title = request.title;
+  if (!request.pair_names.empty()) settings.description = "Compatibility report for " + request.pair_names;
   settings.lang = request.lang;
   settings.date = request.date;
   const pdf::PaperSize paper = paper_size(request.paper);

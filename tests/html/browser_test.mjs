@@ -129,7 +129,8 @@ const fixtures = [
 ];
 
 // The raw printout's words, in order: CP437 decoded, printer codes, footers
-// and page numbers left out.
+// and page numbers left out, a title spaced out letter by letter
+// ("P E R S O N A L   D A T A") as the words it spells, as the page holds it.
 function printout_words(file, record) {
   let bytes = fs.readFileSync(file);
   const start = Buffer.from(record.printer_start_codes, 'latin1');
@@ -138,16 +139,19 @@ function printout_words(file, record) {
   if (!bytes.subarray(bytes.length - end.length).equals(end)) throw new Error(`${file}: no end codes`);
   bytes = bytes.subarray(start.length, bytes.length - end.length);
   const text = execFileSync('iconv', ['-f', 'CP437', '-t', 'UTF-8'], { input: bytes }).toString('utf8');
-  const lines = text.split(/\r?\n|\f/).filter((line) => !/^\s*- \d+ -\s*$/.test(line));
+  const lines = text.split(/\r?\n|\f/).filter((line) => !/^\s*- \d+ -\s*$/.test(line))
+    .map((line) => line.replace(/(?<![\p{L}\p{N}] ?)\p{L}(?:(?: |   )\p{L}){3,}(?! ?[\p{L}\p{N}])/gu,
+                                (spaced) => spaced.replace(/   /g, '\u0000').replace(/ /g, '').replace(/\u0000/g, ' ')));
   return lines.join('\n').match(/[\p{L}\p{N}]+/gu) ?? [];
 }
 
-// Where `words` stop being a subsequence of `text`'s words: -1 when they are one.
+// Where `words` stop being a subsequence of `text`'s words, in any case (the
+// page's main heading writes the names with small letters): -1 when they are one.
 function first_missing(words, text) {
-  const have = text.match(/[\p{L}\p{N}]+/gu) ?? [];
+  const have = (text.match(/[\p{L}\p{N}]+/gu) ?? []).map((word) => word.toLowerCase());
   let at = 0;
   for (let i = 0; i < words.length; ++i) {
-    while (at < have.length && have[at] !== words[i]) ++at;
+    while (at < have.length && have[at] !== words[i].toLowerCase()) ++at;
     if (at === have.length) return i;
     ++at;
   }
@@ -281,6 +285,50 @@ try {
         check(layout.scrollWidth <= layout.innerWidth,
               `${where}: nothing scrolls sideways (scrollWidth ${layout.scrollWidth} > innerWidth ${layout.innerWidth})`);
         check(layout.fontSize >= 16, `${where}: body text ${layout.fontSize}px, below 16px`);
+
+        // Titles are words: their names and the browser's find read them so.
+        // The couple is the main heading, the date a <time> that names the month.
+        const names = fixture.record.person_names.map(([, current]) => current.toLowerCase());
+        const h1 = (await page.getByRole('heading', { level: 1 }).allTextContents()).join('|');
+        check(h1.toLowerCase() === `${names[0]} and ${names[1]}`, `${where}: the main heading is "${h1}"`);
+        check(await page.getByRole('heading', { level: 2, name: 'PERSONAL DATA', exact: true }).count() === 1 &&
+              await page.getByRole('link', { name: 'PERSONAL DATA', exact: true }).count() === 1,
+              `${where}: no heading and contents link named "PERSONAL DATA"`);
+        const found = await page.evaluate(() =>
+          ['personal data', 'affinity'].filter((words) => { window.getSelection().removeAllRanges(); return !window.find(words); }));
+        check(found.length === 0, `${where}: the browser's find does not find "${found.join('", "')}"`);
+        const date = await page.evaluate(() => {
+          const time = document.querySelector('header time');
+          return time ? `${time.getAttribute('datetime')} ${time.textContent}` : '';
+        });
+        check(date === '2026-06-15 15 June 2026', `${where}: the date reads "${date}"`);
+
+        // The personal data: each term above its value where the screen is
+        // narrow, and no word of either broken over two lines.
+        const data = await page.evaluate(() => {
+          const broken = [];
+          let beside = 0;
+          for (const dt of document.querySelectorAll('dt')) {
+            const dd = dt.nextElementSibling;
+            if (dd.getBoundingClientRect().top < dt.getBoundingClientRect().bottom - 1) ++beside;
+            for (const element of [dt, dd]) {
+              const node = element.firstChild;
+              if (!node) continue;
+              for (const match of node.textContent.matchAll(/[\p{L}\p{N}]+/gu)) {
+                const range = document.createRange();
+                range.setStart(node, match.index);
+                range.setEnd(node, match.index + match[0].length);
+                const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+                if (tops.size > 1) broken.push(match[0]);
+              }
+            }
+          }
+          return { broken, beside, terms: document.querySelectorAll('dt').length };
+        });
+        check(data.terms > 0 && data.broken.length === 0, `${where}: the personal data breaks "${data.broken.join('", "')}"`);
+        if (viewport.name === 'phone') {
+          check(data.beside === 0, `${where}: ${data.beside} personal data values beside their terms, not below`);
+        }
         check(layout.levels[0] === 1 && layout.levels.every((level, i) => i === 0 || level <= layout.levels[i - 1] + 1),
               `${where}: heading levels in order: ${layout.levels.join(' ')}`);
         check(JSON.stringify(layout.links) === JSON.stringify(layout.sections) && layout.links.length >= 8,
@@ -310,6 +358,13 @@ try {
                                                                       landed.top < landed.height)),
                 `${where}: ${link} lands at ${landed.top.toFixed(1)}px`);
         }
+        // After each chapter, a way back to the contents.
+        const backs = await page.evaluate(() =>
+          [...document.querySelectorAll('main section[id]')].filter((s) => !s.querySelector('a[href="#contents"]')).map((s) => s.id));
+        check(backs.length === 0, `${where}: no way back to the contents after ${backs.join(' ')}`);
+        await page.locator('main section[id]').last().locator('a[href="#contents"]').click();
+        const back = await page.evaluate(() => document.getElementById('contents').getBoundingClientRect().top);
+        check(Math.abs(back) <= 2, `${where}: back to the contents lands at ${back.toFixed(1)}px`);
         if (screenshotDir) {
           await page.evaluate(() => window.scrollTo(0, 0));
           const name = `${short}-${viewport.name}-${colorScheme}.png`;
@@ -337,9 +392,19 @@ try {
           heading: e.tagName !== 'P',
           words: e.textContent.trim().split(/\s+/).filter(Boolean),
         })));
+      // A print column of about 70 characters.
+      await page.emulateMedia({ media: 'print' });
+      const printLine = await page.evaluate(() => Math.max(...[...document.querySelectorAll('main p')].map((p) => {
+        const lines = Math.round(p.getBoundingClientRect().height / parseFloat(getComputedStyle(p).lineHeight));
+        return lines > 1 ? p.textContent.length / lines : 0;
+      })));
+      check(printLine >= 55 && printLine <= 78, `${fixture.name}, print: a paragraph line holds ${printLine.toFixed(0)} characters`);
       const pdf = path.join(dir, 'printed.pdf');
       await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
       await context.close();
+      // The page numbers in the body's face: no font but the page's own.
+      const fonts = run('pdffonts', [pdf]).stdout.split('\n').slice(2).map((line) => line.split(' ')[0]).filter(Boolean);
+      check(fonts.every((font) => /\+DejaVu(Serif|SansMono)/.test(font)), `${fixture.name}, print: fonts ${fonts.join(' ')}`);
       check(requests.length === 0, `${fixture.name}, print: the page made requests: ${requests.join(' ')}`);
       const info = run('pdfinfo', [pdf]).stdout;
       const count = Number(info.match(/^Pages:\s+(\d+)/m)?.[1] ?? 0);
@@ -401,8 +466,28 @@ try {
       }
     }
 
+    // Printed with the explanations open, no sheet holds less than three
+    // lines: a list stays with its lead-in and with its chapter's end.
+    {
+      const context = await browser.newContext({ javaScriptEnabled: false });
+      const page = await context.newPage();
+      await page.goto(pathToFileURL(explained).href);
+      await page.evaluate(() => document.querySelectorAll('details').forEach((details) => { details.open = true; }));
+      const pdf = path.join(dir, 'explained.pdf');
+      await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+      await context.close();
+      const count = Number(run('pdfinfo', [pdf]).stdout.match(/^Pages:\s+(\d+)/m)?.[1] ?? 0);
+      for (let n = 1; n <= count; ++n) {
+        const lines = run('pdftotext', ['-f', String(n), '-l', String(n), '-layout', pdf, '-']).stdout
+          .split('\n').filter((line) => line.trim());
+        check(lines.length - 1 >= 3, `${fixture.name}, print with the explanations: sheet ${n} of ${count} holds ` +
+                                     `${lines.length - 1} lines: ${lines.slice(0, -1).join(' / ').trim()}`);
+      }
+    }
+
     // The explanation: each chapter's deciding rule for each person and
-    // name, as `affinity explain --json` gives it.
+    // name, as `affinity explain --json` gives it. Each summary names its
+    // chapter.
     {
       const explanation = JSON.parse(run(affinity, ['explain', record, '--json', '--today', kToday]).stdout);
       const context = await browser.newContext({ javaScriptEnabled: false });
@@ -411,8 +496,12 @@ try {
       const chapters = await page.evaluate(() =>
         [...document.querySelectorAll('main section')].filter((s) => s.querySelector('h3')).map((s) => {
           const details = s.querySelector('details');
-          return { heading: s.querySelector('h2')?.textContent, why: details?.textContent ?? '', open: details?.open };
+          return { heading: s.querySelector('h2')?.textContent, why: details?.textContent ?? '', open: details?.open,
+                   summary: details?.querySelector('summary').textContent };
         }));
+      const summaries = chapters.map((chapter) => chapter.summary);
+      check(new Set(summaries).size === summaries.length && chapters.every((c) => !c.heading || c.summary.includes(c.heading)),
+            `${fixture.name}: the summaries do not name their chapters: ${summaries.join(' | ')}`);
       await context.close();
       check(chapters.length === explanation.chapters.length,
             `${fixture.name}: ${chapters.length} chapters on the page, ${explanation.chapters.length} explained`);

@@ -68,11 +68,11 @@ TEST(HtmlDevice, EachKindOfLineIsDrawnAsWhatItIs) {
       {"a section passage starts a paragraph of its own",
        {{kP, "one"}, {kP, "two", false, 2}},
        {"<p>one</p>\n<p>two</p>"}},
-      {"the personal data page is a list of terms per person",
+      {"the personal data page is a list of terms per person, its spaced title stored as its words",
        {{LineKind::kPersonalData, "P E R S O N A L   D A T A"}, {kB, ""},
         {LineKind::kPersonalData, "BIRTH DATE:   01-19-1973"}, {LineKind::kPersonalData, "CURRENT NAME: "}, {kB, ""},
         {LineKind::kPersonalData, "BIRTH DATE:   03-10-1968"}},
-       {"<h2>P E R S O N A L   D A T A</h2>\n<dl>\n<dt>BIRTH DATE:</dt><dd>01-19-1973</dd>\n"
+       {"<h2 class=\"spaced\">PERSONAL DATA</h2>\n<dl>\n<dt>BIRTH DATE:</dt><dd>01-19-1973</dd>\n"
         "<dt>CURRENT NAME:</dt><dd></dd>\n</dl>\n<dl>\n<dt>BIRTH DATE:</dt><dd>03-10-1968</dd>\n</dl>"}},
       {"the footer is left out, and a passage over a page stays one paragraph",
        {{kCh, "WORK"}, {kP, "one"}, {kB, ""}, {kB, ""}, {kB, ""}, {kB, ""}, {kB, ""}, {kFoot, "- 1 -"}, kFormFeed,
@@ -111,10 +111,12 @@ TEST(HtmlDevice, TheHeadHoldsTheTitleLanguageBannerAndContents) {
   settings.title = "Affinity: Margaret & Ben";
   settings.lang = "de";
   settings.date = "06-15-2026";
+  settings.description = "Compatibility report for Margaret & Ben";
   settings.paper_width_mm = 210;
   settings.paper_height_mm = 297;
   HtmlDevice device(settings);
-  for (const char* text : {"******", "* +----+ *", "* |  A F F I N I T Y  | *", "* |  MARGARET  | *", "* +----+ *"}) {
+  for (const char* text : {"******", "* +----+ *", "* |  A F F I N I T Y  | *", "* |  The Study  | *",
+                           "* |  MARGARET ANNE O'NEILL  | *", "* |  BEN \x9A" "BER-M\x8E" "CHTIG  | *", "* +----+ *"}) {
     device.print(PrintedLine{LineKind::kBanner, text, 6});
   }
   device.print(PrintedLine{LineKind::kChapterHeading, "INTRODUCTION", 6});
@@ -125,12 +127,19 @@ TEST(HtmlDevice, TheHeadHoldsTheTitleLanguageBannerAndContents) {
   const std::string page = device.finish();
   for (const std::string part : {"<html lang=\"de\">", "<meta charset=\"utf-8\">",
                                  "<title>Affinity: Margaret &amp; Ben</title>", "@page { size: 210.0mm 297.0mm;",
-                                 "<header>\n<h1>A F F I N I T Y</h1>\n<p>MARGARET</p>\n<p class=\"date\">06-15-2026</p>",
-                                 "<li><a href=\"#s1\">INTRODUCTION</a></li>"}) {
+                                 "<meta name=\"description\" content=\"Compatibility report for Margaret &amp; Ben\">",
+                                 "<header>\n<p class=\"product\">AFFINITY</p>\n<p class=\"subtitle\">The Study</p>\n"
+                                 "<h1>Margaret Anne O'Neill and Ben \xC3\x9C" "ber-M\xC3\xA4" "chtig</h1>\n"
+                                 "<p class=\"date\"><time datetime=\"2026-06-15\">15 June 2026</time></p>",
+                                 "<li><a href=\"#s1\">INTRODUCTION</a></li>",
+                                 "<p class=\"to-contents\"><a href=\"#contents\">Back to contents</a></p>\n</section>",
+                                 "content: counter(page); font: 9pt Charter,"}) {
     EXPECT_NE(std::string::npos, page.find(part)) << part << "\n" << page;
   }
   EXPECT_EQ(std::string::npos, page.find("src=")) << "nothing fetched";
-  EXPECT_EQ(std::string::npos, page.find("<link")) << "nothing fetched";
+  // The one link is the page's own empty icon, so that the browser asks for none.
+  EXPECT_EQ(page.find("<link"), page.find("<link rel=\"icon\" href=\"data:,\">\n")) << "nothing fetched";
+  EXPECT_EQ(page.rfind("<link"), page.find("<link")) << "nothing fetched";
 }
 
 // The explanation goes to the section that holds a chapter's person or pair
@@ -176,6 +185,11 @@ TEST(HtmlDevice, EachChapterCarriesItsOwnExplanation) {
   EXPECT_NE(std::string::npos, page.find("<li>rule 3 gives \"U\": main level A</li>")) << "the rule overridden";
   EXPECT_EQ(std::string::npos, page.find("<li>rule 9 gives \"T\"")) << "the deciding rule is not also held";
   EXPECT_NE(std::string::npos, page.find("<details class=\"why\">\n<summary>")) << "closed until opened";
+  // Each summary names its chapter, and the rules and keys are the
+  // practitioner's smaller lines.
+  EXPECT_LT(first, page.find("<summary>Why these letters: EMOTIONAL HARMONY</summary>\n<p><strong>MARGARET</strong>: "
+                             "letter \"T\"</p>\n<div class=\"practitioner\">"));
+  EXPECT_LT(second, page.find("<summary>Why these letters: WAYS OF THINKING</summary>"));
 }
 
 }  // namespace

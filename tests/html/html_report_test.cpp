@@ -96,8 +96,8 @@ TEST(HtmlReport, EscThenEndGivesThePagesPrintedSoFar) {
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_EQ("wrote the report to " + (dir / "report.html").string() + " (1 page)\n", r.err);
   const std::string page = read_file(dir / "report.html");
-  EXPECT_NE(std::string::npos, page.find("<h1>A F F I N I T Y</h1>"));
-  EXPECT_EQ(std::string::npos, page.find("P E R S O N A L")) << "the report stopped before its end";
+  EXPECT_NE(std::string::npos, page.find("<p class=\"product\">AFFINITY</p>"));
+  EXPECT_EQ(std::string::npos, page.find("PERSONAL DATA")) << "the report stopped before its end";
   EXPECT_TRUE(page.ends_with("</html>\n"));
 }
 
