@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -44,7 +45,11 @@ constexpr const char* kTodayEpoch = "SOURCE_DATE_EPOCH=1781481600";
 class Server {
  public:
   explicit Server(const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0", "--textbase", sample_textbase().string()};
+    std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0"};
+    if (std::find(more.begin(), more.end(), "--textbase") == more.end()) {
+      args.push_back("--textbase");
+      args.push_back(sample_textbase().string());
+    }
     args.insert(args.end(), more.begin(), more.end());
     const int out = ::open("/dev/null", O_WRONLY);
     pid_ = testing_support::start_affinity(args, out, log_path());
@@ -426,6 +431,68 @@ TEST(Serve, ReadDeadlineClosesASlowRequest) {
   EXPECT_TRUE(slow.closed());
   EXPECT_EQ("", answer);
   EXPECT_NE(std::string::npos, curl(server, "/metrics").body.find("affinity_http_rejected_total{cause=\"read_timeout\"} 1\n"));
+}
+
+// Many requests at once, on many connections, give each the bytes the same
+// request gives alone.
+TEST(Serve, ConcurrentReportsEqualSerialOnes) {
+  TempDir dir;
+  const std::string record = printed_record(dir);
+  Server server({"--threads", "4"});
+  const std::vector<std::string> formats{"html", "pdf", "raw"};
+  std::vector<std::string> alone;
+  for (const std::string& format : formats) {
+    const Http answer = post(server, "/v1/report?today=" + std::string(kToday) + "&format=" + format, record);
+    ASSERT_EQ(200, answer.status);
+    alone.push_back(answer.body);
+  }
+  constexpr int kRequests = 1000;
+  std::vector<std::string> args{"-s", "-S", "--parallel", "--parallel-max", "48", "--max-time", "60", "-w",
+                                "%{http_code}\n", "-H", "Content-Type: application/json", "--data-binary", "@" + record};
+  for (int i = 0; i < kRequests; ++i) {
+    args.push_back("-o");
+    args.push_back((dir / ("answer" + std::to_string(i))).string());
+    args.push_back(server.url("/v1/report?today=" + std::string(kToday) + "&format=" + formats[i % 3]));
+  }
+  const testing_support::ProgramResult result = run_program("curl", args);
+  ASSERT_EQ(0, result.status) << result.err;
+  EXPECT_EQ(kRequests, testing_support::count_lines(result.out));
+  EXPECT_EQ(std::string::npos, result.out.find_first_not_of("200\n")) << "every answer is 200";
+  int differing = 0;
+  for (int i = 0; i < kRequests; ++i)
+    if (read_file(dir / ("answer" + std::to_string(i))) != alone[static_cast<std::size_t>(i % 3)]) ++differing;
+  EXPECT_EQ(0, differing);
+  EXPECT_NE(std::string::npos, curl(server, "/metrics").body.find("affinity_reports_total{format=\"pdf\"} 334\n"));
+}
+
+// SIGHUP loads the text base folder again: a folder that fails its check is
+// refused and the one loaded before serves on; a sound one is taken.
+TEST(Serve, SighupReloadsTheTextBaseOrKeepsTheOldOne) {
+  TempDir dir;
+  const std::string record = printed_record(dir);
+  const std::filesystem::path folder = dir / "textbase";
+  std::filesystem::copy(sample_textbase(), folder);
+  Server server({"--textbase", folder.string()});
+  const std::string path = std::string("/v1/report?format=raw&today=") + kToday;
+  const Http before = post(server, path, record);
+  ASSERT_EQ(200, before.status);
+
+  const std::string base = read_file(folder / "2P1.NTX");
+  write_file(folder / "2P1.NTX", base.substr(0, base.size() / 2));
+  const auto wait_for = [&server](const std::string& line) {
+    for (int look = 0; look < 500 && server.log().find(line) == std::string::npos; ++look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server.log().find(line) != std::string::npos;
+  };
+  server.signal(SIGHUP);
+  EXPECT_TRUE(wait_for("reload refused, the text base in use stays: ")) << server.log();
+  EXPECT_EQ(before.body, post(server, path, record).body);
+
+  write_file(folder / "2P1.NTX", base);
+  server.signal(SIGHUP);
+  EXPECT_TRUE(wait_for("reloaded the text base ")) << server.log();
+  EXPECT_EQ(before.body, post(server, path, record).body);
+  EXPECT_EQ(200, curl(server, "/healthz").status);
 }
 
 TEST(Serve, HelpListsEveryFlag) {
