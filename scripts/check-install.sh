@@ -68,25 +68,34 @@ grep -qxF "affinity: no text base: $work/alone/share/affinity/textbase is not th
 "$work/alone/bin/affinity" report "$work/record.json" --keys END --textbase "$prefix/share/affinity/textbase" \
   --today 06-15-2026 || fail "the program copied alone did not run with --textbase"
 
-# The calling program, against the installed package only; the text base
-# folder is its argument.
+# The calling program, against the installed package only, as the README's
+# snippet runs: without a folder of its own it names the text base of the
+# install it was built against, AFFINITY_TEXTBASE_DIR (the moved one).
 cmake -S "$root/examples/caller" -B "$work/caller" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/caller" >/dev/null
-"$work/caller/caller" "$prefix/share/affinity/textbase" > "$work/caller.out" || fail "the example caller failed"
+"$work/caller/caller" > "$work/caller.out" || fail "the example caller failed: $(cat "$work/caller.out")"
 grep -q "ANNA HOLM" "$work/caller.out" || fail "the example caller showed no first page"
 grep -q "returned 1, abandoned 1" "$work/caller.out" || fail "the example caller got no record back"
+"$work/caller/caller" "$prefix/share/affinity/textbase" | grep -q "returned 1, abandoned 1" \
+  || fail "the example caller with the text base folder given failed"
 
-# The same program through pkg-config, with no definitions of its own.
+# The same program through pkg-config, AFFINITY_TEXTBASE_DIR from its
+# textbasedir: the install's own folder, written without a doubled slash.
 flags="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs affinity)"
 textbase="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --variable=textbasedir affinity)"
+case "$textbase" in *//*) fail "pkg-config's textbasedir has a doubled slash: $textbase" ;; esac
+[ "$(cd "$textbase" && pwd -P)" = "$(cd "$prefix/share/affinity/textbase" && pwd -P)" ] \
+  || fail "pkg-config's textbasedir is not the install's text base: $textbase"
 # shellcheck disable=SC2086
-c++ -std=c++20 -o "$work/caller-pc" "$root/examples/caller/main.cpp" $flags
-"$work/caller-pc" "$textbase" | grep -q "returned 1, abandoned 1" || fail "the pkg-config build of the caller failed"
-# Without a folder the caller takes the text base installed under the prefix
-# the module was built for; this install was moved from it, so unless another
-# install is there the message says where the library looked.
-if ! "$work/caller-pc" > /dev/null 2> "$work/err"; then
-  grep -qx "caller: no text base: none given, and none installed in .*/share/affinity/textbase or beside the program" \
+c++ -std=c++20 -o "$work/caller-pc" "$root/examples/caller/main.cpp" $flags -DAFFINITY_TEXTBASE_DIR="\"$textbase\""
+"$work/caller-pc" | grep -q "returned 1, abandoned 1" || fail "the pkg-config build of the caller failed"
+# Given no folder at all (an empty one), the library looks beside the running
+# program and under the prefix it was built for; this install was moved from
+# it, so unless another install is there the message says where it looked and
+# the line that names the install's.
+built_for="$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")/share/affinity/textbase"
+if ! "$work/caller-pc" "" > /dev/null 2> "$work/err"; then
+  grep -qxF "caller: no text base: none given, and none in $(dirname "$work")/share/affinity/textbase (beside the running program) nor in $built_for (the prefix the module was built for); name the one installed with it: ReportOptions::textbase_dir = AFFINITY_TEXTBASE_DIR (docs/api.md)" \
     "$work/err" || fail "the caller without a text base did not say where it looked: $(cat "$work/err")"
 fi
 echo "check-install: the install, moved, runs; the example caller builds and runs against it"

@@ -1,7 +1,8 @@
 // A calling program: it fills the hand-off record in code, runs the report on
 // a window of its own (here: the first page is printed as text, then the
 // report is ended as a user would, with End) and reads what comes back.
-//   caller [TEXTBASE_DIR]   (default: the text base installed with the module)
+//   caller [TEXTBASE_DIR]   (default: AFFINITY_TEXTBASE_DIR, the text base of the
+//                            install it was built against; "": the module's own lookup)
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     affinity::RecordDocument document(two_persons());
     affinity::ReportOptions options;
     // The text base folder given, else the one installed with the module.
-    if (argc > 1) options.textbase_dir = argv[1];
+    options.textbase_dir = argc > 1 ? argv[1] : AFFINITY_TEXTBASE_DIR;
     options.today = "06-15-2026";
     FirstPageWindow window;
     options.console = &window;

@@ -22,8 +22,16 @@ std::filesystem::path textbase_dir_or_default(const std::filesystem::path& given
   if (otherwise) return otherwise();
   const std::optional<std::filesystem::path> installed = installed_textbase_dir();
   if (!installed) {
-    throw InputError(std::string("no text base: none given, and none installed in ") + AFFINITY_INSTALLED_TEXTBASE +
-                     " or beside the program");
+    // Where installed_textbase_dir() looked, and the one line that names the
+    // text base of the install a caller was built against.
+    std::string looked;
+    std::error_code error;
+    base::running_program(error);
+    if (!error && program_textbase_dir() != std::filesystem::path(AFFINITY_INSTALLED_TEXTBASE))
+      looked = program_textbase_dir().string() + " (beside the running program) nor in ";
+    throw InputError("no text base: none given, and none in " + looked + AFFINITY_INSTALLED_TEXTBASE +
+                     " (the prefix the module was built for); name the one installed with it: "
+                     "ReportOptions::textbase_dir = AFFINITY_TEXTBASE_DIR (docs/api.md)");
   }
   return *installed;
 }
