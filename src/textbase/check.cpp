@@ -1,7 +1,7 @@
 #include "textbase/check.h"
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
 #include <optional>
 
 #include "base/cp437.h"
@@ -53,7 +53,7 @@ void check_index(const std::string& name, std::string_view bytes, const std::vec
   }
 }
 
-// What a byte of the text file is to the walk below.
+// What a byte of the text file is to the walks below.
 enum ByteClass : unsigned char {
   kPlain,        // a character, a case code or a code whose entry is there
   kLineEnd,      // the end-of-line byte
@@ -61,28 +61,67 @@ enum ByteClass : unsigned char {
   kTwoByte,      // the first byte of a two-byte word code
 };
 
-using ByteClasses = std::array<ByteClass, 256>;
+// The codes of a text file as the walks below read them, set once for the
+// dictionary.
+struct Codes {
+  std::array<ByteClass, 256> classes{};
+  // Every one-byte code is inside the dictionary (it has 96 entries or more).
+  bool one_byte_inside = true;
+  // Of each byte as a two-byte code's second byte: 1 where some code with it
+  // may lie past the dictionary's last entry (its row of 64 entries is not
+  // wholly inside the dictionary), else 0.
+  std::array<unsigned char, 256> row_past{};
+};
 
-ByteClasses byte_classes(const Dictionary* dictionary) {
-  ByteClasses classes;
-  classes.fill(kPlain);
-  classes[0] = kLineEnd;
-  for (int code = kFirstTwoByteWord; code < 256; ++code) classes[static_cast<std::size_t>(code)] = kTwoByte;
-  if (dictionary) {
-    const std::size_t size = dictionary->size();
-    for (int code = kFirstPiece; code < kFirstCharacter; ++code) {
-      if (static_cast<std::size_t>(code) >= size) classes[static_cast<std::size_t>(code)] = kPastEntries;
-    }
-    for (int code = kFirstOneByteWord; code < kFirstTwoByteWord; ++code) {
-      if (static_cast<std::size_t>(one_byte_entry(static_cast<unsigned char>(code))) >= size) classes[static_cast<std::size_t>(code)] = kPastEntries;
-    }
+Codes codes_for(const Dictionary* dictionary) {
+  Codes codes;
+  codes.classes.fill(kPlain);
+  codes.classes[0] = kLineEnd;
+  for (int code = kFirstTwoByteWord; code < 256; ++code)
+    codes.classes[static_cast<std::size_t>(code)] = kTwoByte;
+  if (!dictionary) return codes;
+  const std::size_t size = dictionary->size();
+  for (int code = kFirstPiece; code < kFirstCharacter; ++code) {
+    if (static_cast<std::size_t>(code) >= size) codes.classes[static_cast<std::size_t>(code)] = kPastEntries;
   }
-  return classes;
+  for (int code = kFirstOneByteWord; code < kFirstTwoByteWord; ++code) {
+    if (static_cast<std::size_t>(one_byte_entry(static_cast<unsigned char>(code))) >= size)
+      codes.classes[static_cast<std::size_t>(code)] = kPastEntries;
+  }
+  codes.one_byte_inside = std::find(codes.classes.begin(), codes.classes.end(), kPastEntries) == codes.classes.end();
+  for (int byte = 0; byte < 256; ++byte) {
+    const int row_end = two_byte_entry(kFirstTwoByteWord + 63, static_cast<unsigned char>(byte));
+    codes.row_past[static_cast<std::size_t>(byte)] = static_cast<std::size_t>(row_end) >= size ? 1 : 0;
+  }
+  return codes;
 }
 
-// Walks the lines of one passage as the decoder reads them.
-void check_passage(const std::function<std::string()>& where, const IndexEntry& entry, std::string_view text,
-                   const Dictionary* dictionary, const ByteClasses& classes, std::vector<std::string>& faults) {
+// Whether the passage of records `first` to `last` (both inside the file) reads
+// without a fault: its codes inside the dictionary and its last code the
+// end-of-line byte at `last`. One look at each code, the dictionary's bounds
+// taken from `codes`; a passage it cannot clear is walked again by
+// check_passage, which tells what is wrong.
+bool passage_clear(const unsigned char* bytes, int first, int last, const Codes& codes) {
+  if (!codes.one_byte_inside) return false;
+  const unsigned char* at = bytes + first;
+  const unsigned char* const end = bytes + last;
+  unsigned past = 0;
+  while (at < end) {
+    if (*at >= kFirstTwoByteWord) {
+      past |= codes.row_past[at[1]];  // at + 1 <= end: inside the file
+      at += 2;
+    } else {
+      ++at;
+    }
+  }
+  return at == end && *end == 0 && past == 0;
+}
+
+// Walks the lines of one passage as the decoder reads them. `where()` names
+// the passage in a fault.
+template <typename Where>
+void check_passage(const Where& where, const IndexEntry& entry, std::string_view text,
+                   const Dictionary* dictionary, const Codes& codes, std::vector<std::string>& faults) {
   const int size = static_cast<int>(text.size());
   const int first = entry.first_record;
   const int last = entry.last_record;
@@ -103,6 +142,8 @@ void check_passage(const std::function<std::string()>& where, const IndexEntry& 
     return;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) - 1;  // bytes[record]
+  if (passage_clear(bytes, first, last, codes)) return;
+  const auto& classes = codes.classes;
   const int entries = dictionary ? static_cast<int>(dictionary->size()) : 0;
   auto past_entries = [&](int record, int code_entry) {
     faults.push_back(where() + "byte record " + to_string(record) + ": code for dictionary entry " +
@@ -162,10 +203,10 @@ void check_base_files(const std::filesystem::path& dir, std::string_view stem, c
                      ": build the folder again from its sources");
   }
   if (!usable) return;
-  const ByteClasses classes = byte_classes(dictionary);
+  const Codes codes = codes_for(dictionary);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     check_passage([&] { return text_path + ": " + entry_name(i + 1, entries[i]) + ": "; }, entries[i], files.text,
-                  dictionary, classes, faults);
+                  dictionary, codes, faults);
   }
 }
 

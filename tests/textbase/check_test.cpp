@@ -19,6 +19,7 @@ using testing_support::read_file;
 using testing_support::run_affinity;
 using testing_support::TempDir;
 using testing_support::write_file;
+using namespace std::string_literals;
 
 // A sound folder: the seven bases, 2P2 with two passages ("A": "your life",
 // "your path"; "B": "life"), the others a heading each.
@@ -160,6 +161,38 @@ TEST(TextBaseCheck, ACodeForTheEntryPastTheLastIsAFault) {
   EXPECT_EQ(std::vector<std::string>{(dir / "2P2.NTX").string() +
                                      ": entry 1 \"A\": byte record 1: code for dictionary entry 20, past the last entry 19"},
             faults_of_2p2(textbase::Dictionary(20)));
+}
+
+// A two-byte code's second byte gives its row of 64 entries, the first byte
+// the place in the row: a code in a row wholly inside the dictionary, or inside
+// its last row, partly filled, is sound; one past the last entry is a fault at
+// its byte; a code whose second byte is a line's end takes that end with it.
+TEST(TextBaseCheck, TwoByteCodesAgainstTheDictionary) {
+  const textbase::Dictionary dictionary(300);  // two-byte entries 96 to 299: rows 0-2 whole, row 3 to place 11
+  struct Case {
+    std::string passage_a;  // records 1-6 of 2P2.NTX: A's two lines
+    std::string want;       // after "2P2.NTX: entry 1 \"A\": "
+  };
+  const std::string a2 = "\x40\x41\x00"s;  // the second line as built: two one-byte codes
+  const Case kCases[] = {
+      {"\xC5\x41\x00"s + a2, ""},  // row 1, place 5: entry 165
+      {"\xCB\x43\x00"s + a2, ""},  // row 3, place 11: entry 299, the last
+      {"\xCC\x43\x00"s + a2, "byte record 1: code for dictionary entry 300, past the last entry 299"},
+      {"\xC0\x44\x00"s + a2, "byte record 1: code for dictionary entry 352, past the last entry 299"},
+      {"\xC0\x00\x00"s + a2, ""},  // entry 96, whose second byte is the end-of-line byte's value
+      {"\x40\x41\x00\x40\xC0\x00"s, "last byte record 6 is not the end of a line (the line at 4 ends at 8)"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    build_small_folder(dir.path());
+    std::string text = read_file(dir / "2P2.NTX");
+    ASSERT_EQ(8u, text.size());
+    text.replace(0, 6, c.passage_a);
+    write_file(dir / "2P2.NTX", text);
+    std::vector<std::string> want;
+    if (!c.want.empty()) want.push_back((dir / "2P2.NTX").string() + ": entry 1 \"A\": " + c.want);
+    EXPECT_EQ(want, textbase::check_folder(dir.path(), chapters::report_bases(), &dictionary)) << c.want;
+  }
 }
 
 // Each index is marked with the dictionary it was coded against: a base coded
