@@ -215,6 +215,128 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
+// The font as the pages draw it: the cairo font face and what was measured of
+// it. Set up whole before it is shared and never changed after: cairo locks
+// the FreeType face behind the font face while it draws with it, so that the
+// documents of many threads can draw with one.
+struct PdfDevice::Font {
+  cairo_font_face_t* face = nullptr;
+  // The font's glyph for each CP437 byte.
+  std::array<unsigned long, 256> glyph{};
+  // The UTF-8 text each byte stands for, for text taken from the PDF.
+  std::array<std::string, 256> glyph_text;
+  // Per em: the advance of a column, and a line's cell above and below the baseline.
+  double advance = 0.6;
+  double ascent = 0.8;
+  double descent = 0.2;
+  // Per em, the ink of the glyphs taken together: how far it reaches above
+  // and below the baseline, left of a column's start and right of its end.
+  double ink_above = 0.8;
+  double ink_below = 0.2;
+  double ink_left = 0;
+  double ink_right = 0;
+
+  Font() = default;
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  ~Font() {
+    if (face) cairo_font_face_destroy(face);
+  }
+
+  // Opens `font_file` when it holds the family's regular face, else the file
+  // fontconfig gives for the family, and measures the glyphs.
+  static base::Result<std::shared_ptr<const Font>> load(const std::string& font_file);
+  // The font of a document whose settings name `font_file`. The known font
+  // file is opened and measured once for the process, by the first document
+  // that takes it; another file, or the known one when it cannot be had, is
+  // looked for again for each document.
+  static base::Result<std::shared_ptr<const Font>> find(const std::string& font_file);
+};
+
+base::Result<std::shared_ptr<const PdfDevice::Font>> PdfDevice::Font::load(const std::string& font_file) {
+  auto* freetype = new FreeTypeFont;
+  if (FT_Init_FreeType(&freetype->library) != 0) {
+    release_freetype_font(freetype);
+    return pdf_fault("FreeType cannot be set up");
+  }
+  std::string font_path = font_file;
+  freetype->face = open_known_face(freetype->library, font_path);
+  if (freetype->face == nullptr) {
+    base::Result<FontFile> found = find_font_file();
+    if (!found.ok()) {
+      release_freetype_font(freetype);
+      return found.fault();
+    }
+    const FontFile& file = found.value();
+    font_path = file.path;
+    if (FT_New_Face(freetype->library, font_path.c_str(), file.index, &freetype->face) != 0) {
+      release_freetype_font(freetype);
+      return pdf_fault(font_path + ": the font cannot be loaded");
+    }
+  }
+  const FT_Face face = freetype->face;
+  auto font = std::make_shared<Font>();
+  Font& r = *font;
+  r.face = cairo_ft_font_face_create_for_ft_face(face, 0);
+  if (cairo_font_face_set_user_data(r.face, &kFreeTypeFontKey, freetype, release_freetype_font) !=
+      CAIRO_STATUS_SUCCESS) {
+    release_freetype_font(freetype);
+    return pdf_fault("cairo cannot hold the font");
+  }
+
+  // A line's cell is a little lower than the full block: the box-drawing
+  // strokes reach past its top and bottom, so that lines join up without a
+  // seam however a viewer rounds them to pixels.
+  const double units = face->units_per_EM;
+  if (FT_Load_Char(face, base::cp437_glyph(kFullBlock), FT_LOAD_NO_SCALE) == 0) {
+    const FT_Glyph_Metrics& block = face->glyph->metrics;
+    const double overhang = kStrokeOverhang * static_cast<double>(block.height);
+    r.ascent = (static_cast<double>(block.horiBearingY) - overhang) / units;
+    r.descent = (static_cast<double>(block.height - block.horiBearingY) - overhang) / units;
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t code_point = base::cp437_glyph(static_cast<unsigned char>(byte));
+    r.glyph[byte] = FT_Get_Char_Index(face, code_point);
+    if (r.glyph[byte] == 0) {
+      return pdf_fault(font_path + ": the font has no glyph for character " + std::to_string(byte));
+    }
+    base::append_utf8(r.glyph_text[byte], code_point);
+  }
+  if (FT_Load_Glyph(face, static_cast<FT_UInt>(r.glyph['M']), FT_LOAD_NO_SCALE) == 0) {
+    r.advance = face->glyph->advance.x / units;
+  }
+  r.ink_above = r.ascent;
+  r.ink_below = r.descent;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (FT_Load_Glyph(face, static_cast<FT_UInt>(r.glyph[byte]), FT_LOAD_NO_SCALE) != 0)
+      continue;
+    const FT_Glyph_Metrics& m = face->glyph->metrics;
+    if (m.width == 0 || m.height == 0) continue;
+    r.ink_above = std::max(r.ink_above, static_cast<double>(m.horiBearingY) / units);
+    r.ink_below = std::max(r.ink_below, static_cast<double>(m.height - m.horiBearingY) / units);
+    r.ink_left = std::max(r.ink_left, -static_cast<double>(m.horiBearingX) / units);
+    r.ink_right = std::max(r.ink_right, static_cast<double>(m.horiBearingX + m.width) / units - r.advance);
+  }
+  return std::shared_ptr<const Font>(std::move(font));
+}
+
+base::Result<std::shared_ptr<const PdfDevice::Font>> PdfDevice::Font::find(const std::string& font_file) {
+  if (font_file == kKnownFontFile) {
+    // Only a font opened from the known file itself is kept: what fontconfig
+    // gives depends on the environment of the moment.
+    static const std::shared_ptr<const Font> known = [] {
+      base::Result<std::shared_ptr<const Font>> font = load(kKnownFontFile);
+      return font.ok() ? font.value() : nullptr;
+    }();
+    if (known) return known;
+  }
+  return load(font_file);
+}
+
+namespace {
+
+}  // namespace
+
 std::optional<PaperSize> find_paper(const std::string& name) {
   paperinit();
   std::optional<PaperSize> size;
@@ -280,21 +402,7 @@ struct PdfDevice::Render {
   std::string pdf;
   cairo_surface_t* surface = nullptr;
   cairo_t* cairo = nullptr;
-  cairo_font_face_t* font_face = nullptr;
-  // The font's glyph for each CP437 byte.
-  std::array<unsigned long, 256> glyph{};
-  // The UTF-8 text each byte stands for, for text taken from the PDF.
-  std::array<std::string, 256> glyph_text;
-  // Per em: the advance of a column, and a line's cell above and below the baseline.
-  double advance = 0.6;
-  double ascent = 0.8;
-  double descent = 0.2;
-  // Per em, the ink of the glyphs taken together: how far it reaches above
-  // and below the baseline, left of a column's start and right of its end.
-  double ink_above = 0.8;
-  double ink_below = 0.2;
-  double ink_left = 0;
-  double ink_right = 0;
+  std::shared_ptr<const Font> font;
 
   // Drawing state across the pages.
   bool personal_data_seen = false;
@@ -302,7 +410,6 @@ struct PdfDevice::Render {
   ~Render() {
     if (cairo) cairo_destroy(cairo);
     if (surface) cairo_surface_destroy(surface);
-    if (font_face) cairo_font_face_destroy(font_face);
   }
 };
 
@@ -328,68 +435,10 @@ PdfDevice::PdfDevice(PdfSettings settings) : settings_(std::move(settings)), ren
 }
 
 std::optional<base::Fault> PdfDevice::start() {
-  auto* font = new FreeTypeFont;
-  if (FT_Init_FreeType(&font->library) != 0) {
-    release_freetype_font(font);
-    return pdf_fault("FreeType cannot be set up");
-  }
-  std::string font_path = settings_.font_file;
-  font->face = open_known_face(font->library, font_path);
-  if (font->face == nullptr) {
-    base::Result<FontFile> found = find_font_file();
-    if (!found.ok()) {
-      release_freetype_font(font);
-      return found.fault();
-    }
-    const FontFile& font_file = found.value();
-    font_path = font_file.path;
-    if (FT_New_Face(font->library, font_path.c_str(), font_file.index, &font->face) != 0) {
-      release_freetype_font(font);
-      return pdf_fault(font_path + ": the font cannot be loaded");
-    }
-  }
-  const FT_Face face = font->face;
+  base::Result<std::shared_ptr<const Font>> font = Font::find(settings_.font_file);
+  if (!font.ok()) return font.fault();
   Render& r = *render_;
-  r.font_face = cairo_ft_font_face_create_for_ft_face(face, 0);
-  if (cairo_font_face_set_user_data(r.font_face, &kFreeTypeFontKey, font, release_freetype_font) !=
-      CAIRO_STATUS_SUCCESS) {
-    release_freetype_font(font);
-    return pdf_fault("cairo cannot hold the font");
-  }
-
-  // A line's cell is a little lower than the full block: the box-drawing
-  // strokes reach past its top and bottom, so that lines join up without a
-  // seam however a viewer rounds them to pixels.
-  const double units = face->units_per_EM;
-  if (FT_Load_Char(face, base::cp437_glyph(kFullBlock), FT_LOAD_NO_SCALE) == 0) {
-    const FT_Glyph_Metrics& block = face->glyph->metrics;
-    const double overhang = kStrokeOverhang * static_cast<double>(block.height);
-    r.ascent = (static_cast<double>(block.horiBearingY) - overhang) / units;
-    r.descent = (static_cast<double>(block.height - block.horiBearingY) - overhang) / units;
-  }
-  for (int byte = 0; byte < 256; ++byte) {
-    const char32_t code_point = base::cp437_glyph(static_cast<unsigned char>(byte));
-    r.glyph[byte] = FT_Get_Char_Index(face, code_point);
-    if (r.glyph[byte] == 0) {
-      return pdf_fault(font_path + ": the font has no glyph for character " + std::to_string(byte));
-    }
-    base::append_utf8(r.glyph_text[byte], code_point);
-  }
-  if (FT_Load_Glyph(face, static_cast<FT_UInt>(r.glyph['M']), FT_LOAD_NO_SCALE) == 0) {
-    r.advance = face->glyph->advance.x / units;
-  }
-  r.ink_above = r.ascent;
-  r.ink_below = r.descent;
-  for (int byte = 0; byte < 256; ++byte) {
-    if (FT_Load_Glyph(face, static_cast<FT_UInt>(r.glyph[byte]), FT_LOAD_NO_SCALE) != 0)
-      continue;
-    const FT_Glyph_Metrics& m = face->glyph->metrics;
-    if (m.width == 0 || m.height == 0) continue;
-    r.ink_above = std::max(r.ink_above, static_cast<double>(m.horiBearingY) / units);
-    r.ink_below = std::max(r.ink_below, static_cast<double>(m.height - m.horiBearingY) / units);
-    r.ink_left = std::max(r.ink_left, -static_cast<double>(m.horiBearingX) / units);
-    r.ink_right = std::max(r.ink_right, static_cast<double>(m.horiBearingX + m.width) / units - r.advance);
-  }
+  r.font = std::move(font.value());
 
   r.surface = cairo_pdf_surface_create_for_stream(append_to_string, &r.pdf, settings_.paper.width,
                                                   settings_.paper.height);
@@ -405,7 +454,7 @@ std::optional<base::Fault> PdfDevice::start() {
   if (cairo_status(r.cairo) != CAIRO_STATUS_SUCCESS) {
     return pdf_fault(cairo_status_to_string(cairo_status(r.cairo)));
   }
-  cairo_set_font_face(r.cairo, r.font_face);
+  cairo_set_font_face(r.cairo, r.font->face);
   return std::nullopt;
 }
 
@@ -433,7 +482,7 @@ int PdfDevice::page_count() const { return static_cast<int>(pages_.size()) + (pa
 // between the top and bottom margins; it is made narrower when the columns
 // would not fit between the side margins, and they stand in the middle.
 PdfDevice::Layout PdfDevice::layout() const {
-  const Render& r = *render_;
+  const Font& r = *render_->font;
   double columns = kColumns;
   std::size_t rows = static_cast<std::size_t>(settings_.page_length);
   for (const Page& page : pages_) rows = std::max(rows, page.size());
@@ -520,6 +569,7 @@ std::vector<Element> page_structure(const std::vector<LineKind>& kinds, const st
 
 void PdfDevice::draw_page(const Layout& layout, const Page& page, int number, int label) {
   Render& r = *render_;
+  const Font& font = *r.font;
   cairo_matrix_t matrix;
   cairo_matrix_init_scale(&matrix, layout.size_x, layout.size_y);
   cairo_set_font_matrix(r.cairo, &matrix);
@@ -584,7 +634,7 @@ void PdfDevice::draw_page(const Layout& layout, const Page& page, int number, in
     // The blanks inside a line are drawn as the font's blank, and one ends a
     // line that an element goes on after, so that the element's text reads
     // as words.
-    const double baseline = cell_top + r.ascent * layout.size_y;
+    const double baseline = cell_top + font.ascent * layout.size_y;
     glyphs.clear();
     clusters.clear();
     utf8.clear();
@@ -593,9 +643,9 @@ void PdfDevice::draw_page(const Layout& layout, const Page& page, int number, in
     for (std::size_t c = first; c < end; ++c) {
       const auto byte = c < line.text.size() ? static_cast<unsigned char>(line.text[c]) : ' ';
       const double x = layout.left + (static_cast<double>(line.column - 1) + static_cast<double>(c)) * layout.step;
-      glyphs.push_back(cairo_glyph_t{r.glyph[byte], x, baseline});
-      clusters.push_back(cairo_text_cluster_t{static_cast<int>(r.glyph_text[byte].size()), 1});
-      utf8 += r.glyph_text[byte];
+      glyphs.push_back(cairo_glyph_t{font.glyph[byte], x, baseline});
+      clusters.push_back(cairo_text_cluster_t{static_cast<int>(font.glyph_text[byte].size()), 1});
+      utf8 += font.glyph_text[byte];
     }
     cairo_show_text_glyphs(r.cairo, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
                            static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),

@@ -51,7 +51,8 @@ SystemPaper system_paper(const PaperSources& sources);
 
 // The font file tried first: DejaVu Sans Mono as Debian installs it
 // (fonts-dejavu-core). fontconfig is asked only when it is missing or holds
-// another font.
+// another font. Its face is opened and measured once in a process, and the
+// documents of every thread draw with it.
 inline constexpr const char* kKnownFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 struct PdfSettings {
@@ -117,6 +118,7 @@ class PdfDevice : public Printer {
     int page_number;  // 0: not known
   };
   using Page = std::vector<Line>;
+  struct Font;
   struct Render;
   struct Layout;
 
