@@ -119,7 +119,11 @@ std::string numbers_in_range(std::string_view text) {
       ++pos;
       continue;
     }
-    const std::size_t end = (c == '-' || (c >= '0' && c <= '9')) ? number_end(out, pos) : pos;
+    // A number right after a number's own characters is part of a fault of
+    // the text ("-1-1e400"): written as zeros it would join the one before
+    // into one number the parser takes, so it is left for the parser to refuse.
+    const bool after_number = pos > 0 && std::string_view("0123456789.eE+-").find(out[pos - 1]) != std::string_view::npos;
+    const std::size_t end = !after_number && (c == '-' || (c >= '0' && c <= '9')) ? number_end(out, pos) : pos;
     if (end == pos) {
       ++pos;
       continue;

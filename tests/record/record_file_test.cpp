@@ -256,6 +256,9 @@ TEST(RecordFile, BadDocumentsAreRejected) {
        "record.json: line 1, column 327: syntax error while parsing value - invalid string: control character "
        "U+0009 (HT) must be escaped to \\u0009 or \\t"},
       {"[1E+400]", "record.json: expected an object at the top level"},
+      // Nor does it join a number before it into one.
+      {"{\"u\": [-1-" + std::string(310, '9') + "]}",
+       "record.json: line 1, column 320: syntax error while parsing array - unexpected number literal; expected ']'"},
       {"{\"output_device\": \"S\", \"deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
        "record.json: deep: nested more than 256 levels deep"},
       {std::string(100000, '[') + std::string(100000, ']'), "record.json: nested more than 256 levels deep"},
