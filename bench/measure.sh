@@ -15,7 +15,8 @@
 # the printed sample to a raw printer file, to PDF and to a web page; the
 # start-ups (--help, --version, an error exit); the peak memory of the three
 # report runs; the in-process benchmarks (CPU time, median of repetitions);
-# the system calls of the report and of the floor; and the ratios of the aims.
+# the system calls of the report and of the floor; the instructions of the
+# runs (callgrind, when valgrind is there); and the ratios of the aims.
 set -euo pipefail
 
 quick=0
@@ -89,6 +90,26 @@ for i in 1 2 3 4 5; do
   /usr/bin/time -f '%M %R' -a -o "$work/peak.floor" "$floor" "$work/record.json" "$textbase" "$work/floor.prn" \
     "$work/floor.json" 2>/dev/null
 done
+for i in 1 2 3 4 5; do
+  /usr/bin/time -f '%M %R' -a -o "$work/peak.help" "$affinity" report --help >/dev/null 2>&1
+done
+
+# Instructions, which the machine's load does not change (valgrind's
+# callgrind, the median of three runs; left out without valgrind).
+if command -v valgrind >/dev/null; then
+  instructions() {
+    local name="$1"; shift
+    for i in 1 2 3; do
+      eval "valgrind --tool=callgrind --callgrind-out-file=/dev/null $*" 2>&1 >/dev/null |
+        sed -n 's/.*Collected : \([0-9]*\).*/\1/p' >> "$work/ir.$name"
+    done
+  }
+  instructions raw "$report --printer $work/out.prn"
+  instructions pdf "$report --printer $work/out.pdf"
+  instructions html "$report --printer $work/out.html"
+  instructions help "$affinity report --help"
+  instructions floor "$floor $work/record.json $textbase $work/floor.prn $work/floor.json"
+fi
 
 "$bench" --benchmark_filter='^BM_PrintedReport$|^BM_ReadInputsWriteOutput$|^BM_ReportsOnThreads' \
   --benchmark_repetitions=$reps --benchmark_report_aggregates_only=true --benchmark_min_time=$min_time \
@@ -158,7 +179,7 @@ for name, label in [("true", "`/bin/true` (the machine's floor)"), ("help", "`af
     print(f"| {label} | {ms(r['mean'])} | {ms(r['min'])} | {ms(cpu(r))} |")
 
 peaks, faults = {}, {}
-for name, printer in [("raw", "out.prn"), ("pdf", "out.pdf"), ("html", "out.html"), ("floor", "floor")]:
+for name, printer in [("raw", "out.prn"), ("pdf", "out.pdf"), ("html", "out.html"), ("help", "help"), ("floor", "floor")]:
     peak, fault = max(tuple(map(int, line.split())) for line in read(f"peak.{printer}").splitlines() if line.strip())
     peaks[name], faults[name] = peak, fault
 print("\nPeak memory (`/usr/bin/time -f '%M %R'`, the largest resident set of five runs, and that run's page faults):\n")
@@ -166,7 +187,21 @@ print("| run | peak resident set | page faults |")
 print("|---|---:|---:|")
 for name in peaks:
     print(f"| {name} | {peaks[name] / 1024:.1f} MiB | {faults[name]} |")
+ir = {}
+for name in ["raw", "pdf", "html", "help", "floor"]:
+    path = os.path.join(work, f"ir.{name}")
+    if os.path.exists(path):
+        counts = sorted(int(line) for line in read(f"ir.{name}").split())
+        if counts:
+            ir[name] = counts[len(counts) // 2]
+if ir:
+    print("\nInstructions (`valgrind --tool=callgrind`, the median of three runs), with the page faults and peak above:\n")
+    print("| run | instructions | page faults | peak resident set |")
+    print("|---|---:|---:|---:|")
+    for name in ir:
+        print(f"| {name} | {ir[name]:,} | {faults[name]} | {peaks[name] / 1024:.1f} MiB |")
 peaks.pop("floor")  # the aim is the report's
+peaks.pop("help")
 
 bench = json.loads(read("bench.json"))
 medians = {b["run_name"]: b for b in bench["benchmarks"] if b.get("aggregate_name") == "median"}
