@@ -20,33 +20,35 @@ std::string entry_name(std::size_t number, const IndexEntry& entry) {
   return "entry " + to_string(number) + " \"" + base::cp437_to_utf8(key_text(entry.key)) + "\"";
 }
 
-void check_index(const std::string& name, std::string_view bytes, const std::vector<IndexEntry>& entries,
+// `name()` names the index file in a fault.
+template <typename Name>
+void check_index(const Name& name, std::string_view bytes, const std::vector<IndexEntry>& entries,
                  std::vector<std::string>& faults) {
   const auto header = index_header_count(bytes);
   if (!header) {
-    faults.push_back(name + ": shorter than its " + to_string(kIndexRecordSize) + "-byte header");
+    faults.push_back(name() + ": shorter than its " + to_string(kIndexRecordSize) + "-byte header");
     return;
   }
   if (bytes.size() % kIndexRecordSize != 0) {
-    faults.push_back(name + ": " + to_string(bytes.size()) +
+    faults.push_back(name() + ": " + to_string(bytes.size()) +
                      " bytes, not a whole number of " + to_string(kIndexRecordSize) + "-byte records");
   }
   const std::size_t held = bytes.size() / kIndexRecordSize - 1;
   if (*header - 1 != static_cast<int>(held)) {
-    faults.push_back(name + ": header gives N = " + to_string(*header) + " (" +
+    faults.push_back(name() + ": header gives N = " + to_string(*header) + " (" +
                      to_string(std::max(*header - 1, 0)) + " entries) but the file holds " +
                      to_string(held) + " entries");
   }
   if (entries.size() > static_cast<std::size_t>(kIndexRoom)) {
-    faults.push_back(name + ": " + to_string(entries.size()) + " entries, more than the index's room of " +
+    faults.push_back(name() + ": " + to_string(entries.size()) + " entries, more than the index's room of " +
                      to_string(kIndexRoom));
   }
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const int order = compare_keys(entries[i - 1].key, entries[i].key);
     if (order == 0) {
-      faults.push_back(name + ": " + entry_name(i + 1, entries[i]) + ": key repeats entry " + to_string(i));
+      faults.push_back(name() + ": " + entry_name(i + 1, entries[i]) + ": key repeats entry " + to_string(i));
     } else if (order > 0) {
-      faults.push_back(name + ": " + entry_name(i + 1, entries[i]) + ": key sorts before entry " +
+      faults.push_back(name() + ": " + entry_name(i + 1, entries[i]) + ": key sorts before entry " +
                        to_string(i) + " \"" + base::cp437_to_utf8(key_text(entries[i - 1].key)) +
                        "\"");
     }
@@ -189,25 +191,39 @@ void check_passage(const Where& where, const IndexEntry& entry, std::string_view
 }
 
 // Checks a base's files as read (`usable`: both could be had), adding to `faults`.
-// `entries` are the index's, parsed.
+// `entries` are the index's, parsed; `codes` are set for `dictionary`. The
+// files' paths are made only for a fault.
 void check_base_files(const std::filesystem::path& dir, std::string_view stem, const BaseFileBytes& files,
                       const std::vector<IndexEntry>& entries, bool usable, const Dictionary* dictionary,
-                      std::string_view dictionary_name, std::vector<std::string>& faults) {
-  const std::string index_path = (dir / (std::string(stem) + ".INX")).string();
-  const std::string text_path = (dir / (std::string(stem) + ".NTX")).string();
+                      const Codes& codes, std::string_view dictionary_name, std::vector<std::string>& faults) {
+  const auto index_path = [&] { return (dir / (std::string(stem) + ".INX")).string(); };
   if (!files.index.empty() || usable) check_index(index_path, files.index, entries, faults);
   // Coded against another dictionary, the passages would read as other words.
   const auto fingerprint = index_fingerprint(files.index);
   if (dictionary && !dictionary_name.empty() && fingerprint && *fingerprint != dictionary_fingerprint(*dictionary)) {
-    faults.push_back(index_path + ": coded against another word dictionary than " + std::string(dictionary_name) +
+    faults.push_back(index_path() + ": coded against another word dictionary than " + std::string(dictionary_name) +
                      ": build the folder again from its sources");
   }
   if (!usable) return;
-  const Codes codes = codes_for(dictionary);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    check_passage([&] { return text_path + ": " + entry_name(i + 1, entries[i]) + ": "; }, entries[i], files.text,
-                  dictionary, codes, faults);
+    const auto where = [&] {
+      return (dir / (std::string(stem) + ".NTX")).string() + ": " + entry_name(i + 1, entries[i]) + ": ";
+    };
+    check_passage(where, entries[i], files.text, dictionary, codes, faults);
   }
+}
+
+// check_base with the codes set for `dictionary`.
+std::vector<std::string> check_base_with(const std::filesystem::path& dir, std::string_view stem,
+                                         const Dictionary* dictionary, const Codes& codes, BaseFileBytes* keep,
+                                         std::string_view dictionary_name) {
+  std::vector<std::string> faults;
+  BaseFileBytes read;
+  BaseFileBytes& files = keep ? *keep : read;
+  const bool usable = read_base_files(dir, stem, files, faults);
+  files.entries = parse_index(files.index);
+  check_base_files(dir, stem, files, files.entries, usable, dictionary, codes, dictionary_name, faults);
+  return faults;
 }
 
 }  // namespace
@@ -215,13 +231,7 @@ void check_base_files(const std::filesystem::path& dir, std::string_view stem, c
 std::vector<std::string> check_base(const std::filesystem::path& dir, std::string_view stem,
                                     const Dictionary* dictionary, BaseFileBytes* keep,
                                     std::string_view dictionary_name) {
-  std::vector<std::string> faults;
-  BaseFileBytes read;
-  BaseFileBytes& files = keep ? *keep : read;
-  const bool usable = read_base_files(dir, stem, files, faults);
-  files.entries = parse_index(files.index);
-  check_base_files(dir, stem, files, files.entries, usable, dictionary, dictionary_name, faults);
-  return faults;
+  return check_base_with(dir, stem, dictionary, codes_for(dictionary), keep, dictionary_name);
 }
 
 std::vector<std::string> check_folder(const std::filesystem::path& dir, std::span<const std::string_view> stems,
@@ -240,10 +250,11 @@ std::vector<std::string> check_folder(const std::filesystem::path& dir, std::spa
       faults.push_back(error.what());
     }
   }
+  const Codes codes = codes_for(dictionary);
   for (std::string_view stem : stems) {
     BaseFileBytes files;
     std::vector<std::string> base_faults =
-        check_base(dir, stem, dictionary, keep ? &files : nullptr, dictionary_name);
+        check_base_with(dir, stem, dictionary, codes, keep ? &files : nullptr, dictionary_name);
     faults.insert(faults.end(), base_faults.begin(), base_faults.end());
     if (keep) keep->insert_or_assign(std::string(stem), std::move(files));
   }
@@ -254,6 +265,7 @@ std::vector<std::string> check_held(const std::filesystem::path& dir, std::span<
                                     const TextBaseFiles& files, const Dictionary* dictionary,
                                     std::string_view given_name) {
   std::vector<std::string> faults;
+  const Codes codes = codes_for(dictionary);
   for (std::string_view stem : stems) {
     const auto it = files.find(stem);
     if (it == files.end()) {
@@ -262,7 +274,7 @@ std::vector<std::string> check_held(const std::filesystem::path& dir, std::span<
     }
     const BaseFileBytes& held = it->second;
     check_base_files(dir, stem, held, held.entries.empty() ? parse_index(held.index) : held.entries, true, dictionary,
-                     given_name, faults);
+                     codes, given_name, faults);
   }
   return faults;
 }
