@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -123,6 +124,7 @@ int serve(const ServeArguments& arguments) {
   const std::size_t files = setup.service.textbase->files_read().size();
   const unsigned threads = setup.threads;
   const std::optional<long long> creation_time = setup.service.creation_time;
+  const std::shared_ptr<std::mutex> pdf_lock = setup.service.pdf_lock;
 
   // The end signals and SIGHUP are taken by this thread alone, in sigwait
   // below; every thread the server starts inherits the mask.
@@ -144,6 +146,7 @@ int serve(const ServeArguments& arguments) {
       try {
         ServiceSetup next;
         next.creation_time = creation_time;
+        next.pdf_lock = pdf_lock;
         next.textbase = load_textbase(arguments.textbase_dir);
         server.replace_service(std::move(next));
         say("reloaded the text base " + textbase.string());

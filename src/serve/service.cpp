@@ -313,6 +313,8 @@ ReportMade make_report(const ServiceSetup& setup, const Request& request, const 
   print.creation_time = setup.creation_time ? *setup.creation_time : midnight_utc(inputs.today());
 
   KeyScriptConsole console("");
+  std::unique_lock<std::mutex> pdf_lock;
+  if (format == Format::kPdf) pdf_lock = std::unique_lock(*setup.pdf_lock);
   MemoryPrinter printer(print);
   ReportOptions options;
   options.console = &console;

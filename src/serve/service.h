@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ struct ServiceSetup {
   // The PDF's creation time; nothing: the report's date at midnight UTC, so
   // that the same record on the same date gives the same bytes.
   std::optional<long long> creation_time;
+  // Held while a PDF is made: cairo (1.16) can deadlock in its font caches
+  // when several threads of a process draw text at once, so the service
+  // makes one PDF at a time. One for the process, shared by every setup.
+  std::shared_ptr<std::mutex> pdf_lock = std::make_shared<std::mutex>();
 };
 
 // The answer to a request of the routes the service itself answers: version,

@@ -433,6 +433,28 @@ TEST(Serve, ReadDeadlineClosesASlowRequest) {
   EXPECT_NE(std::string::npos, curl(server, "/metrics").body.find("affinity_http_rejected_total{cause=\"read_timeout\"} 1\n"));
 }
 
+// The last request a connection may carry is answered with "Connection:
+// close" and the connection ends; one that sends nothing is closed after the
+// idle timeout.
+TEST(Serve, ConnectionsEndAtTheirLimits) {
+  Server server({"--requests-per-connection", "2", "--idle-timeout", "1"});
+  Socket client(server.port());
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n";
+  ASSERT_TRUE(client.send(request + request + request));
+  const std::string answers = client.receive();
+  EXPECT_TRUE(client.closed());
+  std::size_t count = 0;
+  for (std::size_t at = answers.find("HTTP/1.1 200 OK"); at != std::string::npos; at = answers.find("HTTP/1.1 200 OK", at + 1))
+    ++count;
+  EXPECT_EQ(2U, count) << answers;
+  EXPECT_NE(std::string::npos, answers.find("Connection: close")) << answers;
+
+  Socket idle(server.port());
+  ASSERT_TRUE(idle.connected());
+  EXPECT_EQ("", idle.receive());
+  EXPECT_TRUE(idle.closed());
+}
+
 // Many requests at once, on many connections, give each the bytes the same
 // request gives alone.
 TEST(Serve, ConcurrentReportsEqualSerialOnes) {
