@@ -21,7 +21,8 @@ run_packages=(
 # server, poppler-utils and mupdf-tools read PDF files back; chromium shows the
 # web page, tidy checks it, node runs the browser test; acl sets and reads
 # access lists; curl talks to the report service), the fuzz targets and the
-# benchmarks (bench/measure.sh runs hyperfine, GNU time and strace) use these.
+# benchmarks (bench/measure.sh runs hyperfine, GNU time and strace,
+# bench/serve.sh wrk) use these.
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev hyperfine time strace
@@ -29,7 +30,7 @@ test_packages=(
   cups-daemon cups-client poppler-utils mupdf-tools
   chromium tidy
   acl
-  curl
+  curl wrk
 )
 root="$(cd "$(dirname "$0")/.." && pwd)"
 

@@ -328,6 +328,58 @@ TEST(Serve, RefusalsHaveTheirStatus) {
   EXPECT_EQ(200, curl(server, "/healthz").status);
 }
 
+// The JSON parsing test suite's texts, each as a body and as the value of a
+// caller's member in the sample record: each gets its answer, 200 for a
+// record that reads (every text the suite says must parse, as a member), else
+// 400 (413 beyond the body limit); the server serves on.
+TEST(Serve, TheJsonSuiteTextsGetAnAnswerEach) {
+  TempDir dir;
+  const auto written = run_program("node", {std::string(AFFINITY_SOURCE_DIR) + "/tests/record/json_suite_files.mjs",
+                                            (dir / "suite").string()});
+  ASSERT_EQ(0, written.status) << written.err;
+  const std::string sample = read_file(testing_support::sample_record());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "suite")) {
+    const std::string name = entry.path().filename().string();
+    names.push_back(name);
+    write_file(dir / ("member-" + name),
+               "{\n  \"caller_json\": " + read_file(entry.path()) + "," + sample.substr(sample.find('\n')));
+  }
+  std::sort(names.begin(), names.end());
+  Server server;
+  std::vector<std::string> args;
+  for (const std::string& name : names) {
+    for (const std::string& file : {(dir / "suite" / name).string(), (dir / ("member-" + name)).string()}) {
+      if (!args.empty()) args.push_back("--next");
+      for (const std::string& arg : {std::string("-s"), std::string("-o"), std::string("/dev/null"), std::string("-w"),
+                                     "%{http_code} " + std::filesystem::path(file).filename().string() + "\n",
+                                     std::string("-H"), std::string("Content-Type: application/json"),
+                                     std::string("--data-binary"), "@" + file,
+                                     server.url(std::string("/v1/record?today=") + kToday)}) {
+        args.push_back(arg);
+      }
+    }
+  }
+  const testing_support::ProgramResult result = run_program("curl", args);
+  EXPECT_EQ(0, result.status) << result.err;
+  EXPECT_EQ(static_cast<int>(2 * names.size()), testing_support::count_lines(result.out));
+  std::size_t start = 0;
+  while (start < result.out.size()) {
+    const std::size_t end = result.out.find('\n', start);
+    const std::string line = result.out.substr(start, end - start);
+    start = end + 1;
+    const std::string status = line.substr(0, 3);
+    // A text beyond --max-body is 413.
+    EXPECT_TRUE(status == "200" || status == "400" || status == "413") << line;
+    if (line.find(" member-y_") != std::string::npos) {
+      EXPECT_EQ("200", status) << line;
+    } else if (line.find(" member-n_") != std::string::npos) {
+      EXPECT_NE("200", status) << line;
+    }
+  }
+  EXPECT_EQ(200, curl(server, "/healthz").status);
+}
+
 // Two requests in one write, the second after a chunked body: both answered
 // on the one connection.
 TEST(Serve, PipelinedRequestsAreAnsweredInOrder) {
