@@ -108,8 +108,10 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
   if (arguments.with_explanation && !page) {
     throw affinity::InputError("--with-explanation: only the web page carries the explanation (--printer FILE.html)");
   }
-  if (arguments.lang && !page) {
-    throw affinity::InputError("--lang " + *arguments.lang + ": only the web page has a language (--printer FILE.html)");
+  if (arguments.lang && request.target.format == printing::PrintFormat::kRaw) {
+    throw affinity::InputError("--lang " + *arguments.lang +
+                               ": a raw printout has no language; the web page and PDF pages have one "
+                               "(--printer FILE.html or FILE.pdf)");
   }
   if (arguments.lang && !language_tag(*arguments.lang)) {
     throw affinity::InputError("--lang " + *arguments.lang + ": not a language tag (such as en, de or pt-BR)");
@@ -364,7 +366,7 @@ CommandRun define_report(CLI::App& command) {
       ->type_name("NAME");
   command.add_flag("--with-explanation", a.with_explanation,
                    "html: each chapter says why each letter was given (closed until opened)");
-  command.add_option("--lang", a.lang, "html: the page's language tag (default: en)")->type_name("TAG");
+  command.add_option("--lang", a.lang, "html, pdf: the document's language tag (default: en)")->type_name("TAG");
   command.add_option("--printer-line-end", a.printer_line_end, "the bytes that end a raw printed line: crlf or lf")
       ->type_name("END")
       ->check(CLI::IsMember({"crlf", "lf"}))

@@ -15,12 +15,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "base/cp437.h"
+#include "base/spaced_title.h"
+#include "pdf/catalog_language.h"
 #include "base/file_descriptor.h"
 #include "affinity/errors.h"
 
@@ -124,29 +127,9 @@ extern "C" cairo_status_t append_to_string(void* closure, const unsigned char* d
   return CAIRO_STATUS_SUCCESS;
 }
 
-// A heading's text for the outline: the blanks at both ends taken off, runs
-// of blanks made one, and a spaced-out title ("P E R S O N A L   D A T A")
-// closed up ("PERSONAL DATA").
-std::string outline_name(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::vector<std::size_t> gaps;  // the blanks before each word after the first
-  for (std::size_t at = text.find_first_not_of(' '); at != std::string_view::npos;) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    words.push_back(text.substr(at, end - at));
-    const std::size_t next = text.find_first_not_of(' ', end);
-    if (next != std::string_view::npos) gaps.push_back(next - end);
-    at = next;
-  }
-  bool spaced = words.size() > 1;
-  for (const std::string_view word : words) spaced = spaced && word.size() == 1;
-  for (const std::size_t gap : gaps) spaced = spaced && (gap == 1 || gap == 3);
-  std::string name;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0 && (!spaced || gaps[i - 1] == 3)) name += ' ';
-    name += words[i];
-  }
-  return base::cp437_glyphs_to_utf8(name);
-}
+// A heading's text for the outline: its words, a spaced-out title
+// ("P E R S O N A L   D A T A") closed up ("PERSONAL DATA").
+std::string outline_name(std::string_view text) { return base::cp437_glyphs_to_utf8(base::title_words(text).words); }
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -227,6 +210,7 @@ struct PdfDevice::Font {
   std::array<std::string, 256> glyph_text;
   // Per em: the advance of a column, and a line's cell above and below the baseline.
   double advance = 0.6;
+  double document_advance = 0.6;  // the advance as the document's font widths give it, in whole thousandths
   double ascent = 0.8;
   double descent = 0.2;
   // Per em, the ink of the glyphs taken together: how far it reaches above
@@ -304,6 +288,7 @@ base::Result<std::shared_ptr<const PdfDevice::Font>> PdfDevice::Font::load(const
   }
   if (FT_Load_Glyph(face, static_cast<FT_UInt>(r.glyph['M']), FT_LOAD_NO_SCALE) == 0) {
     r.advance = face->glyph->advance.x / units;
+    r.document_advance = std::trunc(r.advance * 1000) / 1000;
   }
   r.ink_above = r.ascent;
   r.ink_below = r.descent;
@@ -405,6 +390,7 @@ struct PdfDevice::Render {
   std::shared_ptr<const Font> font;
 
   // Drawing state across the pages.
+  bool banner_seen = false;
   bool personal_data_seen = false;
 
   ~Render() {
@@ -519,10 +505,24 @@ struct Element {
   const char* tag = nullptr;  // the element the line is in; nullptr: none
   bool opens = false;         // the line begins the element
   bool outline = false;       // the line begins an outline entry
+  // The columns of the line's text in the element, from its first: the rest
+  // of it (a banner's frame) stands outside the structure.
+  std::size_t from = 0;
+  std::size_t to = std::string_view::npos;
 };
 
-std::vector<Element> page_structure(const std::vector<LineKind>& kinds, const std::vector<bool>& blank,
-                                    bool& personal_data_seen) {
+// The element of the banner's first text, the report's title.
+const char kBannerTitleTag[] = "H";
+
+// A character of the banner's frame: stars, plus signs, bars, dashes,
+// box-drawing characters and blanks.
+bool frame_character(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return ch == ' ' || ch == '*' || ch == '+' || ch == '|' || ch == '-' || (c >= 0xB0 && c <= 0xDF);
+}
+
+std::vector<Element> page_structure(const std::vector<LineKind>& kinds, const std::vector<std::string_view>& texts,
+                                    const std::vector<bool>& blank, bool& banner_seen, bool& personal_data_seen) {
   std::vector<Element> elements(kinds.size());
   const char* open_tag = nullptr;
   LineKind open_kind = LineKind::kBlank;
@@ -553,7 +553,22 @@ std::vector<Element> page_structure(const std::vector<LineKind>& kinds, const st
         e.outline = !personal_data_seen;
         personal_data_seen = true;
         break;
-      default:  // the banner's frame, footers, separators: outside the structure
+      case LineKind::kBanner: {
+        // The banner's texts inside its frame: the report's title, then its
+        // subtitle and the names, each an element of its own.
+        const std::string_view text = texts[i];
+        std::size_t from = 0;
+        std::size_t to = text.size();
+        while (from < to && frame_character(text[from])) ++from;
+        while (to > from && frame_character(text[to - 1])) --to;
+        if (from == to) break;
+        e.tag = banner_seen ? "P" : kBannerTitleTag;
+        e.from = from;
+        e.to = to;
+        banner_seen = true;
+        break;
+      }
+      default:  // footers, separators: outside the structure
         break;
     }
     const bool same = e.tag != nullptr && continues && open_tag != nullptr && open_kind == kinds[i];
@@ -587,12 +602,14 @@ void PdfDevice::draw_page(const Layout& layout, const Page& page, int number, in
   const std::size_t foot_row = static_cast<std::size_t>(layout.rows) - (page.size() - footer);
 
   std::vector<LineKind> kinds;
+  std::vector<std::string_view> texts;
   std::vector<bool> blank;
   for (const Line& line : page) {
     kinds.push_back(line.kind);
+    texts.push_back(line.text);
     blank.push_back(is_blank(line.text));
   }
-  const std::vector<Element> elements = page_structure(kinds, blank, r.personal_data_seen);
+  const std::vector<Element> elements = page_structure(kinds, texts, blank, r.banner_seen, r.personal_data_seen);
 
   // The outline entries of the page, each a heading's lines.
   struct Entry {
@@ -614,10 +631,6 @@ void PdfDevice::draw_page(const Layout& layout, const Page& page, int number, in
       cairo_tag_end(r.cairo, open_tag);
       open_tag = nullptr;
     }
-    if (e.opens) {
-      cairo_tag_begin(r.cairo, e.tag, "");
-      open_tag = e.tag;
-    }
     if (e.outline) {
       entries.push_back(Entry{outline_name(line.text), cell_top});
     } else if (line.kind == LineKind::kChapterHeading && !entries.empty()) {
@@ -633,23 +646,66 @@ void PdfDevice::draw_page(const Layout& layout, const Page& page, int number, in
 
     // The blanks inside a line are drawn as the font's blank, and one ends a
     // line that an element goes on after, so that the element's text reads
-    // as words.
+    // as words. In a title spaced out letter by letter only the first blank
+    // between two words is drawn; the others, which have no ink, are left
+    // out, so that the element reads as its words ("PERSONAL DATA") and the
+    // sheet looks the same.
     const double baseline = cell_top + font.ascent * layout.size_y;
-    glyphs.clear();
-    clusters.clear();
-    utf8.clear();
     const std::size_t first = line.text.find_first_not_of(' ');
     const std::size_t end = line.text.find_last_not_of(' ') + 1 + (goes_on ? 1 : 0);
-    for (std::size_t c = first; c < end; ++c) {
-      const auto byte = c < line.text.size() ? static_cast<unsigned char>(line.text[c]) : ' ';
-      const double x = layout.left + (static_cast<double>(line.column - 1) + static_cast<double>(c)) * layout.step;
-      glyphs.push_back(cairo_glyph_t{font.glyph[byte], x, baseline});
-      clusters.push_back(cairo_text_cluster_t{static_cast<int>(font.glyph_text[byte].size()), 1});
-      utf8 += font.glyph_text[byte];
+    const std::size_t from = std::clamp(e.from, first, end);
+    const std::size_t to = std::clamp(e.to, from, end);
+    // Where each glyph stands. A viewer sets a line's glyphs one after the
+    // other by the advance the document gives the font (`document_advance`,
+    // whole thousandths of the size), while cairo counts the font's own
+    // advance and writes a shift of whole thousandths where a glyph stands
+    // apart from where it counted. A part of a line drawn on its own starts
+    // where the viewer set it in the whole line, and a blank left out is a
+    // shift of the document's advance: the sheet is the same picture however
+    // its lines are parted.
+    const double line_x = layout.left + (static_cast<double>(line.column - 1) + static_cast<double>(first)) * layout.step;
+    const double document_step = font.document_advance * layout.size_x;
+    auto show = [&](std::size_t begin, std::size_t stop, bool may_be_spaced) {
+      const std::size_t text_end = std::min(stop, line.text.size());
+      const bool spaced =
+          may_be_spaced && base::title_words(std::string_view(line.text).substr(begin, text_end - begin)).spaced;
+      glyphs.clear();
+      clusters.clear();
+      utf8.clear();
+      double x = line_x + static_cast<double>(begin - first) * document_step;
+      for (std::size_t c = begin; c < stop; ++c) {
+        const auto byte = c < line.text.size() ? static_cast<unsigned char>(line.text[c]) : ' ';
+        const bool word_gap = c + 1 < text_end && line.text[c + 1] == ' ' && line.text[c - 1] != ' ';
+        if (spaced && byte == ' ' && c < text_end && !word_gap) {
+          x += document_step;
+          continue;
+        }
+        glyphs.push_back(cairo_glyph_t{font.glyph[byte], x, baseline});
+        x += layout.step;
+        clusters.push_back(cairo_text_cluster_t{static_cast<int>(font.glyph_text[byte].size()), 1});
+        utf8 += font.glyph_text[byte];
+      }
+      if (glyphs.empty()) return;
+      cairo_show_text_glyphs(r.cairo, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                             static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
+                             cairo_text_cluster_flags_t{});
+    };
+    // A banner's frame stands outside the structure, its text in it.
+    show(first, from, false);
+    if (e.opens) {
+      cairo_tag_begin(r.cairo, e.tag, "");
+      open_tag = e.tag;
     }
-    cairo_show_text_glyphs(r.cairo, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
-                           static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
-                           cairo_text_cluster_flags_t{});
+    // The banner's texts and the headings are the titles that may be spaced out.
+    const bool title = line.kind == LineKind::kBanner || line.kind == LineKind::kChapterHeading ||
+                       line.kind == LineKind::kPersonHeading || line.kind == LineKind::kPairHeading ||
+                       (line.kind == LineKind::kPersonalData && e.outline);
+    show(from, to, e.tag != nullptr && title);
+    if (to < end && open_tag != nullptr) {
+      cairo_tag_end(r.cairo, open_tag);
+      open_tag = nullptr;
+    }
+    show(to, end, false);
   }
   if (open_tag != nullptr) cairo_tag_end(r.cairo, open_tag);
   for (const Entry& entry : entries) {
@@ -692,7 +748,10 @@ std::string PdfDevice::finish() {
   cairo_surface_finish(r.surface);
   const cairo_status_t status = cairo_surface_status(r.surface);
   if (status != CAIRO_STATUS_SUCCESS) throw pdf_failure(cairo_status_to_string(status));
-  return std::move(r.pdf);
+  if (settings_.lang.empty()) return std::move(r.pdf);
+  std::optional<std::string> with_language = with_catalog_language(r.pdf, settings_.lang);
+  if (!with_language) throw pdf_failure("the document's catalog cannot take its language");
+  return std::move(*with_language);
 }
 
 }  // namespace affinity::pdf

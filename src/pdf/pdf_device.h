@@ -63,6 +63,7 @@ struct PdfSettings {
   std::string title;                         // UTF-8
   std::string subject;                       // UTF-8; empty: none
   std::string creator = "affinity";          // UTF-8, the program and its version
+  std::string lang;                          // the document's language tag; empty: none
   std::optional<long long> creation_time;    // seconds since 1970; none: now
   // The font file to open before asking fontconfig; empty: fontconfig only.
   std::string font_file = kKnownFontFile;

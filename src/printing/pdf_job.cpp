@@ -27,6 +27,7 @@ PdfSettings pdf_settings(const PrintRequest& request, std::string* warning) {
   if (!request.pair_names.empty()) settings.subject = "Compatibility report for " + request.pair_names;
   settings.creator = std::string("affinity ") + affinity::version();
   settings.creation_time = request.creation_time;
+  settings.lang = request.lang;
   // A user who points fontconfig at a font setup of their own gets the font
   // from it.
   if (std::getenv("FONTCONFIG_FILE") != nullptr) settings.font_file.clear();

@@ -65,8 +65,9 @@ struct PrintRequest {
   std::string title;                        // UTF-8: --title, else "Affinity: NAME and NAME"
   std::string pair_names;                   // UTF-8, "NAME and NAME" as the report writes them
   std::optional<long long> creation_time;   // SOURCE_DATE_EPOCH
-  // A web page's: its language (--lang), the date the report counts ages to,
-  // and with --with-explanation why each chapter's letters (nothing: none).
+  // The language of a web page or PDF pages (--lang); a web page's: the
+  // date the report counts ages to, and with --with-explanation why each
+  // chapter's letters (nothing: none).
   std::string lang = "en";
   std::string date;
   std::shared_ptr<const affinity::Explanation> explanation;

@@ -66,7 +66,8 @@ TEST(HtmlReport, OptionsThatDoNotFitAreOneLineBeforeAnythingIsWritten) {
   const Case kCases[] = {
       {"the explanation in a raw printout", {"--printer", "FOLDER/out.prn", "--with-explanation"},
        "--with-explanation: only the web page"},
-      {"a language for PDF pages", {"--printer", "FOLDER/out.pdf", "--lang", "de"}, "--lang de: only the web page"},
+      {"a language for a raw printout", {"--printer", "FOLDER/out.prn", "--lang", "de"},
+       "--lang de: a raw printout has no language"},
       {"no language tag", {"--printer", "FOLDER/out.html", "--lang", "en\"><script>"}, "not a language tag"},
       {"a part too long", {"--printer", "FOLDER/out.html", "--lang", "en-abcdefghi"}, "not a language tag"},
       {"a web page for a queue", {"--printer", "cups:office", "--printer-format", "html"}, "a web page goes to a file"},

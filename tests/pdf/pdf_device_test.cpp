@@ -239,21 +239,31 @@ TEST(PdfDevice, TheFooterStandsAtOneHeightOnEverySheet) {
   }
 }
 
+// The document's language in its catalog, as cairo has no call for it.
+std::string catalog_language(const std::filesystem::path& pdf) {
+  const auto r = testing_support::run_program("mutool", {"show", pdf.string(), "trailer/Root/Lang"});
+  return r.status == 0 ? r.out.substr(0, r.out.find_last_not_of("\n") + 1) : "mutool: " + r.err;
+}
+
 // The outline has an entry for each chapter heading (a heading of two lines
 // is one entry) and one for the personal data page, each opening its sheet;
-// the sheets' labels are their footers' numbers; the headings, passages and
-// personal data are in the document's structure, the banner, footers and
-// separators are not. The metadata name the pair and the program.
+// the sheets' labels are their footers' numbers; the banner's texts (the
+// title, then the names), the headings, passages and personal data are in
+// the document's structure, the banner's frame, footers and separators are
+// not, and a spaced-out title reads as its words. The metadata name the pair
+// and the program, the catalog the language.
 TEST(PdfDevice, OutlineLabelsStructureAndMetadata) {
   TempDir dir;
   PdfSettings settings = letter_settings(66);
   settings.subject = "Compatibility report for Margaret and Ben";
   settings.creator = "affinity 9.8.7";
+  settings.lang = "pt-BR";
   const std::unique_ptr<PdfDevice> device_opened = opened(settings);
   PdfDevice& device = *device_opened;
   line(device, LineKind::kBlank, "", 1);
-  line(device, LineKind::kBanner, "A F F I N I T Y", 20);
-  line(device, LineKind::kBanner, "MARGARET", 20);
+  line(device, LineKind::kBanner, "*******", 20);
+  line(device, LineKind::kBanner, "* |   A F F I N I T Y   | *", 20);
+  line(device, LineKind::kBanner, "* |   MARGARET   | *", 20);
   line(device, LineKind::kBlank, "", 1);
   line(device, LineKind::kChapterHeading, "INTRODUCTION");
   line(device, LineKind::kBlank, "", 1);
@@ -309,6 +319,8 @@ TEST(PdfDevice, OutlineLabelsStructureAndMetadata) {
   }
   const std::vector<std::string> expected = {
       "Document",
+      "H (block)", "\"AFFINITY\"",
+      "P (block)", "\"MARGARET\"",
       "H1 (block)", "\"INTRODUCTION\"",
       "P (block)",  "\"This report looks at Margaret and Ben.\"",
       "H1 (block)", "\"EMOTIONAL HARMONY\"",
@@ -317,7 +329,7 @@ TEST(PdfDevice, OutlineLabelsStructureAndMetadata) {
       "P (block)",  "\"Moods come quickly.\"",
       "H2 (block)", "\"MARGARET AND BEN:\"",
       "P (block)",  "\"A gentle warmth.\"",
-      "H1 (block)", "\"P E R S O N A L   D A T A\"",
+      "H1 (block)", "\"PERSONAL DATA\"",
       "P (block)",  "\"BIRTH DATE:   01-19-1973\"",
       "P (block)",  "\"BIRTH NAME:   MARGARET\"",
       "P (block)",  "\"a sheet without a footer\"",
@@ -328,6 +340,55 @@ TEST(PdfDevice, OutlineLabelsStructureAndMetadata) {
   EXPECT_EQ("Affinity: Margaret and Ben", testing_support::pdf_info(pdf, "Title"));
   EXPECT_EQ("Compatibility report for Margaret and Ben", testing_support::pdf_info(pdf, "Subject"));
   EXPECT_EQ("affinity 9.8.7", testing_support::pdf_info(pdf, "Creator"));
+  EXPECT_EQ("(pt-BR)", catalog_language(pdf));
+  // Without a language the catalog names none.
+  const std::unique_ptr<PdfDevice> plain = opened(letter_settings(66));
+  line(*plain, LineKind::kPassage, "text");
+  EXPECT_EQ("null", catalog_language(write_pdf(dir, *plain, "plain.pdf")).substr(0, 4));
+}
+
+// The structure leaves the picture as it is: the banner, a spaced-out
+// heading and the personal data's title, tagged and read as words, are the
+// same pixels as the same lines drawn whole outside the structure.
+TEST(PdfDevice, TaggingTitlesLeavesTheSheetTheSamePicture) {
+  const std::vector<std::pair<LineKind, std::string>> kLines = {
+      {LineKind::kBanner, "******************************************************************"},
+      {LineKind::kBanner, "* |                      A F F I N I T Y                       | *"},
+      {LineKind::kBanner, "* |                    MARGARET ANNE PEARCE                    | *"},
+      {LineKind::kChapterHeading, "S H A R E D   P U R P O S E"},
+      {LineKind::kChapterHeading, "T W O   L I N E S"},
+      {LineKind::kPassage, "A passage, after the heading."},
+      {LineKind::kPersonalData, "                    P E R S O N A L   D A T A"},
+      {LineKind::kPersonalData, "BIRTH NAME:   MARGARET"},
+  };
+  TempDir dir;
+  std::vector<std::filesystem::path> pdfs;
+  for (const bool tagged : {true, false}) {
+    for (const char* paper : {"a4", "letter"}) {
+      PdfSettings settings = letter_settings(66);
+      settings.paper = *find_paper(paper);
+      const std::unique_ptr<PdfDevice> device = opened(settings);
+      for (const auto& [kind, text] : kLines) line(*device, tagged ? kind : LineKind::kSeparator, text);
+      pdfs.push_back(write_pdf(dir, *device, std::string(tagged ? "tagged-" : "drawn-") + paper + ".pdf"));
+    }
+  }
+  auto pixels = [&](const std::filesystem::path& pdf, const char* dpi) {
+    const auto stem = dir / (pdf.stem().string() + "-" + dpi);
+    const auto r = testing_support::run_program(
+        "pdftoppm", {"-r", dpi, "-gray", "-singlefile", pdf.string(), stem.string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    return testing_support::read_file(stem.string() + ".pgm");
+  };
+  for (const char* dpi : {"72", "150", "300"}) {
+    EXPECT_TRUE(pixels(pdfs[0], dpi) == pixels(pdfs[2], dpi)) << "a4 at " << dpi << " dpi";
+    EXPECT_TRUE(pixels(pdfs[1], dpi) == pixels(pdfs[3], dpi)) << "letter at " << dpi << " dpi";
+  }
+  const std::string structure = testing_support::pdf_structure(pdfs[0]);
+  for (const char* words : {"\"AFFINITY\"", "\"MARGARET ANNE PEARCE\"", "\"SHARED PURPOSE TWO LINES\"", "\"PERSONAL DATA\""}) {
+    EXPECT_NE(std::string::npos, structure.find(words)) << words << "\n" << structure;
+  }
+  // The page's text, as pdftotext lays it out, stays the printed line.
+  EXPECT_NE(std::string::npos, testing_support::pdf_page_text(pdfs[0], 1).find("P E R S O N A L   D A T A"));
 }
 
 // A page longer than the page length (a large top margin) or wider than 80

@@ -62,6 +62,12 @@ TEST(PdfReport, WithSourceDateEpochTheSamplesPdfIsTheGoldenFile) {
          "--keys '' --today "
       << kToday;
   EXPECT_EQ("2023-11-14T22:13:20Z", testing_support::pdf_info(dir / "report.pdf", "CreationDate"));
+  // The catalog names the document's language: en, or --lang's.
+  EXPECT_NE(std::string::npos, read_file(dir / "report.pdf").find("/Type /Catalog\n   /Lang (en)\n"));
+  const auto german = report(record, {"--printer", (dir / "de.pdf").string(), "--lang", "de"});
+  ASSERT_EQ(0, german.status) << german.err;
+  EXPECT_NE(std::string::npos, read_file(dir / "de.pdf").find("/Type /Catalog\n   /Lang (de)\n"));
+  EXPECT_EQ("5", testing_support::pdf_info(dir / "de.pdf", "Pages"));
 }
 
 constexpr double kTenMm = 72 / 25.4 * 10;
