@@ -502,8 +502,10 @@ int HttpServer::drain(std::chrono::milliseconds bound) {
   const MHD_socket listening = MHD_quiesce_daemon(state.daemon);
   // The socket stays open until the library has stopped (a thread may still
   // hold it); shut down, it takes no more connections, and a client gets a
-  // refusal instead of a wait in the backlog.
-  if (listening != MHD_INVALID_SOCKET) ::shutdown(listening, SHUT_RDWR);
+  // refusal instead of a wait in the backlog. A socket handed over by the
+  // service manager is its own and goes on listening, so that the next
+  // process takes the connections that wait.
+  if (listening != MHD_INVALID_SOCKET && state.setup.listen_fd < 0) ::shutdown(listening, SHUT_RDWR);
   int left = 0;
   {
     std::unique_lock lock(state.mutex);
