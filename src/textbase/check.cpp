@@ -1,6 +1,8 @@
 #include "textbase/check.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -73,6 +75,8 @@ struct Codes {
   // may lie past the dictionary's last entry (its row of 64 entries is not
   // wholly inside the dictionary), else 0.
   std::array<unsigned char, 256> row_past{};
+  // The rows wholly inside the dictionary, from row 0: 0 to 64.
+  unsigned whole_rows = 64;
 };
 
 Codes codes_for(const Dictionary* dictionary) {
@@ -95,6 +99,8 @@ Codes codes_for(const Dictionary* dictionary) {
     const int row_end = two_byte_entry(kFirstTwoByteWord + 63, static_cast<unsigned char>(byte));
     codes.row_past[static_cast<std::size_t>(byte)] = static_cast<std::size_t>(row_end) >= size ? 1 : 0;
   }
+  codes.whole_rows = 0;
+  while (codes.whole_rows < 64 && codes.row_past[codes.whole_rows] == 0) ++codes.whole_rows;
   return codes;
 }
 
@@ -103,19 +109,50 @@ Codes codes_for(const Dictionary* dictionary) {
 // end-of-line byte at `last`. One look at each code, the dictionary's bounds
 // taken from `codes`; a passage it cannot clear is walked again by
 // check_passage, which tells what is wrong.
+//
+// Eight bytes are looked at together where no two bytes in a row are 192 or
+// more: then each such byte is a two-byte code's first byte and the byte
+// after it the code's second, whose row is checked for all of them at once.
 bool passage_clear(const unsigned char* bytes, int first, int last, const Codes& codes) {
   if (!codes.one_byte_inside) return false;
   const unsigned char* at = bytes + first;
   const unsigned char* const end = bytes + last;
   unsigned past = 0;
-  while (at < end) {
+  auto one_code = [&] {
     if (*at >= kFirstTwoByteWord) {
       past |= codes.row_past[at[1]];  // at + 1 <= end: inside the file
       at += 2;
     } else {
       ++at;
     }
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    static_assert(kFirstTwoByteWord == 0xC0);  // the bytes whose two top bits are set
+    constexpr std::uint64_t kTopBits = 0x8080808080808080;
+    constexpr std::uint64_t kRowBits = 0x3F3F3F3F3F3F3F3F;
+    constexpr std::uint64_t kEachByte = 0x0101010101010101;
+    // A second byte's row is past the whole rows when row + (128 - whole) reaches 128.
+    const std::uint64_t row_bias = kEachByte * (128u - codes.whole_rows);
+    std::uint64_t rows_past = 0;
+    while (end - at > 8) {  // the eight bytes, and the second byte of a code that starts at the last
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t firsts = word & (word << 1) & kTopBits;
+      if (firsts & (firsts << 8)) {
+        one_code();
+        continue;
+      }
+      rows_past |= (((word & kRowBits) + row_bias) & kTopBits) & (firsts << 8);
+      if (firsts >> 63) {
+        past |= codes.row_past[at[8]];
+        at += 9;
+      } else {
+        at += 8;
+      }
+    }
+    past |= rows_past != 0;
   }
+  while (at < end) one_code();
   return at == end && *end == 0 && past == 0;
 }
 

@@ -195,6 +195,50 @@ TEST(TextBaseCheck, TwoByteCodesAgainstTheDictionary) {
   }
 }
 
+// The same in a longer line, whose codes are read eight bytes at a time: a
+// code past the last entry anywhere in it, after two bytes of 192 or more in
+// a row (a code whose second byte is one), or starting at a word's last byte;
+// a run of such bytes up to the line's end, read in pairs from its start.
+TEST(TextBaseCheck, TwoByteCodesInALongLine) {
+  const textbase::Dictionary dictionary(300);  // as above: entry 300 is past the last
+  // A line of 30 characters with `bytes` from `record` on.
+  auto line = [](int record, std::string_view bytes) {
+    return std::string(30, 'a').replace(static_cast<std::size_t>(record - 1), bytes.size(), bytes);
+  };
+  struct Case {
+    std::string line;  // A's one line, without its end
+    std::string want;  // after "2P2.NTX: entry 1 \"A\": "
+  };
+  const Case kCases[] = {
+      {line(1, ""), ""},
+      {line(5, "\xC5\x41" "aaaaaaaaaaaa" "\xCB\x43"), ""},
+      {line(21, "\xCC\x43"), "byte record 21: code for dictionary entry 300, past the last entry 299"},
+      {line(5, "\xC1\xC2\xCC\x43"), "byte record 7: code for dictionary entry 300, past the last entry 299"},
+      {line(8, "\xCC\x43"), "byte record 8: code for dictionary entry 300, past the last entry 299"},
+      {line(16, "\xC0\x44"), "byte record 16: code for dictionary entry 352, past the last entry 299"},
+      {line(30, "\xC0"), "last byte record 31 is not the end of a line (the line at 1 ends at 33)"},
+      // Records 7-29 are 192: codes 7-8 to 27-28, then 29 takes the line's end at 30.
+      {line(7, std::string(23, '\xC0')).substr(0, 29), "last byte record 30 is not the end of a line (the line at 1 ends at 32)"},
+      {line(7, std::string(24, '\xC0')).substr(0, 30), ""},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    build_small_folder(dir.path());
+    // A: its line at records 1 to its end; B: one line of 1 character after it.
+    const int a_end = static_cast<int>(c.line.size()) + 1;
+    write_file(dir / "2P2.NTX", c.line + '\0' + "b" + '\0');
+    std::string index = read_file(dir / "2P2.INX");
+    for (const auto& [offset, record] : {std::pair{16, 1}, {18, a_end}, {26, a_end + 1}, {28, a_end + 2}}) {
+      index[static_cast<std::size_t>(offset)] = static_cast<char>(record);
+      index[static_cast<std::size_t>(offset) + 1] = 0;
+    }
+    write_file(dir / "2P2.INX", index);
+    std::vector<std::string> want;
+    if (!c.want.empty()) want.push_back((dir / "2P2.NTX").string() + ": entry 1 \"A\": " + c.want);
+    EXPECT_EQ(want, textbase::check_folder(dir.path(), chapters::report_bases(), &dictionary)) << c.want;
+  }
+}
+
 // Each index is marked with the dictionary it was coded against: a base coded
 // against another one is a fault, whatever its codes look like; an index
 // without the mark (bytes 1-8 zero, as older builds wrote them) is taken as it is.
