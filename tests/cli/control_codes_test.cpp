@@ -123,7 +123,7 @@ TEST(ControlCodesInTheRecord, ThePrintoutShowsEachAsAQuestionMarkAndTheOtherDocu
     if (c.member == std::string("report_names")) {
       // The explanation names each person by the heading name, as the page does.
       for (const std::string& text : glyphs_of(c.texts)) {
-        EXPECT_NE(std::string::npos, html.find("<p><strong>" + text + "</strong>: letter")) << text;
+        EXPECT_NE(std::string::npos, html.find("<p><strong>" + text + "</strong>: the letter")) << text;
       }
     }
   }

@@ -154,6 +154,10 @@ TEST(HtmlDevice, EachChapterCarriesItsOwnExplanation) {
     chapters::PersonTrace& person = chapter.classification.persons[0];
     person.letter = code[2] == '2' ? "T" : "Q";
     chapters::RuleTableTrace table;
+    if (code[2] == '2') {
+      table.steps = {"birth name: mark A 1: letter count of 9 above 4, karmic mark 16",
+                     "current name: mark B 0: none of its signs", "current name: mark C 1: repeat mark of 3 above 0"};
+    }
     table.values = {{"main level", "B"}};
     table.matched = {{3, "U", "main level A"}, {9, person.letter, std::string("condition of ") + code}};
     table.letter = person.letter;
@@ -185,10 +189,13 @@ TEST(HtmlDevice, EachChapterCarriesItsOwnExplanation) {
   EXPECT_NE(std::string::npos, page.find("<li>rule 3 gives \"U\": main level A</li>")) << "the rule overridden";
   EXPECT_EQ(std::string::npos, page.find("<li>rule 9 gives \"T\"")) << "the deciding rule is not also held";
   EXPECT_NE(std::string::npos, page.find("<details class=\"why\">\n<summary>")) << "closed until opened";
-  // Each summary names its chapter, and the rules and keys are the
-  // practitioner's smaller lines.
+  // Each summary names its chapter; the marks that held are in a reader's
+  // words, and the rules and keys are the practitioner's smaller lines.
   EXPECT_LT(first, page.find("<summary>Why these letters: EMOTIONAL HARMONY</summary>\n<p><strong>MARGARET</strong>: "
-                             "letter \"T\"</p>\n<div class=\"practitioner\">"));
+                             "the letter \"T\": your birth name has the number 9 more than four times and carries "
+                             "the karmic number 16; your current name repeats the number 3</p>\n"
+                             "<div class=\"practitioner\">\n<ul>\n<li>birth name: mark A 1: letter count of 9 above 4"));
+  EXPECT_NE(std::string::npos, page.find("<p><strong>MARGARET</strong>: the letter \"Q\"</p>")) << "no marks held";
   EXPECT_LT(second, page.find("<summary>Why these letters: WAYS OF THINKING</summary>"));
 }
 
