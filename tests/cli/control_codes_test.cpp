@@ -18,9 +18,6 @@ namespace affinity {
 namespace {
 
 using namespace print_testing;
-using testing_support::read_file;
-using testing_support::sample_record_with;
-using testing_support::TempDir;
 
 bool control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 

@@ -22,10 +22,7 @@ namespace {
 
 using namespace print_testing;
 using testing_support::CupsServer;
-using testing_support::read_file;
 using testing_support::run_program;
-using testing_support::sample_record_with;
-using testing_support::TempDir;
 
 TEST(CupsReport, ARawJobIsTheBytesOfThePrinterFile) {
   CupsServer server({{"office"}});

@@ -17,9 +17,6 @@ namespace affinity {
 namespace {
 
 using namespace print_testing;
-using testing_support::read_file;
-using testing_support::sample_record_with;
-using testing_support::TempDir;
 
 TEST(HtmlReport, TheTargetAndOptionsDecideThePage) {
   struct Case {

@@ -20,10 +20,7 @@ namespace affinity {
 namespace {
 
 using namespace print_testing;
-using testing_support::read_file;
 using testing_support::run_affinity;
-using testing_support::sample_record_with;
-using testing_support::TempDir;
 
 TEST(PdfReport, TheSampleReadsBackPageByPageAsItsRawPrintout) {
   TempDir dir;

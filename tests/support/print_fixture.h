@@ -17,6 +17,9 @@ namespace print_testing {
 using Json = nlohmann::ordered_json;
 
 using testing_support::kToday;
+using testing_support::read_file;  // and the other support names every one of these tests uses
+using testing_support::sample_record_with;
+using testing_support::TempDir;
 inline constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1700000000";
 
 // The sample record, printed, with printer codes at both ends.
