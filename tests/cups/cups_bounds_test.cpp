@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,17 +16,6 @@ namespace {
 
 using namespace print_testing;
 using testing_support::CupsServer;
-using testing_support::read_file;
-using testing_support::sample_record_with;
-using testing_support::TempDir;
-
-// The words of the backend's option text ("media=a4 sides=one-sided ...").
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> result;
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
-}
 
 std::string repeated(const std::string& piece, std::size_t times) {
   std::string text;
@@ -120,7 +108,7 @@ TEST(CupsJob, TitlesAndOptionsGoAsGivenOrAreRefusedAtStartUp) {
     EXPECT_EQ(c.title.empty() && c.args.front() != "--title" ? "Affinity: Margaret and Ben" : c.title, captured.title)
         << c.name;
     if (!c.option.empty()) {
-      const std::vector<std::string> options = words(captured.options);
+      const std::vector<std::string> options = captured.option_words();
       EXPECT_NE(options.end(), std::find(options.begin(), options.end(), c.option)) << c.name;
     }
   }

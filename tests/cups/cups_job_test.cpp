@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,17 +34,6 @@ namespace {
 
 using namespace print_testing;
 using testing_support::CupsServer;
-using testing_support::read_file;
-using testing_support::sample_record_with;
-using testing_support::TempDir;
-
-// The words of the backend's option text ("media=a4 sides=one-sided ...").
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> result;
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
-}
 
 bool holds(const std::vector<std::string>& all, const std::string& word) {
   return std::find(all.begin(), all.end(), word) != all.end();
@@ -160,7 +148,7 @@ TEST(CupsJob, TheDestinationsOptionsGoWithTheJobUnderTheCommandLines) {
     EXPECT_EQ(warned + "sent 5 pages to " + c.sent_to + "\n", r.err) << c.name;
     const auto captured = server.wait_for_job(++job);
     EXPECT_EQ(c.copies, captured.copies) << c.name;
-    const std::vector<std::string> options = words(captured.options);
+    const std::vector<std::string> options = captured.option_words();
     for (const std::string& option : c.options)
       EXPECT_TRUE(holds(options, option)) << c.name << ": " << option << " not in " << captured.options;
     for (const std::string& option : c.not_options)

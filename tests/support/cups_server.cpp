@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -158,6 +159,13 @@ CupsServer::~CupsServer() {
   } else {
     ::unsetenv("HOME");
   }
+}
+
+std::vector<std::string> CapturedJob::option_words() const {
+  std::istringstream in(options);
+  std::vector<std::string> result;
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
 }
 
 void CupsServer::write_lpoptions(const std::string& text) const { write_file(home() / ".cups/lpoptions", text); }

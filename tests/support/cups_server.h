@@ -36,6 +36,9 @@ struct CapturedJob {
   std::string title;
   std::string copies;   // as the backend was given them
   std::string options;  // the job's options as the backend was given them: "media=a4 sides=one-sided ..."
+
+  // The options' words: "media=a4", "sides=one-sided", ...
+  std::vector<std::string> option_words() const;
 };
 
 class CupsServer {
