@@ -19,6 +19,7 @@
 
 #include "affinity/affinity.h"
 #include "printing/printing.h"
+#include "support/print_request.h"
 #include "support/program.h"
 
 // The system's umask for this test program, the module's calls among them.
@@ -37,7 +38,7 @@ namespace {
 
 using testing_support::TempDir;
 
-constexpr const char* kToday = "06-15-2026";
+using testing_support::kToday;
 constexpr int kThreads = 8;
 constexpr int kReportsEach = 12;
 constexpr mode_t kMask = 027;
@@ -72,17 +73,8 @@ std::vector<std::filesystem::path> report_into_new_files(const std::filesystem::
   const std::filesystem::path printed = dir / (name + (pdf ? ".pdf" : ".html"));
   const std::filesystem::path record = dir / (name + ".json");
 
-  printing::PrintRequest request;
-  request.target.path = printed.string();
-  request.target.format = pdf ? printing::PrintFormat::kPdf : printing::PrintFormat::kHtml;
-  request.paper = "a4";
-  request.page_length = 66;
-  request.top_margin = 4;
-  request.pair_names = "MARGARET and BEN";
-  request.title = "Affinity: " + request.pair_names;
-  request.creation_time = 1767225600;
-  request.date = kToday;
-  const std::unique_ptr<printing::PrintJob> job = printing::open_print_job(request);
+  const std::unique_ptr<printing::PrintJob> job = printing::open_print_job(
+      testing_support::file_print_request(printed, pdf ? printing::PrintFormat::kPdf : printing::PrintFormat::kHtml));
 
   KeyScriptConsole keys("");
   ReportOptions options;

@@ -18,6 +18,7 @@
 
 #include "affinity/affinity.h"
 #include "printing/printing.h"
+#include "support/print_request.h"
 #include "support/program.h"
 
 namespace affinity {
@@ -54,18 +55,6 @@ struct Outputs {
   std::string record;   // the record handed back
 };
 
-// WORDS.TXT's entries, as a record's own word_dictionary.
-Json sample_words() {
-  Json words = Json::array();
-  const std::string file = read_file(testing_support::sample_textbase() / "WORDS.TXT");
-  for (std::size_t start = 0; start < file.size();) {
-    const std::size_t end = file.find('\n', start);
-    words.push_back(file.substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
-}
-
 // One report, as a caller in a service would run it, reading the folder
 // itself or taking `folder`; `name` keeps its files apart from every other
 // report's. Every fifth record has its own word dictionary, WORDS.TXT's
@@ -75,7 +64,7 @@ Outputs run_one(const std::filesystem::path& dir, int n, const std::string& name
   const Target target = static_cast<Target>(n % 4);
   std::string text = record_text(n);
   if (n % 5 == 0) {
-    static const Json words = sample_words();
+    static const Json words = testing_support::words_of(testing_support::sample_textbase() / "WORDS.TXT");
     Json record = Json::parse(text);
     record["word_dictionary"] = words;
     text = record.dump(2) + "\n";
@@ -96,17 +85,8 @@ Outputs run_one(const std::filesystem::path& dir, int n, const std::string& name
   RawPrinter raw_printer(sink);
   std::unique_ptr<printing::PrintJob> job;
   if (target == Target::kPdf || target == Target::kHtml) {
-    printing::PrintRequest request;
-    request.target.path = printed.string();
-    request.target.format = target == Target::kPdf ? printing::PrintFormat::kPdf : printing::PrintFormat::kHtml;
-    request.paper = "a4";
-    request.page_length = 66;
-    request.top_margin = 4;
-    request.pair_names = "MARGARET and BEN";
-    request.title = "Affinity: " + request.pair_names;
-    request.creation_time = 1767225600;
-    request.date = kToday;
-    job = printing::open_print_job(request);
+    job = printing::open_print_job(testing_support::file_print_request(
+        printed, target == Target::kPdf ? printing::PrintFormat::kPdf : printing::PrintFormat::kHtml));
   }
 
   ReportOptions options;
