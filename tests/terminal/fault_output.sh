@@ -47,18 +47,7 @@ for entry in "${cases[@]}"; do
     background+=($!)
   fi
   [ "$options" = - ] && options=""
-  cat > "$run/run.sh" <<SCRIPT
-export LC_ALL=C.UTF-8
-cd "$run"
-stty -a > stty.before
-bash -c 'echo \$\$ > pid; exec "$exe" report record.json --today 06-15-2026 $options' 2> err
-echo "exit=\$?" > status
-stty -a > stty.after
-echo "SHELL IS BACK"
-sleep 30
-SCRIPT
-  start 80 25 "$run/run.sh"
-  wait_until '[ -s "$run/pid" ]'
+  start_report "$run" $options
   if [ "$actions" != - ]; then
     for action in $actions; do
       case "$action" in
@@ -82,8 +71,7 @@ SCRIPT
   else
     [ ! -s "$run/err" ] || fail "standard error: $(cat "$run/err")"
   fi
-  diff "$run/stty.before" "$run/stty.after" >&2 || fail "terminal modes not restored"
-  [ "$(tmux -L "$socket" display-message -p '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
+  terminal_given_back "$run"
   if shows "Press"; then fail "the report is still on the screen"; fi
   cmp -s "$run/record.before" "$run/record.json" || fail "the record was changed"
 done

@@ -30,11 +30,7 @@ SCRIPT
   start 80 25 "$run/run.sh"
   wait_until '[ -s "$run/pid" ]'
   wait_until 'shows "Press END to exit or PGDN for more..."'
-  if [ "$how" = kill ]; then
-    kill -s "$signal" "$(cat "$run/pid")"
-  else
-    tmux -L "$socket" send-keys "$([ "$signal" = QUIT ] && echo 'C-\' || echo C-c)"
-  fi
+  signal_report "$run" "$how" "$signal"
   wait_until 'shows "SHELL IS BACK"'
   wait_until '[ -s "$run/stty.after" ]'
 

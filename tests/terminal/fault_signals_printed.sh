@@ -27,31 +27,14 @@ for case in kill:TERM kill:QUIT key:QUIT kill:ALRM kill:USR1 kill:USR2 kill:XCPU
     || fail "the record was not made"
   cp "$run/record.json" "$run/record.before"
   head -c "$earlier_size" /dev/zero | tr '\0' '\260' > "$run/report.prn"
-  cat > "$run/run.sh" <<SCRIPT
-export LC_ALL=C.UTF-8
-ulimit -c 0
-cd "$run"
-stty -a > stty.before
-bash -c 'echo \$\$ > pid; exec "$exe" report record.json --today 06-15-2026 --printer report.prn' 2> err
-echo "exit=\$?" > status
-stty -a > stty.after
-echo "SHELL IS BACK"
-sleep 30
-SCRIPT
-  start 80 25 "$run/run.sh"
-  wait_until '[ -s "$run/pid" ]'
+  start_report "$run" --printer report.prn
   wait_until 'shows "Insert paper and press ENTER to continue"'
-  if [ "$how" = kill ]; then
-    kill -s "$signal" "$(cat "$run/pid")"
-  else
-    tmux -L "$socket" send-keys 'C-\'
-  fi
+  signal_report "$run" "$how" "$signal"
   wait_until '[ -s "$run/stty.after" ] && shows "SHELL IS BACK"'
 
   [ "$(cat "$run/status")" = "exit=$((128 + number))" ] || fail "$(cat "$run/status"), not exit=$((128 + number))"
   [ ! -s "$run/err" ] || fail "standard error: $(cat "$run/err")"
-  diff "$run/stty.before" "$run/stty.after" >&2 || fail "terminal modes not restored"
-  [ "$(tmux -L "$socket" display-message -p '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
+  terminal_given_back "$run"
   if shows "Insert paper"; then fail "the report is still on the screen"; fi
   cmp -s "$run/record.before" "$run/record.json" || fail "the record was changed"
   # The pages printed: the start codes, then the first sheet to its form feed.
