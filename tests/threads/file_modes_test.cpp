@@ -19,6 +19,7 @@
 
 #include "affinity/affinity.h"
 #include "printing/printing.h"
+#include "support/on_threads.h"
 #include "support/print_request.h"
 #include "support/program.h"
 
@@ -123,21 +124,12 @@ TEST(ManyReports, FilesMadeWhileReportsWriteTheirsTakeTheirModeFromTheUmask) {
   });
 
   std::vector<std::vector<std::filesystem::path>> written(kThreads);
-  std::vector<std::string> failures(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      try {
-        for (int i = 0; i < kReportsEach; ++i) {
-          for (const auto& path : report_into_new_files(dir.path(), t + i * kThreads, i % 2 == 0 ? folder : nullptr))
-            written[static_cast<std::size_t>(t)].push_back(path);
-        }
-      } catch (const std::exception& e) {
-        failures[static_cast<std::size_t>(t)] = e.what();
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  const std::vector<std::string> failures = testing_support::on_threads(kThreads, [&](int t) {
+    for (int i = 0; i < kReportsEach; ++i) {
+      for (const auto& path : report_into_new_files(dir.path(), t + i * kThreads, i % 2 == 0 ? folder : nullptr))
+        written[static_cast<std::size_t>(t)].push_back(path);
+    }
+  });
   reports_done = true;
   creator.join();
 

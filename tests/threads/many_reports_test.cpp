@@ -13,11 +13,11 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "affinity/affinity.h"
 #include "printing/printing.h"
+#include "support/on_threads.h"
 #include "support/print_request.h"
 #include "support/program.h"
 
@@ -115,24 +115,15 @@ TEST(ManyReports, EightThreadsGiveEachReportTheOutputsItGivesAlone) {
 
   const std::shared_ptr<const TextBaseFolder> folder = TextBaseFolder::load(testing_support::sample_textbase());
   std::vector<Outputs> together(kRecords);
-  std::vector<std::string> failures(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      try {
-        // Thread t runs records t, t + 8, ...: the four targets side by side,
-        // every other report of each thread on the folder loaded for all.
-        for (int i = 0; i < kReportsEach; ++i) {
-          const int n = t + i * kThreads;
-          together[static_cast<std::size_t>(n)] = run_one(dir.path(), n, "together-" + std::to_string(n), i % 2 == 1,
-                                                          (i + t) % 2 == 0 ? folder : nullptr);
-        }
-      } catch (const std::exception& e) {
-        failures[static_cast<std::size_t>(t)] = e.what();
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  const std::vector<std::string> failures = testing_support::on_threads(kThreads, [&](int t) {
+    // Thread t runs records t, t + 8, ...: the four targets side by side,
+    // every other report of each thread on the folder loaded for all.
+    for (int i = 0; i < kReportsEach; ++i) {
+      const int n = t + i * kThreads;
+      together[static_cast<std::size_t>(n)] = run_one(dir.path(), n, "together-" + std::to_string(n), i % 2 == 1,
+                                                      (i + t) % 2 == 0 ? folder : nullptr);
+    }
+  });
 
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ("", failures[static_cast<std::size_t>(t)]) << "thread " << t;
   int different_printouts = 0;
