@@ -675,7 +675,7 @@ void PdfDevice::draw_page(const Layout& layout, const Page& page, int number, in
       double x = line_x + static_cast<double>(begin - first) * document_step;
       for (std::size_t c = begin; c < stop; ++c) {
         const auto byte = c < line.text.size() ? static_cast<unsigned char>(line.text[c]) : ' ';
-        const bool word_gap = c + 1 < text_end && line.text[c + 1] == ' ' && line.text[c - 1] != ' ';
+        const bool word_gap = c > 0 && c + 1 < text_end && line.text[c + 1] == ' ' && line.text[c - 1] != ' ';
         if (spaced && byte == ' ' && c < text_end && !word_gap) {
           x += document_step;
           continue;
