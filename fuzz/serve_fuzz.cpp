@@ -80,7 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (answer.content_type != "application/problem+json") fail("a refusal that is no problem document", answer);
       const nlohmann::json problem = nlohmann::json::parse(answer.body);
       const std::string detail = problem.at("detail").get<std::string>();
-      if (detail.empty() || detail.find(kTextBase.string()) != std::string::npos) fail("a detail naming a path", answer);
+      // The request's own texts are named back as they came (an unknown
+      // query parameter), the server's folder never of itself.
+      const std::string_view input(reinterpret_cast<const char*>(data), size);
+      if (detail.empty()) fail("an empty detail", answer);
+      if (detail.find(kTextBase.string()) != std::string::npos && input.find(kTextBase.string()) == std::string_view::npos)
+        fail("a detail naming a path", answer);
       if (answer.status == 500) fail("a failure", answer);
       break;
     }
