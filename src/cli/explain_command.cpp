@@ -15,6 +15,7 @@
 #include "cli/program_output.h"
 #include "cli/record_input.h"
 #include "cli/usage.h"
+#include "printing/program_defaults.h"
 
 namespace affinity::cli {
 namespace {
@@ -40,7 +41,7 @@ int explain_command(const ExplainArguments& arguments) {
     }
     given.textbase_dir = *arguments.textbase_dir;
   } else {
-    given.textbase_dir = own_textbase_dir().value_or(std::filesystem::path());  // none there: no lookups are checked
+    given.textbase_dir = printing::own_textbase_dir().value_or(std::filesystem::path());  // none there: no lookups are checked
   }
   const affinity::RecordDocument document = read_record(arguments.record_path, false);
   affinity::RunInputs inputs(document, affinity::RunInputs::Use::kExplanation, std::move(given));

@@ -27,6 +27,7 @@
 #include "cli/record_input.h"
 #include "cli/usage.h"
 #include "printing/printing.h"
+#include "printing/program_defaults.h"
 #include "printing/run_files.h"
 
 namespace affinity::cli {
@@ -60,38 +61,6 @@ std::string hand_back_path(const ReportArguments& arguments) {
   return arguments.out_path ? *arguments.out_path : arguments.record_path;
 }
 
-// SOURCE_DATE_EPOCH: the time a reproducible build gives its documents.
-std::optional<long long> source_date_epoch() {
-  const char* text = std::getenv("SOURCE_DATE_EPOCH");
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long long seconds = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || seconds < 0) {
-    throw affinity::InputError(std::string("SOURCE_DATE_EPOCH ") + text + ": not a number of seconds");
-  }
-  return seconds;
-}
-
-// A language tag as a web page names its language: letters, then parts of
-// letters and digits after hyphens, each of 1 to 8 ("en", "pt-BR", "zh-Hant").
-bool language_tag(const std::string& text) {
-  std::size_t part = 0;
-  bool first = true;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '-') {
-      if (part == 0 || part > 8) return false;
-      part = 0;
-      first = false;
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c > 127 || !(std::isalpha(c) || (!first && std::isdigit(c)))) return false;
-    ++part;
-  }
-  return true;
-}
-
 // A printer, PDF file, web page or screen log that is a FIFO nobody reads
 // yet: said once, on standard error, while the run waits for its reader.
 void say_waiting_for_reader(const std::string& path) { print_message("waiting for a reader on " + path); }
@@ -113,7 +82,7 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
                                ": a raw printout has no language; the web page and PDF pages have one "
                                "(--printer FILE.html or FILE.pdf)");
   }
-  if (arguments.lang && !language_tag(*arguments.lang)) {
+  if (arguments.lang && !printing::language_tag(*arguments.lang)) {
     throw affinity::InputError("--lang " + *arguments.lang + ": not a language tag (such as en, de or pt-BR)");
   }
   request.paper = arguments.paper;
@@ -139,7 +108,7 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
     request.pair_names = affinity::cp437_to_utf8(names[0]) + " and " + affinity::cp437_to_utf8(names[1]);
     request.title = arguments.title ? *arguments.title : "Affinity: " + request.pair_names;
   }
-  request.creation_time = source_date_epoch();
+  request.creation_time = printing::source_date_epoch();
 
   // What goes with a CUPS job; a file has no copies and no job options, and
   // a raw printout no title.
@@ -301,7 +270,7 @@ int report_command(const ReportArguments& arguments) {
   given.today = arguments.today;
   given.today_name = "--today";
   given.textbase_dir = arguments.textbase_dir;
-  given.default_textbase_dir = [] { return textbase_dir_or_own({}); };
+  given.default_textbase_dir = [] { return printing::textbase_dir_or_own({}); };
   affinity::RunInputs inputs(document, affinity::RunInputs::Use::kReport, std::move(given));
   const std::vector<std::string> date_warnings = birth_date_lines(document, inputs.today(), arguments.strict_dates);
   RunConsoles consoles(arguments, document.record().text_colour);

@@ -24,6 +24,7 @@
 #include "affinity/errors.h"
 #include "affinity/run_inputs.h"
 #include "affinity/version.h"
+#include "printing/program_defaults.h"
 #include "serve/http_server.h"
 
 // affinity-serve (`affinity serve`): the report service. One process loads
@@ -74,31 +75,6 @@ sockaddr_storage listen_address(const std::string& text) {
   return out;
 }
 
-// The text base without --textbase: the install's, else the sample text
-// base built beside the program in the build folder.
-std::filesystem::path own_textbase_dir() {
-  std::error_code error;
-  if (const std::filesystem::path installed = program_textbase_dir(); std::filesystem::is_directory(installed, error))
-    return installed;
-  if (const std::filesystem::path built = program_dir() / "textbase"; std::filesystem::is_directory(built, error))
-    return built;
-  throw InputError("no text base: " + program_textbase_dir().string() +
-                   " is not there (the install's); name one with --textbase DIR");
-}
-
-// SOURCE_DATE_EPOCH: the PDF's creation time for every report.
-std::optional<long long> source_date_epoch() {
-  const char* text = std::getenv("SOURCE_DATE_EPOCH");
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long long seconds = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || seconds < 0) {
-    throw InputError(std::string("SOURCE_DATE_EPOCH ") + text + ": not a number of seconds");
-  }
-  return seconds;
-}
-
 // A listening socket handed over by the service manager (LISTEN_FDS), or -1.
 int activated_socket() {
   const char* pid = std::getenv("LISTEN_PID");
@@ -109,7 +85,7 @@ int activated_socket() {
 }
 
 std::shared_ptr<const TextBaseFolder> load_textbase(const std::string& given) {
-  return TextBaseFolder::load(given.empty() ? own_textbase_dir() : std::filesystem::path(given));
+  return TextBaseFolder::load(printing::textbase_dir_or_own(given));
 }
 
 int serve(const ServeArguments& arguments) {
@@ -118,7 +94,7 @@ int serve(const ServeArguments& arguments) {
   if (setup.listen_fd < 0) setup.address = listen_address(arguments.listen);
   setup.threads = arguments.threads > 0 ? arguments.threads : std::max(1U, std::thread::hardware_concurrency());
   setup.limits = arguments.limits;
-  setup.service.creation_time = source_date_epoch();
+  setup.service.creation_time = printing::source_date_epoch();
   setup.service.textbase = load_textbase(arguments.textbase_dir);
   const std::filesystem::path textbase = setup.service.textbase->dir();
   const std::size_t files = setup.service.textbase->files_read().size();

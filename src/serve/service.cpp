@@ -23,6 +23,7 @@
 #include "affinity/version.h"
 #include "printing/memory_job.h"
 #include "printing/printing.h"
+#include "printing/program_defaults.h"
 
 namespace affinity::serve {
 namespace {
@@ -170,25 +171,6 @@ Format report_format(const Request& request, const Query& query) {
   return *best;
 }
 
-// A language tag as a web page names its language: letters, then parts of
-// letters and digits after hyphens, each of 1 to 8 ("en", "pt-BR", "zh-Hant").
-bool language_tag(const std::string& text) {
-  std::size_t part = 0;
-  bool first = true;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '-') {
-      if (part == 0 || part > 8) return false;
-      part = 0;
-      first = false;
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c > 127 || !(std::isalpha(c) || (!first && std::isdigit(c)))) return false;
-    ++part;
-  }
-  return true;
-}
-
 // The seconds of midnight UTC on a date MM-DD-YYYY (checked before).
 long long midnight_utc(const std::string& date) {
   const int month = std::stoi(date.substr(0, 2));
@@ -290,7 +272,7 @@ ReportMade make_report(const ServiceSetup& setup, const Request& request, const 
   if (explained && !page) throw Refusal{400, "explanation=1: only the web page carries the explanation (format=html)"};
   if (const auto lang = query.get("lang")) {
     if (!page) throw Refusal{400, "lang=" + *lang + ": only the web page has a language (format=html)"};
-    if (!language_tag(*lang)) throw Refusal{400, "lang=" + *lang + ": not a language tag (such as en, de or pt-BR)"};
+    if (!printing::language_tag(*lang)) throw Refusal{400, "lang=" + *lang + ": not a language tag (such as en, de or pt-BR)"};
     print.lang = *lang;
   }
   print.page_length = inputs.page_length();
