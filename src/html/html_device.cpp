@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -10,6 +11,10 @@
 
 namespace affinity::html {
 namespace {
+
+using reading::Block;
+using reading::Section;
+using reading::trimmed;
 
 // The page's one style sheet. Text reflows within about 70 characters; a
 // preformatted block scrolls inside itself; dark mode and reduced motion
@@ -103,49 +108,6 @@ a:focus-visible, pre:focus-visible, summary:focus-visible { outline: 3px solid v
 
 // The body's faces, which the page numbers in print take too.
 constexpr std::string_view kBodyFaces = R"(Charter, "Bitstream Charter", Cambria, Georgia, "DejaVu Serif", serif)";
-
-// Characters that draw frames and blocks (code page 437 0xB0 to 0xDF).
-bool box_drawing(unsigned char c) { return c >= 0xB0 && c <= 0xDF; }
-
-// A line laid out in columns or drawn with frames, which reflowing would
-// spoil: box-drawing characters, three blanks between words, or a rule of
-// four dashes, equals signs, underscores, plus signs, bars or stars.
-bool laid_out(std::string_view cp437) {
-  const std::size_t first = cp437.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
-  const std::size_t last = cp437.find_last_not_of(' ');
-  const std::string_view inner = cp437.substr(first, last - first + 1);
-  if (inner.find("   ") != std::string_view::npos) return true;
-  int run = 0;
-  char previous = 0;
-  for (const char ch : inner) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (box_drawing(c)) return true;
-    run = ch == previous ? run + 1 : 1;
-    previous = ch;
-    if (run >= 4 && std::string_view("-=_+|*").find(ch) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
-std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-// A banner line without its frame: the stars, bars, plus signs, dashes and
-// box-drawing characters at both ends.
-std::string without_frame(std::string_view cp437) {
-  auto frame = [](char ch) {
-    return ch == ' ' || ch == '*' || ch == '+' || ch == '|' || ch == '-' || box_drawing(static_cast<unsigned char>(ch));
-  };
-  std::size_t first = 0;
-  std::size_t end = cp437.size();
-  while (first < end && frame(cp437[first])) ++first;
-  while (end > first && frame(cp437[end - 1])) --end;
-  return std::string(cp437.substr(first, end - first));
-}
 
 // Text as the page's text or a quoted attribute's value. A control
 // character (U+0000 to U+001F, U+007F) is shown as the page shows a CP437
@@ -352,52 +314,12 @@ void append_block(std::string& out, const std::vector<std::pair<std::string, boo
   out += "</p>\n";
 }
 
-// A name as the page's main heading writes it: each part of it with its
-// first letter as printed and the further letters small ("HOHENSTEIN-WALDBURG"
-// -> "Hohenstein-Waldburg"); the capitals of code page 437 above ASCII, which
-// UTF-8 writes as C3 80 to C3 9E, take their small forms too.
-std::string name_case(std::string_view utf8) {
-  std::string out;
-  bool in_word = false;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c == 0xC3 && i + 1 < utf8.size()) {
-      auto next = static_cast<unsigned char>(utf8[i + 1]);
-      if (in_word && next >= 0x80 && next <= 0x9E && next != 0x97) next = static_cast<unsigned char>(next + 0x20);
-      out += static_cast<char>(c);
-      out += static_cast<char>(next);
-      ++i;
-      in_word = true;
-      continue;
-    }
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
-    out += static_cast<char>(in_word && c >= 'A' && c <= 'Z' ? c + 32 : c);
-    in_word = letter;
-  }
-  return out;
-}
-
 // The report's date, MM-DD-YYYY, as a <time> that names the month
 // ("15 June 2026"); any other text as it is.
 std::string date_element(std::string_view date) {
-  static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                            "July",    "August",   "September", "October", "November", "December"};
-  auto digits = [&](std::size_t from, std::size_t count) {
-    for (std::size_t i = from; i < from + count; ++i) {
-      if (date[i] < '0' || date[i] > '9') return false;
-    }
-    return true;
-  };
-  if (date.size() != 10 || date[2] != '-' || date[5] != '-' || !digits(0, 2) || !digits(3, 2) || !digits(6, 4)) {
-    return escaped(date);
-  }
-  const int month = (date[0] - '0') * 10 + (date[1] - '0');
-  const int day = (date[3] - '0') * 10 + (date[4] - '0');
-  if (month < 1 || month > 12 || day < 1 || day > 31) return escaped(date);
-  const std::string iso = std::string(date.substr(6, 4)) + "-" + std::string(date.substr(0, 2)) + "-" +
-                          std::string(date.substr(3, 2));
-  return "<time datetime=\"" + iso + "\">" + std::to_string(day) + " " + kMonths[month - 1] + " " +
-         std::string(date.substr(6, 4)) + "</time>";
+  const std::optional<reading::DateWords> words = reading::date_words(date);
+  if (!words) return escaped(date);
+  return "<time datetime=\"" + words->iso + "\">" + words->words + "</time>";
 }
 
 // One person's personal data: "LABEL: value" lines as terms and values.
@@ -415,7 +337,8 @@ void append_data(std::string& out, const std::vector<std::pair<std::string, bool
 
 }  // namespace
 
-HtmlDevice::HtmlDevice(HtmlSettings settings) : settings_(std::move(settings)) {}
+HtmlDevice::HtmlDevice(HtmlSettings settings)
+    : settings_(std::move(settings)), reader_(settings_.page_length, settings_.top_margin) {}
 
 void HtmlDevice::send_raw(std::string_view) {}
 
@@ -423,120 +346,11 @@ void HtmlDevice::print_line(std::string_view text, int column) {
   print(PrintedLine{LineKind::kPassage, text, column, false, 0});
 }
 
-void HtmlDevice::form_feed() {
-  ++pages_ended_;
-  page_has_lines_ = false;
-  page_has_text_ = false;
-  margin_left_ = settings_.top_margin;
-}
+void HtmlDevice::form_feed() { reader_.end_page(); }
 
-int HtmlDevice::page_count() const { return pages_ended_ + (page_has_lines_ ? 1 : 0); }
+int HtmlDevice::page_count() const { return reader_.page_count(); }
 
-HtmlDevice::Section& HtmlDevice::section() {
-  if (sections_.empty()) sections_.emplace_back();
-  return sections_.back();
-}
-
-void HtmlDevice::open_section(std::string heading, bool personal_data, bool starts_page,
-                              std::string_view chapter_code) {
-  Section next;
-  base::TitleWords words = base::title_words(heading);
-  next.heading = std::move(words.words);
-  next.spaced = words.spaced;
-  next.chapter_code = chapter_code;
-  next.starts_page = starts_page;
-  next.personal_data = personal_data;
-  sections_.push_back(std::move(next));
-  block_open_ = false;
-}
-
-void HtmlDevice::add_line(Block::Kind kind, std::string text, bool highlighted) {
-  Section& current = section();
-  if (!block_open_ || current.blocks.empty() || current.blocks.back().kind != kind ||
-      kind == Block::Kind::kSubheading) {
-    current.blocks.push_back(Block{kind, {}});
-  }
-  current.blocks.back().lines.emplace_back(std::move(text), highlighted);
-  block_open_ = kind != Block::Kind::kSubheading;
-}
-
-void HtmlDevice::print(const PrintedLine& line) {
-  page_has_lines_ = true;
-  if (line.kind == LineKind::kFooter) {
-    // The blank lines that fill a page to its footer are no spacing of the
-    // report's: a passage that goes on over the page stays one paragraph.
-    const int padding = settings_.page_length > 61 ? settings_.page_length - 61 : 0;
-    blank_run_ = blank_run_ > padding ? blank_run_ - padding : 0;
-    return;
-  }
-  if (line.kind == LineKind::kBlank || trimmed(line.text).empty()) {
-    if (margin_left_ > 0) {
-      --margin_left_;
-    } else {
-      ++blank_run_;
-    }
-    return;
-  }
-  margin_left_ = 0;
-  if (blank_run_ > 0) block_open_ = false;
-  blank_run_ = 0;
-  if (line.kind == LineKind::kSeparator) {
-    // The stars between chapters: the sections stand apart already, and a
-    // chapter after stars at the top of a page still starts that page.
-    block_open_ = false;
-    return;
-  }
-  const bool first_on_page = pages_ended_ > 0 && !page_has_text_;
-  const bool was_heading = heading_open_;
-  heading_open_ = false;
-  page_has_text_ = true;
-  // A chapter whose heading the text base lacks still stands apart, in a
-  // section of its own without a heading.
-  const bool other_chapter = !line.chapter.empty() && (sections_.empty() || section().chapter_code != line.chapter);
-  if (other_chapter && line.kind != LineKind::kChapterHeading && line.kind != LineKind::kBanner) {
-    open_section({}, false, first_on_page, line.chapter);
-  }
-  switch (line.kind) {
-    case LineKind::kBanner:
-      if (std::string text = without_frame(line.text); !text.empty()) banner_.push_back(base::cp437_glyphs_to_utf8(text));
-      return;
-    case LineKind::kChapterHeading: {
-      // The lines of one heading come one below the other, with a blank
-      // line between them on paper.
-      const std::string text = base::cp437_glyphs_to_utf8(trimmed(line.text));
-      if (was_heading && !other_chapter) {
-        section().heading += " " + text;
-      } else {
-        open_section(text, false, first_on_page, line.chapter);
-      }
-      heading_open_ = true;
-      return;
-    }
-    case LineKind::kPersonHeading:
-    case LineKind::kPairHeading:
-      section().chapter = true;
-      add_line(Block::Kind::kSubheading, base::cp437_glyphs_to_utf8(trimmed(line.text)), line.highlighted);
-      return;
-    case LineKind::kPersonalData: {
-      const std::string text = base::cp437_glyphs_to_utf8(line.text);
-      if (text.find(':') == std::string::npos && (sections_.empty() || !section().personal_data)) {
-        open_section(trimmed(text), true, first_on_page, line.chapter);
-        return;
-      }
-      add_line(Block::Kind::kData, text, line.highlighted);
-      return;
-    }
-    case LineKind::kPassage:
-      if (line.section_level > 0) block_open_ = false;
-      add_line(laid_out(line.text) ? Block::Kind::kPreformatted : Block::Kind::kParagraph,
-               base::cp437_glyphs_to_utf8(line.text), line.highlighted);
-      return;
-    case LineKind::kSeparator:
-    case LineKind::kFooter:
-    case LineKind::kBlank:
-      return;
-  }
-}
+void HtmlDevice::print(const PrintedLine& line) { reader_.read(line); }
 
 std::string HtmlDevice::finish() const {
   std::string out;
@@ -558,26 +372,25 @@ std::string HtmlDevice::finish() const {
   // The banner: the product's name, its subtitle, then the couple's names,
   // which are the page's main heading; a banner without names leaves the
   // heading to the title.
-  for (std::size_t i = 0; i < banner_.size() && i < 2; ++i) {
-    const base::TitleWords words = base::title_words(banner_[i]);
+  const std::vector<std::string>& banner = reader_.banner();
+  for (std::size_t i = 0; i < banner.size() && i < 2; ++i) {
+    const base::TitleWords words = base::title_words(banner[i]);
     out += std::string(i == 0 ? "<p class=\"product\">" : "<p class=\"subtitle\">") + escaped(words.words) + "</p>\n";
   }
-  std::string couple;
-  for (std::size_t i = 2; i < banner_.size(); ++i) {
-    couple += (couple.empty() ? "" : " and ") + name_case(base::title_words(banner_[i]).words);
-  }
+  const std::string couple = reading::couple(banner);
   out += "<h1>" + escaped(couple.empty() ? settings_.title : couple) + "</h1>\n";
   if (!settings_.date.empty()) out += "<p class=\"date\">" + date_element(settings_.date) + "</p>\n";
   out += "</header>\n";
 
+  const std::vector<Section>& sections = reader_.sections();
   bool any_heading = false;
-  for (const Section& each : sections_) any_heading = any_heading || !each.heading.empty();
+  for (const Section& each : sections) any_heading = any_heading || !each.heading.empty();
   if (any_heading) {
     out += "<nav aria-labelledby=\"contents\">\n<h2 id=\"contents\">Contents</h2>\n<ol>\n";
-    for (std::size_t i = 0; i < sections_.size(); ++i) {
-      if (sections_[i].heading.empty()) continue;
-      out += "<li><a href=\"#s" + std::to_string(i + 1) + "\"" + (sections_[i].spaced ? " class=\"spaced\"" : "") +
-             ">" + escaped(sections_[i].heading) + "</a></li>\n";
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      if (sections[i].heading.empty()) continue;
+      out += "<li><a href=\"#s" + std::to_string(i + 1) + "\"" + (sections[i].spaced ? " class=\"spaced\"" : "") +
+             ">" + escaped(sections[i].heading) + "</a></li>\n";
     }
     out += "</ol>\n</nav>\n";
   }
@@ -586,18 +399,18 @@ std::string HtmlDevice::finish() const {
   // Each chapter's explanation follows the last of its sections that holds
   // its person or pair headings.
   auto explanation_of = [&](std::size_t i) -> const chapters::ChapterExplanation* {
-    const Section& each = sections_[i];
+    const Section& each = sections[i];
     if (!settings_.explanation || !each.chapter || each.chapter_code.empty()) return nullptr;
-    for (std::size_t later = i + 1; later < sections_.size(); ++later) {
-      if (sections_[later].chapter && sections_[later].chapter_code == each.chapter_code) return nullptr;
+    for (std::size_t later = i + 1; later < sections.size(); ++later) {
+      if (sections[later].chapter && sections[later].chapter_code == each.chapter_code) return nullptr;
     }
     for (const chapters::ChapterExplanation& chapter : settings_.explanation->chapters) {
       if (chapter.code == each.chapter_code) return &chapter;
     }
     return nullptr;
   };
-  for (std::size_t i = 0; i < sections_.size(); ++i) {
-    const Section& each = sections_[i];
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const Section& each = sections[i];
     const std::string id = "s" + std::to_string(i + 1);
     out += "<section";
     if (!each.heading.empty()) out += " id=\"" + id + "\"";
@@ -616,7 +429,7 @@ std::string HtmlDevice::finish() const {
     }
     if (const chapters::ChapterExplanation* chapter = explanation_of(i)) {
       std::string name = "chapter " + each.chapter_code;
-      for (const Section& other : sections_) {
+      for (const Section& other : sections) {
         if (other.chapter_code == each.chapter_code && !other.heading.empty()) {
           name = other.heading;
           break;

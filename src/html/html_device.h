@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "affinity/printer.h"
 #include "chapters/explanation.h"
+#include "reading/report_reading.h"
 
 // The printed report as one self-contained web page: the same lines as the
 // printout, drawn by what each line is (headings, paragraphs, the personal
@@ -51,37 +51,8 @@ class HtmlDevice : public Printer {
   std::string finish() const;
 
  private:
-  // A run of lines drawn as one: a paragraph, a preformatted block, a person
-  // or pair heading, one person's personal data.
-  struct Block {
-    enum class Kind { kParagraph, kPreformatted, kSubheading, kData };
-    Kind kind = Kind::kParagraph;
-    std::vector<std::pair<std::string, bool>> lines;  // UTF-8 text, highlighted
-  };
-  struct Section {
-    std::string heading;        // UTF-8, its words; empty: text before the first heading
-    bool spaced = false;        // the printout spaces its letters out
-    bool starts_page = false;   // the printout starts a new page with it
-    bool personal_data = false;
-    bool chapter = false;       // it holds person or pair headings
-    std::string chapter_code;   // the chapter its lines belong to; empty: none
-    std::vector<Block> blocks;
-  };
-
-  Section& section();
-  void open_section(std::string heading, bool personal_data, bool starts_page, std::string_view chapter_code);
-  void add_line(Block::Kind kind, std::string text, bool highlighted);
-
   HtmlSettings settings_;
-  std::vector<std::string> banner_;
-  std::vector<Section> sections_;
-  bool block_open_ = false;    // the next line of the same kind joins the last block
-  bool heading_open_ = false;  // the next chapter heading line joins the section's heading
-  int blank_run_ = 0;          // the report's blank lines since its last line of text
-  int margin_left_ = 0;        // top margin lines still to come on this page
-  int pages_ended_ = 0;
-  bool page_has_lines_ = false;
-  bool page_has_text_ = false;  // a line other than a blank one or the footer
+  reading::ReportReader reader_;
 };
 
 }  // namespace affinity::html
