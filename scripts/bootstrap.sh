@@ -15,7 +15,7 @@ run_packages=(
   ncurses-term
   libcups2-dev libcairo2-dev libpaper-dev fonts-dejavu-core
   libmicrohttpd-dev
-  libpango1.0-dev libhyphen-dev hyphen-en-us librsvg2-dev
+  libpango1.0-dev libhyphen-dev hyphen-en-us librsvg2-dev libxml2-dev
 )
 
 # Only the tests (python3 runs the layer check; cupsd and lpstat a private CUPS

@@ -51,6 +51,8 @@ OUTSIDE = {
     "ft2build.h": "freetype",
     "paper.h": "paper",
     "microhttpd.h": "PkgConfig::AFFINITY_MICROHTTPD",
+    "librsvg": "PkgConfig::AFFINITY_RSVG",
+    "libxml": "PkgConfig::AFFINITY_XML2",
 }
 
 
