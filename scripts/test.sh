@@ -3,8 +3,9 @@
 # CMakePresets.json: "test", with warnings as errors, in build/test (then
 # installed into a temporary prefix, with examples/caller built against it),
 # and "sanitize", under AddressSanitizer and UndefinedBehaviorSanitizer, in
-# build/sanitize, and "tsan", the many-reports-at-once test alone under
-# ThreadSanitizer, in build/tsan. Then the fuzz targets run (scripts/fuzz.sh).
+# build/sanitize, and "tsan", the many-reports-at-once tests alone (on threads
+# in process, and as requests to the report service) under ThreadSanitizer,
+# in build/tsan. Then the fuzz targets run (scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/bootstrap.sh" test

@@ -22,16 +22,21 @@
 #include <nlohmann/json.hpp>
 
 #include "support/program.h"
+#include "support/serve_client.h"
 
 namespace affinity {
 namespace {
 
+using testing_support::curl;
+using testing_support::Http;
 using testing_support::kToday;
+using testing_support::post;
 using testing_support::read_file;
 using testing_support::run_affinity;
 using testing_support::run_program;
 using testing_support::sample_record_with;
 using testing_support::sample_textbase;
+using testing_support::Server;
 using testing_support::TempDir;
 using testing_support::write_file;
 using Json = nlohmann::ordered_json;
@@ -39,92 +44,6 @@ using Json = nlohmann::ordered_json;
 // kToday at midnight UTC: the PDF's creation time the service gives a
 // report of that date.
 constexpr const char* kTodayEpoch = "SOURCE_DATE_EPOCH=1781481600";
-
-// The server, started with `affinity serve --listen 127.0.0.1:0` and the
-// arguments given; killed at the end if the test did not stop it.
-class Server {
- public:
-  explicit Server(const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0"};
-    if (std::find(more.begin(), more.end(), "--textbase") == more.end()) {
-      args.push_back("--textbase");
-      args.push_back(sample_textbase().string());
-    }
-    args.insert(args.end(), more.begin(), more.end());
-    const int out = ::open("/dev/null", O_WRONLY);
-    pid_ = testing_support::start_affinity(args, out, log_path());
-    ::close(out);
-    // The ready line names the port (a bounded number of looks).
-    for (int look = 0; look < 1000 && port_ == 0; ++look) {
-      const std::string log = read_file(log_path());
-      const std::string ready = "listening on 127.0.0.1:";
-      if (const std::size_t at = log.find(ready); at != std::string::npos && log.find('\n', at) != std::string::npos) {
-        port_ = std::stoi(log.substr(at + ready.size()));
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (port_ == 0) ADD_FAILURE() << "the server did not say it listens:\n" << read_file(log_path());
-  }
-  ~Server() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      testing_support::wait_for_exit(pid_);
-    }
-  }
-  Server(const Server&) = delete;
-  Server& operator=(const Server&) = delete;
-
-  int port() const { return port_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::filesystem::path log_path() const { return dir_ / "server.log"; }
-  std::string log() const { return read_file(log_path()); }
-  void signal(int number) const { ::kill(pid_, number); }
-  // The exit status once it has ended.
-  int wait() {
-    const int status = testing_support::wait_for_exit(pid_);
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  TempDir dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-struct Http {
-  int status = 0;
-  std::string content_type;
-  std::string headers;
-  std::string body;
-};
-
-// One request with curl: `args` are curl's own (-X, -H, --data-binary ...).
-Http curl(const Server& server, const std::string& path, const std::vector<std::string>& args = {}) {
-  TempDir dir;
-  std::vector<std::string> all{"-s", "-S", "--max-time", "30", "-o", (dir / "body").string(), "-D",
-                               (dir / "headers").string(), "-w", "%{http_code} %{content_type}"};
-  all.insert(all.end(), args.begin(), args.end());
-  all.push_back(server.url(path));
-  const testing_support::ProgramResult result = run_program("curl", all);
-  EXPECT_EQ(0, result.status) << result.err;
-  Http out;
-  const std::size_t blank = result.out.find(' ');
-  out.status = std::stoi(result.out.substr(0, blank));
-  out.content_type = blank == std::string::npos ? "" : result.out.substr(blank + 1);
-  out.headers = read_file(dir / "headers");
-  out.body = read_file(dir / "body");
-  return out;
-}
-
-// A record posted as JSON.
-Http post(const Server& server, const std::string& path, const std::string& record_path,
-          const std::vector<std::string>& more = {}) {
-  std::vector<std::string> args{"-H", "Content-Type: application/json", "--data-binary", "@" + record_path};
-  args.insert(args.end(), more.begin(), more.end());
-  return curl(server, path, args);
-}
 
 std::string detail_of(const Http& answer) {
   EXPECT_EQ("application/problem+json", answer.content_type) << answer.body;
@@ -505,38 +424,6 @@ TEST(Serve, ConnectionsEndAtTheirLimits) {
   ASSERT_TRUE(idle.connected());
   EXPECT_EQ("", idle.receive());
   EXPECT_TRUE(idle.closed());
-}
-
-// Many requests at once, on many connections, give each the bytes the same
-// request gives alone.
-TEST(Serve, ConcurrentReportsEqualSerialOnes) {
-  TempDir dir;
-  const std::string record = printed_record(dir);
-  Server server({"--threads", "4"});
-  const std::vector<std::string> formats{"html", "pdf", "raw"};
-  std::vector<std::string> alone;
-  for (const std::string& format : formats) {
-    const Http answer = post(server, "/v1/report?today=" + std::string(kToday) + "&format=" + format, record);
-    ASSERT_EQ(200, answer.status);
-    alone.push_back(answer.body);
-  }
-  constexpr int kRequests = 1000;
-  std::vector<std::string> args{"-s", "-S", "--parallel", "--parallel-max", "48", "--max-time", "60", "-w",
-                                "%{http_code}\n", "-H", "Content-Type: application/json", "--data-binary", "@" + record};
-  for (int i = 0; i < kRequests; ++i) {
-    args.push_back("-o");
-    args.push_back((dir / ("answer" + std::to_string(i))).string());
-    args.push_back(server.url("/v1/report?today=" + std::string(kToday) + "&format=" + formats[i % 3]));
-  }
-  const testing_support::ProgramResult result = run_program("curl", args);
-  ASSERT_EQ(0, result.status) << result.err;
-  EXPECT_EQ(kRequests, testing_support::count_lines(result.out));
-  EXPECT_EQ(std::string::npos, result.out.find_first_not_of("200\n")) << "every answer is 200";
-  int differing = 0;
-  for (int i = 0; i < kRequests; ++i)
-    if (read_file(dir / ("answer" + std::to_string(i))) != alone[static_cast<std::size_t>(i % 3)]) ++differing;
-  EXPECT_EQ(0, differing);
-  EXPECT_NE(std::string::npos, curl(server, "/metrics").body.find("affinity_reports_total{format=\"pdf\"} 334\n"));
 }
 
 // SIGHUP loads the text base folder again: a folder that fails its check is
