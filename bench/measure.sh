@@ -1,49 +1,94 @@
 #!/usr/bin/env bash
-# Every whole-process figure of docs/performance.md from one run, side by
-# side, as Markdown on standard output:
+# The program before and after, side by side in one run: every whole-process
+# figure and aim of docs/performance.md, as Markdown on standard output.
 #
-#   bench/measure.sh [--quick] [BUILD_DIR]
+#   bench/measure.sh [--quick] [--rounds N] [--before REV|DIR] [BUILD_DIR]
 #
-# BUILD_DIR (default build/bench) is the Release build with the benchmarks:
+# BUILD_DIR (default build/bench) is the Release build of this tree with the
+# benchmarks ("after"). "Before" is the program of the revision REV (default
+# 369368b, the program as it stood before the start-up and PDF work), built
+# Release with its benchmarks into build/before-REV from `git archive REV`,
+# or an existing such build folder DIR. A missing build is built first:
 #   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DAFFINITY_BENCH=ON -DAFFINITY_TESTS=OFF
 #   cmake --build build/bench -j"$(nproc)"
-# Needs hyperfine, GNU time, python3 and strace (scripts/bootstrap.sh test).
-# About 2 minutes; --quick takes fewer runs (about 30 seconds) for a first look.
+# Needs python3, strace and valgrind (scripts/bootstrap.sh test).
 #
-# The processes (hyperfine -N, no shell): `cat` of the record and the text
-# base files, affinity_floor (the report's I/O alone), `affinity report` of
-# the printed sample to a raw printer file, to PDF and to a web page; the
-# start-ups (--help, --version, an error exit); the peak memory of the three
-# report runs; the in-process benchmarks (CPU time, median of repetitions);
-# the system calls of the report and of the floor; the instructions of the
-# runs (callgrind, when valgrind is there); and the ratios of the aims.
+# What it runs, on the printed sample record (output_device "P"):
+# - whole processes of both programs, interleaved in rounds (affinity_rounds,
+#   bench/rounds: each round runs every command once, so that the machine's
+#   load falls on all alike): affinity_floor (the report's reads and durable writes alone),
+#   the report to a raw printer file, to PDF, to a web page, to PDF with a
+#   text base that makes the report 24 sheets long (bench/long_textbase.py),
+#   `report --help`, `--version` and an error exit; wall time, CPU time,
+#   peak resident set and page faults of each run;
+# - the instructions of each (valgrind --tool=callgrind);
+# - in process (affinity_bench, before and after in turn): a report, its
+#   I/O alone, and reports on 1 to 15 threads on one shared text base
+#   folder, with the load average seen around each;
+# - the system calls of a raw run (strace);
+# and the aims from those figures. --rounds sets the rounds of whole
+# processes (default 500). About 3 minutes once built; --quick (few rounds,
+# for trying the script) under one.
 set -euo pipefail
 
-quick=0
-if [ "${1:-}" = --quick ]; then quick=1; shift; fi
+quick=0 before=369368b rounds=""
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build/bench}"
-affinity="$build/affinity"
-floor="$build/bench/affinity_floor"
-bench="$build/bench/affinity_bench"
-textbase="$build/textbase"
-for f in "$affinity" "$floor" "$bench" "$textbase/WORDS.TXT"; do
-  if [ ! -e "$f" ]; then
-    echo "measure.sh: $f is missing: build the benchmarks first (see the head of this script)" >&2
-    exit 2
-  fi
+build="$root/build/bench"
+usage() { sed -n '2,/^set -euo/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//' >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1; shift ;;
+    --before) before="$2"; shift 2 ;;
+    --rounds) rounds="$2"; shift 2 ;;
+    -h|--help) usage ;;
+    -*) usage ;;
+    *) build="$1"; shift ;;
+  esac
 done
-for tool in hyperfine /usr/bin/time python3 strace; do
+for tool in python3 strace valgrind; do
   if ! command -v "$tool" >/dev/null; then
     echo "measure.sh: $tool is missing: scripts/bootstrap.sh test installs it" >&2
     exit 2
   fi
 done
 
-if [ $quick = 1 ]; then
-  warmup=5 runs=40 start_runs=20 reps=3 min_time=0.1
+# A Release build of SOURCE with the benchmarks into INTO, unless INTO holds the
+# program, the benchmarks, the sample text base and the further FILES named.
+release_build() {
+  local source="$1" into="$2"
+  shift 2
+  local need
+  for need in affinity bench/affinity_bench textbase/WORDS.TXT "$@"; do
+    [ -e "$into/$need" ] || break
+  done
+  if [ ! -e "$into/$need" ]; then
+    echo "measure.sh: building $into" >&2
+    cmake -S "$source" -B "$into" -DCMAKE_BUILD_TYPE=Release -DAFFINITY_BENCH=ON -DAFFINITY_TESTS=OFF >/dev/null
+    cmake --build "$into" -j"$(nproc)" >/dev/null
+  fi
+}
+release_build "$root" "$build" bench/affinity_floor bench/affinity_rounds
+if [ -d "$before" ]; then
+  before_build="$(cd "$before" && pwd)" before_name="$before_build"
 else
-  warmup=20 runs=300 start_runs=100 reps=5 min_time=0.5
+  before_name="$(git -C "$root" rev-parse --short "$before^{commit}")"
+  before_build="$root/build/before-$before_name"
+  if [ ! -d "$before_build-source" ]; then
+    mkdir -p "$before_build-source"
+    git -C "$root" archive "$before_name" | tar -x -C "$before_build-source"
+  fi
+  release_build "$before_build-source" "$before_build"
+fi
+for f in "$before_build/affinity" "$before_build/bench/affinity_bench" "$before_build/textbase/WORDS.TXT" \
+         "$build/bench/affinity_floor" "$build/bench/affinity_rounds"; do
+  [ -e "$f" ] || { echo "measure.sh: $f is missing" >&2; exit 2; }
+done
+after_name="$(git -C "$root" describe --always --dirty 2>/dev/null || echo "this tree")"
+
+if [ $quick = 1 ]; then
+  rounds="${rounds:-30}" warmup=3 callgrind_runs=1 reps=1 min_time=0.05
+else
+  rounds="${rounds:-500}" warmup=20 callgrind_runs=3 reps=5 min_time=0.5
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/affinity-measure-XXXXXX")"
@@ -53,96 +98,115 @@ if cmp -s "$work/record.json" "$root/samples/record.json"; then
   echo "measure.sh: samples/record.json has no \"output_device\": \"S\" to print it" >&2
   exit 1
 fi
-inputs=("$work/record.json" "$textbase"/*)
-report="$affinity report $work/record.json --textbase $textbase --keys '' --today 06-15-2026 --out $work/out.json"
+echo "$(date -u '+%Y-%m-%d %H:%M:%S UTC'), uptime:$(uptime)" > "$work/started"
 
-echo "started $(date -u '+%Y-%m-%d %H:%M:%S UTC'); uptime:$(uptime)" > "$work/started"
+read -r long_times long_sheets < <(python3 "$root/bench/long_textbase.py" "$build/affinity" "$work/record.json" \
+  "$root/samples/textbase" "$work/long" 24)
+echo "$long_times $long_sheets" > "$work/long.txt"
 
-# Every command once first: a run that fails stops here, not in hyperfine.
-for printer in out.prn out.pdf out.html; do
-  eval "$report --printer $work/$printer" 2>/dev/null || { echo "measure.sh: affinity report --printer $printer failed" >&2; exit 1; }
-done
-"$floor" "$work/record.json" "$textbase" "$work/floor.prn" "$work/floor.json" 2>/dev/null
-cmp -s "$work/out.prn" "$work/floor.prn" ||
-  echo "measure.sh: warning: the floor's printout is not the report's (rebuild affinity_floor)" >&2
+# The commands of both programs, each run once first (a run that fails stops
+# here); then the outputs of before and after compared.
+python3 - "$work" "$before_build" "$build" <<'EOF'
+import filecmp, json, os, subprocess, sys
+work, before, after = sys.argv[1:]
+record = os.path.join(work, "record.json")
+commands = [{"name": "floor", "argv": [os.path.join(after, "bench/affinity_floor"), record,
+                                       os.path.join(after, "textbase"), f"{work}/floor.prn", f"{work}/floor.json"]}]
+for side, build in [("before", before), ("after", after)]:
+    program, textbase = os.path.join(build, "affinity"), os.path.join(build, "textbase")
+    def report(name, printer, base=textbase):
+        return {"name": f"{side} {name}", "argv": [program, "report", record, "--textbase", base, "--keys", "",
+                "--today", "06-15-2026", "--printer", f"{work}/{side}.{printer}", "--out", f"{work}/{side}.{name}.json"]}
+    commands += [report("raw", "prn"), report("pdf", "pdf"), report("html", "html"),
+                 report("pdf24", "24.pdf", os.path.join(work, "long/textbase")),
+                 {"name": f"{side} help", "argv": [program, "report", "--help"]},
+                 {"name": f"{side} version", "argv": [program, "--version"]},
+                 {"name": f"{side} error", "argv": [program, "profile", f"{work}/missing.json"]}]
+for command in commands:
+    status = subprocess.run(command["argv"], stdin=subprocess.DEVNULL, capture_output=True).returncode
+    if (status != 0) != command["name"].endswith(" error"):
+        sys.exit(f"measure.sh: {' '.join(command['argv'])} exited {status}")
+    command["status"] = status
+with open(os.path.join(work, "commands.json"), "w") as f:
+    json.dump(commands, f)
+with open(os.path.join(work, "commands.tsv"), "w") as f:
+    for command in commands:
+        if any("\t" in arg or "\n" in arg for arg in command["argv"]):
+            sys.exit(f"measure.sh: a tab or a line feed in {command['argv']}")
+        f.write("".join(field + "\t" for field in [command["name"], str(command["status"])] + command["argv"]) + "\n")
+same = {what: filecmp.cmp(f"{work}/before.{name}", f"{work}/after.{name}", shallow=False)
+        for what, name in [("raw printout", "prn"), ("record handed back", "raw.json"), ("PDF", "pdf"),
+                           ("web page", "html"), ("24-sheet PDF", "24.pdf")]}
+same["floor's printout and the raw one"] = filecmp.cmp(f"{work}/floor.prn", f"{work}/after.prn", shallow=False)
+with open(os.path.join(work, "same.json"), "w") as f:
+    json.dump(same, f)
+EOF
 
-hyperfine -N -w $warmup -r $runs --style none --export-json "$work/processes.json" \
-  -n cat "cat ${inputs[*]}" \
-  -n floor "$floor $work/record.json $textbase $work/floor.prn $work/floor.json" \
-  -n raw "$report --printer $work/out.prn" \
-  -n pdf "$report --printer $work/out.pdf" \
-  -n html "$report --printer $work/out.html" >/dev/null 2>&1
+"$build/bench/affinity_rounds" $rounds $warmup "$work/commands.tsv" "$work/rounds.tsv"
 
-hyperfine -N -i -w $warmup -r $start_runs --style none --export-json "$work/starts.json" \
-  -n true "/bin/true" \
-  -n help "$affinity report --help" \
-  -n version "$affinity --version" \
-  -n error "$affinity profile $work/missing.json" >/dev/null 2>&1
+# Instructions, which the load does not change: callgrind, the median of
+# $callgrind_runs runs of each command (the 24-sheet PDF left out).
+python3 - "$work" "$callgrind_runs" <<'EOF'
+import json, os, re, statistics, subprocess, sys
+work, runs = sys.argv[1], int(sys.argv[2])
+counts = {}
+for command in json.load(open(os.path.join(work, "commands.json"))):
+    if command["name"].endswith("pdf24"):
+        continue
+    seen = []
+    for _ in range(runs):
+        said = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command["argv"],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+        seen += [int(n) for n in re.findall(r"Collected : (\d+)", said)]
+    if seen:
+        counts[command["name"]] = statistics.median_low(seen)
+json.dump(counts, open(os.path.join(work, "instructions.json"), "w"))
+EOF
 
-# Peak memory and page faults: the largest resident set of five runs of
-# each, with the page faults of that run.
-for printer in out.prn out.pdf out.html; do
-  for i in 1 2 3 4 5; do
-    eval "/usr/bin/time -f '%M %R' -a -o $work/peak.$printer $report --printer $work/$printer" 2>/dev/null
+# In process, before and after in turn, with the load average around each.
+for i in $(seq $reps); do
+  for side in before after; do
+    dir="$build"; [ $side = before ] && dir="$before_build"
+    echo "$side $(cut -d' ' -f1-3 /proc/loadavg)" >> "$work/load.txt"
+    "$dir/bench/affinity_bench" \
+      --benchmark_filter='^BM_PrintedReport$|^BM_ReadInputsWriteOutput$|^BM_ReportsOnThreadsSharedFolder/' \
+      --benchmark_min_time=$min_time --benchmark_out="$work/bench.$side.$i.json" --benchmark_out_format=json \
+      >/dev/null 2>&1
+    echo "$side $(cut -d' ' -f1-3 /proc/loadavg)" >> "$work/load.txt"
   done
 done
-for i in 1 2 3 4 5; do
-  /usr/bin/time -f '%M %R' -a -o "$work/peak.floor" "$floor" "$work/record.json" "$textbase" "$work/floor.prn" \
-    "$work/floor.json" 2>/dev/null
-done
-for i in 1 2 3 4 5; do
-  /usr/bin/time -f '%M %R' -a -o "$work/peak.help" "$affinity" report --help >/dev/null 2>&1
-done
 
-# Instructions, which the machine's load does not change (valgrind's
-# callgrind, the median of three runs; left out without valgrind).
-if command -v valgrind >/dev/null; then
-  instructions() {
-    local name="$1"; shift
-    for i in 1 2 3; do
-      eval "valgrind --tool=callgrind --callgrind-out-file=/dev/null $*" 2>&1 >/dev/null |
-        sed -n 's/.*Collected : \([0-9]*\).*/\1/p' >> "$work/ir.$name"
-    done
-  }
-  instructions raw "$report --printer $work/out.prn"
-  instructions pdf "$report --printer $work/out.pdf"
-  instructions html "$report --printer $work/out.html"
-  instructions help "$affinity report --help"
-  instructions floor "$floor $work/record.json $textbase $work/floor.prn $work/floor.json"
-fi
+# The system calls of one raw run each.
+python3 - "$work" <<'EOF'
+import json, os, subprocess, sys
+work = sys.argv[1]
+for command in json.load(open(os.path.join(work, "commands.json"))):
+    if command["name"] in ("floor", "before raw", "after raw"):
+        subprocess.run(["strace", "-f", "-o", os.path.join(work, command["name"].replace(" ", "-") + ".strace")]
+                       + command["argv"], stdin=subprocess.DEVNULL, capture_output=True)
+EOF
 
-"$bench" --benchmark_filter='^BM_PrintedReport$|^BM_ReadInputsWriteOutput$|^BM_ReportsOnThreads' \
-  --benchmark_repetitions=$reps --benchmark_report_aggregates_only=true --benchmark_min_time=$min_time \
-  --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
+echo "$(date -u '+%Y-%m-%d %H:%M:%S UTC'), uptime:$(uptime)" > "$work/ended"
 
-# The same reports in 15 processes of one thread each at once: what the
-# machine gives runs that share no process, to set the threads' figure against.
-for i in $(seq 15); do
-  "$bench" --benchmark_filter='^BM_ReportsOnThreads/real_time/threads:1$' --benchmark_min_time=$min_time \
-    --benchmark_out="$work/process$i.json" --benchmark_out_format=json >/dev/null 2>&1 &
-done
-wait
+python3 - "$work" "$quick" "$before_name" "$after_name" "$rounds" "$warmup" "$reps" "$callgrind_runs" <<'EOF'
+import collections, glob, json, os, re, statistics, sys
 
-# The system calls of one run each, by name.
-strace -f -o "$work/report.strace" "$affinity" report "$work/record.json" --textbase "$textbase" --keys '' \
-  --today 06-15-2026 --out "$work/out.json" --printer "$work/out.prn" 2>/dev/null
-strace -f -o "$work/floor.strace" "$floor" "$work/record.json" "$textbase" "$work/floor.prn" "$work/floor.json" 2>/dev/null
-
-echo "ended $(date -u '+%Y-%m-%d %H:%M:%S UTC'); uptime:$(uptime)" > "$work/ended"
-
-python3 - "$work" "$quick" "$warmup" "$runs" "$start_runs" "$reps" <<'EOF'
-import collections, json, os, re, sys
-
-work, quick, warmup, runs, start_runs, reps = sys.argv[1], sys.argv[2] == "1", *sys.argv[3:]
-def read(name):
-    with open(os.path.join(work, name)) as f:
-        return f.read()
-
-def hyperfine(name):
-    return {r["command"]: r for r in json.loads(read(name))["results"]}
-procs, starts = hyperfine("processes.json"), hyperfine("starts.json")
-ms = lambda s: f"{s * 1000:.2f} ms"
-cpu = lambda r: r["user"] + r["system"]
+work, quick, before_name, after_name, rounds, warmup, reps, callgrind_runs = \
+    sys.argv[1], sys.argv[2] == "1", *sys.argv[3:]
+read = lambda name: open(os.path.join(work, name)).read()
+runs = collections.defaultdict(lambda: collections.defaultdict(list))
+for line in read("rounds.tsv").splitlines():
+    name, wall_ns, cpu_ns, peak_kib, minor_faults = line.split("\t")
+    runs[name]["wall"].append(int(wall_ns) / 1e9)
+    runs[name]["cpu"].append(int(cpu_ns) / 1e9)
+    runs[name]["peak_kib"].append(int(peak_kib))
+    runs[name]["minor_faults"].append(int(minor_faults))
+median = statistics.median
+wall = lambda name: median(runs[name]["wall"])
+cpu = lambda name: median(runs[name]["cpu"])
+ms = lambda seconds: f"{seconds * 1000:.2f} ms"
+mib = lambda kib: f"{kib / 1024:.1f} MiB"
+long_times, long_sheets = read("long.txt").split()
 
 def cpu_model():
     for line in open("/proc/cpuinfo"):
@@ -150,89 +214,115 @@ def cpu_model():
             return line.split(":", 1)[1].strip()
     return "?"
 
-print("## Whole-process figures\n")
-print(f"`bench/measure.sh{' --quick' if quick else ''}`, Release build, {os.cpu_count()} cores ({cpu_model()}).\n")
-print(f"- {read('started').strip()}")
-print(f"- {read('ended').strip()}\n")
+print("## Before and after, one interleaved run\n")
+print(f"`bench/measure.sh{' --quick' if quick else ''}`: before is {before_name}, after {after_name}; Release builds, "
+      f"{os.cpu_count()} cores ({cpu_model()}).\n")
+print(f"- started {read('started').strip()}")
+print(f"- ended {read('ended').strip()}\n")
 
-print(f"The printed sample record (`output_device` \"P\"), `hyperfine -N -w {warmup} -r {runs}`, side by side:\n")
-print("| run | mean | min | user + system CPU | mean against the raw run |")
-print("|---|---:|---:|---:|---:|")
+same = json.loads(read("same.json"))
+print("Outputs, before against after: " + "; ".join(f"{what} {'the same' if alike else 'different'}"
+                                                   for what, alike in same.items()) + ".\n")
+
+print(f"Whole processes, {rounds} rounds after {warmup} to warm up, each round every command once "
+      "(`affinity_rounds`); the medians, the largest peak resident set and the median page faults:\n")
+print("| run | before wall | before CPU | after wall | after CPU | after / before (wall, CPU) | peak before → after | page faults before → after |")
+print("|---|---:|---:|---:|---:|---:|---:|---:|")
 what = {
-    "cat": "`cat` of the record and the text base files",
-    "floor": "`affinity_floor`: the same reads, the printout written, the record replaced durably",
-    "raw": "`affinity report … --printer out.prn` (raw)",
-    "pdf": "`affinity report … --printer out.pdf` (PDF)",
-    "html": "`affinity report … --printer out.html` (web page)",
+    "raw": "`report … --printer out.prn` (raw)",
+    "pdf": "`report … --printer out.pdf` (PDF)",
+    "html": "`report … --printer out.html` (web page)",
+    "pdf24": f"the PDF of {long_sheets} sheets (each passage read {long_times} times over)",
+    "help": "`report --help`",
+    "version": "`--version`",
+    "error": "`profile missing.json` (an error exit)",
 }
-raw = procs["raw"]
+peak = lambda name: max(runs[name]["peak_kib"])
+faults = lambda name: round(median(runs[name]["minor_faults"]))
+f = "floor"
+print(f"| `affinity_floor` (one program for both): the same reads, the printout written, the record replaced durably | {ms(wall(f))} | "
+      f"{ms(cpu(f))} | {ms(wall(f))} | {ms(cpu(f))} | | {mib(peak(f))} | {faults(f)} |")
 for name, label in what.items():
-    r = procs[name]
-    print(f"| {label} | {ms(r['mean'])} | {ms(r['min'])} | {ms(cpu(r))} | {r['mean'] / raw['mean']:.2f} |")
+    b, a = f"before {name}", f"after {name}"
+    print(f"| {label} | {ms(wall(b))} | {ms(cpu(b))} | {ms(wall(a))} | {ms(cpu(a))} | "
+          f"{wall(a) / wall(b):.2f}, {cpu(a) / cpu(b):.2f} | {mib(peak(b))} → {mib(peak(a))} | "
+          f"{faults(b)} → {faults(a)} |")
 
-print(f"\nStart-ups, `hyperfine -N -i -w {warmup} -r {start_runs}`:\n")
-print("| run | mean | min | user + system CPU |")
-print("|---|---:|---:|---:|")
-for name, label in [("true", "`/bin/true` (the machine's floor)"), ("help", "`affinity report --help`"),
-                    ("version", "`affinity --version`"), ("error", "`affinity profile missing.json` (an error exit, status 2)")]:
-    r = starts[name]
-    print(f"| {label} | {ms(r['mean'])} | {ms(r['min'])} | {ms(cpu(r))} |")
-
-peaks, faults = {}, {}
-for name, printer in [("raw", "out.prn"), ("pdf", "out.pdf"), ("html", "out.html"), ("help", "help"), ("floor", "floor")]:
-    peak, fault = max(tuple(map(int, line.split())) for line in read(f"peak.{printer}").splitlines() if line.strip())
-    peaks[name], faults[name] = peak, fault
-print("\nPeak memory (`/usr/bin/time -f '%M %R'`, the largest resident set of five runs, and that run's page faults):\n")
-print("| run | peak resident set | page faults |")
-print("|---|---:|---:|")
-for name in peaks:
-    print(f"| {name} | {peaks[name] / 1024:.1f} MiB | {faults[name]} |")
-ir = {}
-for name in ["raw", "pdf", "html", "help", "floor"]:
-    path = os.path.join(work, f"ir.{name}")
-    if os.path.exists(path):
-        counts = sorted(int(line) for line in read(f"ir.{name}").split())
-        if counts:
-            ir[name] = counts[len(counts) // 2]
-if ir:
-    print("\nInstructions (`valgrind --tool=callgrind`, the median of three runs), with the page faults and peak above:\n")
-    print("| run | instructions | page faults | peak resident set |")
+instructions = json.loads(read("instructions.json"))
+if instructions:
+    print(f"\nInstructions (`valgrind --tool=callgrind`, the median of {callgrind_runs}):\n")
+    print("| run | before | after | change |")
     print("|---|---:|---:|---:|")
-    for name in ir:
-        print(f"| {name} | {ir[name]:,} | {faults[name]} | {peaks[name] / 1024:.1f} MiB |")
-peaks.pop("floor")  # the aim is the report's
-peaks.pop("help")
+    if "floor" in instructions:
+        print(f"| `affinity_floor` | {instructions['floor']:,} | {instructions['floor']:,} | |")
+    for name, label in what.items():
+        b, a = instructions.get(f"before {name}"), instructions.get(f"after {name}")
+        if b and a:
+            print(f"| {label} | {b:,} | {a:,} | {(a - b) / b * 100:+.1f} % |")
 
-bench = json.loads(read("bench.json"))
-medians = {b["run_name"]: b for b in bench["benchmarks"] if b.get("aggregate_name") == "median"}
-us = lambda b: b["cpu_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3, "s": 1e6}[b["time_unit"]]
-print(f"\nIn process (`affinity_bench`, {reps} repetitions, the median CPU time; "
-      f"Debian's libbenchmark says it was built as {bench['context'].get('library_build_type', '?')}: its own code):\n")
-print("| benchmark | CPU |")
-print("|---|---:|")
-printed, floor_io = medians["BM_PrintedReport"], medians["BM_ReadInputsWriteOutput"]
-print(f"| `BM_PrintedReport` | {us(printed):.1f} µs |")
-print(f"| `BM_ReadInputsWriteOutput` | {us(floor_io):.1f} µs |")
+# In process: the median of the repetitions of each benchmark, by side.
+benchmarks = {"before": collections.defaultdict(list), "after": collections.defaultdict(list)}
+for path in sorted(glob.glob(os.path.join(work, "bench.*.json"))):
+    side = os.path.basename(path).split(".")[1]
+    for b in json.load(open(path))["benchmarks"]:
+        benchmarks[side][b["run_name"]].append(b)
+us = lambda b: {"ns": 1e-3, "us": 1, "ms": 1e3, "s": 1e6}[b["time_unit"]]
+def figure(side, name, member):
+    rows = benchmarks[side].get(name, [])
+    return median(r[member] * (us(r) if member.endswith("_time") else 1) for r in rows) if rows else None
+loads = [line.split() for line in read("load.txt").splitlines()]
+load_seen = [float(fields[1]) for fields in loads]
+print(f"\nIn process (`affinity_bench`, before and after in turn, {reps} times each; the medians; the 1-minute "
+      f"load average around them {min(load_seen):.2f} to {max(load_seen):.2f}):\n")
+print("| benchmark | before | after |")
+print("|---|---:|---:|")
+fmt = lambda v, unit: "" if v is None else f"{v:,.1f} {unit}" if unit == "µs" else f"{v:,.0f} {unit}"
+for name, label in [("BM_PrintedReport", "a printed report, reading the folder (CPU)"),
+                    ("BM_ReadInputsWriteOutput", "its reads and writes alone (CPU)")]:
+    print(f"| `{name}`: {label} | {fmt(figure('before', name, 'cpu_time'), 'µs')} | "
+          f"{fmt(figure('after', name, 'cpu_time'), 'µs')} |")
+shared = "BM_ReportsOnThreadsSharedFolder/real_time/threads:"
+thread_counts = sorted({int(n[len(shared):]) for side in benchmarks for n in benchmarks[side] if n.startswith(shared)})
+one = {side: figure(side, shared + "1", "items_per_second") for side in benchmarks}
+for t in thread_counts:
+    cells = []
+    for side in ("before", "after"):
+        rate = figure(side, shared + str(t), "items_per_second")
+        cells.append("" if rate is None else f"{rate:,.0f} reports/s, {rate / one[side]:.1f}x")
+    print(f"| shared folder, {t} thread{'s' if t > 1 else ''} | {cells[0]} | {cells[1]} |")
+print(f"| shared folder, 1 thread, one report (wall, CPU) | "
+      + " | ".join(f"{figure(s, shared + '1', 'real_time'):.1f} µs, {figure(s, shared + '1', 'cpu_time'):.1f} µs"
+                   for s in ("before", "after")) + " |")
 
-def on_threads(benchmark):
-    return sorted((b for name, b in medians.items() if name.startswith(benchmark + "/")), key=lambda b: b["threads"])
-threads, shared = on_threads("BM_ReportsOnThreads"), on_threads("BM_ReportsOnThreadsSharedFolder")
-print("\nReports on threads, each reading the text base folder (`BM_ReportsOnThreads`) or all on one "
-      "folder loaded for all (`BM_ReportsOnThreadsSharedFolder`); each against its own 1 thread:\n")
-print("| text base | threads | reports/s | against 1 thread | CPU per report |")
-print("|---|---:|---:|---:|---:|")
-one = threads[0]["items_per_second"] if threads else 1
-shared_one = shared[0]["items_per_second"] if shared else 1
-for label, rows, base in [("read by each", threads, one), ("shared", shared, shared_one)]:
-    for b in rows:
-        print(f"| {label} | {b['threads']} | {b['items_per_second']:,.0f} | {b['items_per_second'] / base:.1f}x | "
-              f"{us(b):.0f} µs |")
-
-processes = [json.loads(read(f"process{i}.json"))["benchmarks"][0] for i in range(1, 16)]
-process_rate = sum(b["items_per_second"] for b in processes)
-process_cpu = sum(us(b) for b in processes) / len(processes)
-print(f"| read by each | 15 processes of 1 thread at once | {process_rate:,.0f} | {process_rate / one:.1f}x | "
-      f"{process_cpu:.0f} µs |")
+print("\nThe aims, before and after (whole processes: ratios of the medians; met when both wall and CPU are):\n")
+print("| aim | before wall | before CPU | after wall | after CPU | met after |")
+print("|---|---:|---:|---:|---:|---|")
+def aim(label, values, ok):
+    shown = lambda v: "" if v is None else f"{v:.2f}"
+    after = [v for v in values[2:] if v is not None]
+    met = "yes" if after and all(ok(v) for v in after) else \
+        "by " + ("wall" if ok(values[2]) else "CPU") if any(ok(v) for v in after) else "**no**"
+    print(f"| {label} | " + " | ".join(shown(v) for v in values) + f" | {met} |")
+def ratio(name, base, base_is_floor=False):
+    values = []
+    for side in ("before", "after"):
+        b = "floor" if base_is_floor else f"{side} {base}"
+        values += [wall(f"{side} {name}") / wall(b), cpu(f"{side} {name}") / cpu(b)]
+    return values
+aim("raw report within 1.25x the floor", ratio("raw", None, True), lambda v: v <= 1.25)
+aim("PDF within 2x the raw report", ratio("pdf", "raw"), lambda v: v <= 2)
+aim("web page within 1.2x the raw report", ratio("html", "raw"), lambda v: v <= 1.2)
+aim("`report --help` within 1.1x `--version`", ratio("help", "version"), lambda v: v <= 1.1)
+aim("an error exit within 1.1x `--version`", ratio("error", "version"), lambda v: v <= 1.1)
+peaks = [peak("before pdf24") / 1024, None, peak("after pdf24") / 1024, None]
+aim(f"the {long_sheets}-sheet PDF under 8 MiB peak (MiB)", peaks, lambda v: v < 8)
+aim("in process, one report on a shared folder under 25 µs (µs)",
+    [figure(s, shared + "1", m) for s in ("before", "after") for m in ("real_time", "cpu_time")], lambda v: v < 25)
+if thread_counts and thread_counts[-1] > 1:
+    last = thread_counts[-1]
+    scaling = [figure(s, shared + str(last), "items_per_second") / one[s] for s in ("before", "after")]
+    aim(f"{last} threads at least 12x one thread (shared folder, reports/s)",
+        [scaling[0], None, scaling[1], None], lambda v: v >= 12)
 
 def calls(name):
     counts = collections.Counter()
@@ -241,40 +331,12 @@ def calls(name):
         if m:
             counts[m.group(1)] += 1
     return counts
-report_calls, floor_calls = calls("report.strace"), calls("floor.strace")
+tables = {name: calls(f"{name}.strace") for name in ("before-raw", "after-raw", "floor")}
 print("\nSystem calls of one raw run (`strace -f`), by name:\n")
-print("| call | report | floor |")
-print("|---|---:|---:|")
-for call in sorted(set(report_calls) | set(floor_calls), key=lambda c: (-report_calls[c], c)):
-    print(f"| `{call}` | {report_calls[call]} | {floor_calls[call]} |")
-print(f"| all | {sum(report_calls.values())} | {sum(floor_calls.values())} |")
-
-print("\nThe aims, from the figures above (met: by the mean, else by the minimum or the CPU time, else not):\n")
-print("| ratio | of the means (medians in process) | of the minimums | of the CPU times | aim | met |")
-print("|---|---:|---:|---:|---:|---|")
-def aim(label, mean, low=None, by_cpu=None, target=None, higher=False):
-    ok = lambda v: v is not None and (v >= target if higher else v <= target)
-    met = ("—" if target is None else "yes" if ok(mean) else "by the minimum" if ok(low)
-           else "by the CPU time" if ok(by_cpu) else "**no**")
-    shown = "" if target is None else f"{'at least' if higher else 'within'} {target}"
-    figure = lambda v: "" if v is None else f"{v:.2f}"
-    print(f"| {label} | {figure(mean)} | {figure(low)} | {figure(by_cpu)} | {shown} | {met} |")
-p = lambda name: procs[name]
-def against(name, base, target):
-    return dict(mean=p(name)["mean"] / p(base)["mean"], low=p(name)["min"] / p(base)["min"],
-                by_cpu=cpu(p(name)) / cpu(p(base)), target=target)
-aim("whole process / `cat` (raw run)", **against("raw", "cat", 1.3))
-aim("whole process / floor (raw run)", **against("raw", "floor", None))
-aim("in process / pure I/O (CPU, medians)", us(printed) / us(floor_io), target=2)
-aim("PDF / raw", **against("pdf", "raw", 2))
-aim("HTML / raw", **against("html", "raw", 2))
-if len(threads) > 1:
-    aim(f"reports/s, {threads[-1]['threads']} threads / 1 (medians)", threads[-1]["items_per_second"] / one, target=12,
-        higher=True)
-    aim("reports/s, 15 processes at once / 1 thread (no process shared)", process_rate / one)
-if len(shared) > 1:
-    aim(f"reports/s, shared folder, {shared[-1]['threads']} threads / 1 (medians)",
-        shared[-1]["items_per_second"] / shared_one, target=12, higher=True)
-worst = max(peaks.values()) / 1024
-print(f"| peak memory, the largest of raw, PDF, HTML | {worst:.1f} MiB | | | below 8 MiB | {'yes' if worst < 8 else '**no**'} |")
+print("| call | before | after | floor |")
+print("|---|---:|---:|---:|")
+every = set().union(*tables.values())
+for call in sorted(every, key=lambda c: (-tables["after-raw"][c], c)):
+    print(f"| `{call}` | {tables['before-raw'][call]} | {tables['after-raw'][call]} | {tables['floor'][call]} |")
+print(f"| all | " + " | ".join(str(sum(t.values())) for t in tables.values()) + " |")
 EOF
