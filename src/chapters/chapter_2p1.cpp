@@ -64,40 +64,51 @@ struct Values {
 // Every rule that holds sets the letter; the last one that holds decides.
 // No two of them hold at once.
 const LetterRule<Values> kRules[] = {
-    // order  letter  rule
+    // order  letter  condition, the same in a reader's words
     {1, "L", "second level A, first level A or B, 2-6-9 grade 0, 7 grade 0",
+     "your 2-6-9 and 3-5 numbers stand out and your 2-6-9 numbers are strong, with none of the 2, 6 and 9 stressed and no 7 among your numbers",
      [](const Values& x) { return x.second == 'A' && x.first_strong() && x.g269 == 0 && x.g7 == 0; }},
     {2, "M", "second level A, 2-6-9 grade 2, 7 grade 0",
+     "your 2-6-9 and 3-5 numbers stand out, with the 6 or 9 stressed and no 7 among your numbers",
      [](const Values& x) { return x.second == 'A' && x.g269 == 2 && x.g7 == 0; }},
     {3, "N", "second level A, and one of: (7 grade 1, 2-6-9 grade 2); (7 grade 0 or 1, 2-6-9 grade 3); (7 grade 2, 2-6-9 grade 2 or 3, first level A or B)",
+     "your 2-6-9 and 3-5 numbers stand out, with the 6 or 9 stressed alongside a 7 or a stressed 2",
      [](const Values& x) {
        return x.second == 'A' && ((x.g7 == 1 && x.g269 == 2) || (x.g7 <= 1 && x.g269 == 3) ||
                                   (x.g7 == 2 && x.g269 >= 2 && x.first_strong()));
      }},
     {4, "P", "second level A, and one of: (7 grade 0 or 1, 2-6-9 grade 1); (7 grade 1, 2-6-9 grade 0); (7 grade 2, 2-6-9 grade 0 or 1, first level A or B)",
+     "your 2-6-9 and 3-5 numbers stand out, with a stressed 2 or a 7 but neither the 6 nor the 9 stressed",
      [](const Values& x) {
        return x.second == 'A' && ((x.g7 <= 1 && x.g269 == 1) || (x.g7 == 1 && x.g269 == 0) ||
                                   (x.g7 == 2 && x.g269 <= 1 && x.first_strong()));
      }},
     {5, "Q", "second level A, first level C or D, and either 7 grade 2 or both grades 0",
+     "your 2-6-9 and 3-5 numbers stand out while your 2-6-9 numbers alone are weak, and either a 7 leads or repeats in your numbers or nothing of the 2, 6, 7 and 9 shows",
      [](const Values& x) {
        return x.second == 'A' && weak(x.first) && (x.g7 == 2 || (x.g269 == 0 && x.g7 == 0));
      }},
     {6, "R", "second level B, first level B, C or D, 2-6-9 grade 0, 7 grade 0",
+     "your 2-6-9 and 3-5 numbers are strong, with none of the 2, 6 and 9 stressed and no 7 among your numbers",
      [](const Values& x) { return x.second == 'B' && x.first_not_a() && x.g269 == 0 && x.g7 == 0; }},
     {7, "S", "second level B, first level B, C or D, 2-6-9 grade 2, 7 grade 0",
+     "your 2-6-9 and 3-5 numbers are strong, with the 6 or 9 stressed and no 7 among your numbers",
      [](const Values& x) { return x.second == 'B' && x.first_not_a() && x.g269 == 2 && x.g7 == 0; }},
     {8, "T", "second level B, first level B, C or D, and either (7 grade 1 or 2 with 2-6-9 grade 2) or 2-6-9 grade 3",
+     "your 2-6-9 and 3-5 numbers are strong, with the 6 or 9 stressed alongside a 7 or a stressed 2",
      [](const Values& x) {
        return x.second == 'B' && x.first_not_a() && ((x.g7 >= 1 && x.g269 == 2) || x.g269 == 3);
      }},
     {9, "U", "second level B, first level B, C or D, and either 2-6-9 grade 1 or (7 grade 1 or 2 with 2-6-9 grade 0)",
+     "your 2-6-9 and 3-5 numbers are strong, with a stressed 2 or a 7 but neither the 6 nor the 9 stressed",
      [](const Values& x) {
        return x.second == 'B' && x.first_not_a() && (x.g269 == 1 || (x.g7 >= 1 && x.g269 == 0));
      }},
     {10, "V", "second level C, first level C or D",
+     "your 2-6-9 and 3-5 numbers are weak",
      [](const Values& x) { return x.second == 'C' && weak(x.first); }},
     {11, "W", "first level D, second level D",
+     "your 2-6-9 and 3-5 numbers are faint",
      [](const Values& x) { return x.first == 'D' && x.second == 'D'; }},
 };
 
@@ -185,5 +196,7 @@ std::string remap_2p1(std::string pair_key, std::vector<report::KeyStep>* steps)
 }
 
 std::vector<std::string> letters_2p1() { return rule_letters<Values>(kRules, false); }
+
+std::vector<MatchedRule> rules_2p1() { return rule_rows<Values>(kRules); }
 
 }  // namespace affinity::chapters

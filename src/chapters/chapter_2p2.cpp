@@ -74,32 +74,40 @@ struct Values {
 // Every rule that holds sets the letter; the last one that holds decides.
 // No two of them hold at once.
 const LetterRule<Values> kRules[] = {
-    // order  letter  rule
+    // order  letter  condition, the same in a reader's words
     {1, "J", "first level A, second level C or D, mark C 0",
+     "your 2-6-9 and 3-5 numbers stand out over weak 1-4-8 and 7 numbers, with none of the 1, 4, 7 and 8 stressed",
      [](const Values& x) { return x.first == 'A' && weak(x.second) && !x.c; }},
     {2, "N", "first level A, second level C or D, mark C 1",
+     "your 2-6-9 and 3-5 numbers stand out over weak 1-4-8 and 7 numbers, with one of the 1, 4, 7 and 8 stressed",
      [](const Values& x) { return x.first == 'A' && weak(x.second) && x.c; }},
     {3, "P", "mark C 0, mark B 1, and either (first level B, second level C or D) or (first level A, second level B)",
+     "your 2-6-9 and 3-5 numbers lead your 1-4-8 and 7 numbers, with the 3 or 5 stressed and none of the 1, 4, 7 and 8",
      [](const Values& x) {
        return !x.c && x.b &&
               ((x.first == 'B' && weak(x.second)) || (x.first == 'A' && x.second == 'B'));
      }},
     {4, "Q", "first level A, second level B, mark B 1, mark C 1",
+     "your 2-6-9 and 3-5 numbers stand out over strong 1-4-8 and 7 numbers, with the 3 or 5 stressed and one of the 1, 4, 7 and 8 too",
      [](const Values& x) { return x.first == 'A' && x.second == 'B' && x.b && x.c; }},
     {5, "R", "first level A, second level B, mark B 0, mark C 1",
+     "your 2-6-9 and 3-5 numbers stand out over strong 1-4-8 and 7 numbers, with one of the 1, 4, 7 and 8 stressed but not the 3 or 5",
      [](const Values& x) { return x.first == 'A' && x.second == 'B' && !x.b && x.c; }},
     {6, "S", "mark C 0, mark B 0, and either (first level B, second level C or D) or (first level A, second level B)",
+     "your 2-6-9 and 3-5 numbers lead your 1-4-8 and 7 numbers, with none of the 1, 3, 4, 5, 7 and 8 stressed",
      [](const Values& x) {
        return !x.c && !x.b &&
               ((x.first == 'B' && weak(x.second)) || (x.first == 'A' && x.second == 'B'));
      }},
     {7, "T", "first level B, and either second level B, or second level C or D with mark C 1",
+     "your 2-6-9 and 3-5 numbers are strong, and your 1-4-8 and 7 numbers are strong too or have one of the 1, 4, 7 and 8 stressed",
      [](const Values& x) {
        return x.first == 'B' && (x.second == 'B' || (weak(x.second) && x.c));
      }},
     {8, "U",
      "second level A, and either first level B, or first level C with marks A, B, C one of 1 0 1, 1 1 0, 0 0 0, "
      "1 0 0",
+     "your 1-4-8 and 7 numbers stand out over 2-6-9 and 3-5 numbers that are strong, or weak with the stress on the 2, 6 or 9 or on nothing",
      [](const Values& x) {
        return x.second == 'A' &&
               (x.first == 'B' ||
@@ -107,14 +115,17 @@ const LetterRule<Values> kRules[] = {
                                    x.marks_are(0, 0, 0) || x.marks_are(1, 0, 0))));
      }},
     {9, "V", "second level A, first level C, marks A, B, C one of 1 1 1, 0 0 1, 0 1 0, 0 1 1",
+     "your 1-4-8 and 7 numbers stand out over weak 2-6-9 and 3-5 numbers, with the stress on the 3 or 5 or on the 1, 4, 7 or 8",
      [](const Values& x) {
        return x.second == 'A' && x.first == 'C' &&
               (x.marks_are(1, 1, 1) || x.marks_are(0, 0, 1) || x.marks_are(0, 1, 0) ||
                x.marks_are(0, 1, 1));
      }},
     {10, "V", "second level A, first level D, mark B 0",
+     "your 1-4-8 and 7 numbers stand out over faint 2-6-9 and 3-5 numbers, with neither the 3 nor the 5 stressed",
      [](const Values& x) { return x.second == 'A' && x.first == 'D' && !x.b; }},
     {11, "V", "second level A, first level D, mark B 1, mark A 0",
+     "your 1-4-8 and 7 numbers stand out over faint 2-6-9 and 3-5 numbers, with the 3 or 5 stressed but not the 2, 6 or 9",
      [](const Values& x) { return x.second == 'A' && x.first == 'D' && x.b && !x.a; }},
 };
 
@@ -176,5 +187,7 @@ Letters classify_2p2(const Profile& profile, const HandOffRecord& record,
 
 // Both levels "A", for one, leave a person without a letter.
 std::vector<std::string> letters_2p2() { return rule_letters<Values>(kRules, true); }
+
+std::vector<MatchedRule> rules_2p2() { return rule_rows<Values>(kRules); }
 
 }  // namespace affinity::chapters

@@ -25,30 +25,42 @@ struct Values {
 
 // Exactly one rule holds for every variant.
 const LetterRule<Values> kRules[] = {
-    // order  letter  main level, 6-9 mark, further condition
+    // order  letter  main level, 6-9 mark, further condition; the same in a reader's words
     {1, "J", "main level A, 6-9 mark 0, 2 mark 0 and seven level D",
+     "the 2-6-9, 7 and 22 numbers stand out, with none of the 2, 6 and 9 stressed and little of the 7",
      [](const Values& x) { return x.main_level == 'A' && !x.mark_69 && x.plain(); }},
     {2, "K", "main level A, 6-9 mark 1, 2 mark 0 and seven level D",
+     "the 2-6-9, 7 and 22 numbers stand out, with the 6 or 9 stressed, not the 2, and little of the 7",
      [](const Values& x) { return x.main_level == 'A' && x.mark_69 && x.plain(); }},
     {3, "L", "main level A, 6-9 mark 0, and 2 mark 1 or seven level B or C",
+     "the 2-6-9, 7 and 22 numbers stand out, with a stressed 2 or a 7 but neither the 6 nor the 9 stressed",
      [](const Values& x) { return x.main_level == 'A' && !x.mark_69 && x.marked(); }},
     {4, "N", "main level A, 6-9 mark 1, and 2 mark 1 or seven level B or C",
+     "the 2-6-9, 7 and 22 numbers stand out, with the 6 or 9 stressed and a stressed 2 or a 7 as well",
      [](const Values& x) { return x.main_level == 'A' && x.mark_69 && x.marked(); }},
     {5, "Q", "main level B, 6-9 mark 0, 2 mark 0 and seven level D",
+     "the 2-6-9, 7 and 22 numbers are strong, with none of the 2, 6 and 9 stressed and little of the 7",
      [](const Values& x) { return x.main_level == 'B' && !x.mark_69 && x.plain(); }},
     {6, "R", "main level B, 6-9 mark 1, 2 mark 0 and seven level D",
+     "the 2-6-9, 7 and 22 numbers are strong, with the 6 or 9 stressed, not the 2, and little of the 7",
      [](const Values& x) { return x.main_level == 'B' && x.mark_69 && x.plain(); }},
     {7, "S", "main level B, 6-9 mark 0, and 2 mark 1 or seven level B or C",
+     "the 2-6-9, 7 and 22 numbers are strong, with a stressed 2 or a 7 but neither the 6 nor the 9 stressed",
      [](const Values& x) { return x.main_level == 'B' && !x.mark_69 && x.marked(); }},
     {8, "S", "main level C or D, 6-9 mark 0, seven level B or C",
+     "the 2-6-9, 7 and 22 numbers are weak, with a 7 but neither the 6 nor the 9 stressed",
      [](const Values& x) { return weak(x.main_level) && !x.mark_69 && x.some_seven(); }},
     {9, "T", "main level B, 6-9 mark 1, and 2 mark 1 or seven level B or C",
+     "the 2-6-9, 7 and 22 numbers are strong, with the 6 or 9 stressed and a stressed 2 or a 7 as well",
      [](const Values& x) { return x.main_level == 'B' && x.mark_69 && x.marked(); }},
     {10, "T", "main level C or D, 6-9 mark 1, seven level B or C",
+     "the 2-6-9, 7 and 22 numbers are weak, with a 7 and the 6 or 9 stressed",
      [](const Values& x) { return weak(x.main_level) && x.mark_69 && x.some_seven(); }},
     {11, "U", "main level C, seven level D",
+     "the 2-6-9, 7 and 22 numbers are weak, with little of the 7",
      [](const Values& x) { return x.main_level == 'C' && x.seven_level == 'D'; }},
     {12, "V", "main level D, seven level D",
+     "the 2-6-9, 7 and 22 numbers are faint, with little of the 7",
      [](const Values& x) { return x.main_level == 'D' && x.seven_level == 'D'; }},
 };
 
@@ -122,6 +134,8 @@ std::string remap_2p4(std::string pair_key, std::vector<report::KeyStep>* steps)
 }
 
 std::vector<std::string> letters_2p4() { return rule_letters<Values>(kRules, false); }
+
+std::vector<MatchedRule> rules_2p4() { return rule_rows<Values>(kRules); }
 
 // Two "V" are classified as two "U".
 bool pair_occurs_2p4(std::string_view first, std::string_view second) { return !(first == "V" && second == "V"); }

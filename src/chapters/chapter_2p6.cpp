@@ -97,34 +97,48 @@ struct Values {
 
 // For every combination of levels that occurs exactly one rule holds.
 const LetterRule<Values> kRules[] = {
-    // order  letter  levels (first, second), number mark, 6-9 mark
+    // order  letter  levels (first, second), number mark, 6-9 mark; the same in a reader's words
     {1, "E", "levels (A, A), number mark 0, 6-9 mark 0",
+     "the 2-6-9 numbers stand out, alone and with the 3-5 numbers, with neither the 6 or 9 nor the 1-4-8 numbers stressed",
      [](const Values& x) { return x.levels_are('A', 'A') && !x.number_mark && !x.mark_69; }},
     {2, "F", "levels (A, A), number mark 0, 6-9 mark 1",
+     "the 2-6-9 numbers stand out, alone and with the 3-5 numbers, with the 6 or 9 stressed but not the 1-4-8 numbers",
      [](const Values& x) { return x.levels_are('A', 'A') && !x.number_mark && x.mark_69; }},
     {3, "G", "levels (A, A), number mark 1, 6-9 mark 1",
+     "the 2-6-9 numbers stand out, alone and with the 3-5 numbers, with both the 6 or 9 and the 1-4-8 numbers stressed",
      [](const Values& x) { return x.levels_are('A', 'A') && x.number_mark && x.mark_69; }},
     {4, "H", "levels (A, A), number mark 1, 6-9 mark 0",
+     "the 2-6-9 numbers stand out, alone and with the 3-5 numbers, with the 1-4-8 numbers stressed but not the 6 or 9",
      [](const Values& x) { return x.levels_are('A', 'A') && x.number_mark && !x.mark_69; }},
     {5, "J", "levels (C, A), (B, A) or (B, B), number mark 0, 6-9 mark 0",
+     "the 2-6-9 numbers, alone and with the 3-5 numbers, are of middle strength, with neither the 6 or 9 nor the 1-4-8 numbers stressed",
      [](const Values& x) { return x.middle() && !x.number_mark && !x.mark_69; }},
     {6, "K", "levels (C, A), (B, A) or (B, B), number mark 0, 6-9 mark 1",
+     "the 2-6-9 numbers, alone and with the 3-5 numbers, are of middle strength, with the 6 or 9 stressed but not the 1-4-8 numbers",
      [](const Values& x) { return x.middle() && !x.number_mark && x.mark_69; }},
     {7, "L", "levels (C, A), (B, A) or (B, B), number mark 1, 6-9 mark 1",
+     "the 2-6-9 numbers, alone and with the 3-5 numbers, are of middle strength, with both the 6 or 9 and the 1-4-8 numbers stressed",
      [](const Values& x) { return x.middle() && x.number_mark && x.mark_69; }},
     {8, "M", "levels (C, A), (B, A) or (B, B), number mark 1, 6-9 mark 0",
+     "the 2-6-9 numbers, alone and with the 3-5 numbers, are of middle strength, with the 1-4-8 numbers stressed but not the 6 or 9",
      [](const Values& x) { return x.middle() && x.number_mark && !x.mark_69; }},
     {9, "N", "levels (C, B)",
+     "the 2-6-9 numbers are weak, and strong with the 3-5 numbers",
      [](const Values& x) { return x.levels_are('C', 'B'); }},
     {10, "N", "levels (C, C), number mark 0",
+     "the 2-6-9 numbers are weak, with the 3-5 numbers too, and the 1-4-8 numbers are not stressed",
      [](const Values& x) { return x.levels_are('C', 'C') && !x.number_mark; }},
     {11, "N", "levels (D, A) or (D, B), number mark 0",
+     "the 2-6-9 numbers are faint but strong with the 3-5 numbers, and the 1-4-8 numbers are not stressed",
      [](const Values& x) { return x.d_over_strong() && !x.number_mark; }},
     {12, "P", "levels (D, A) or (D, B), number mark 1",
+     "the 2-6-9 numbers are faint but strong with the 3-5 numbers, and the 1-4-8 numbers are stressed",
      [](const Values& x) { return x.d_over_strong() && x.number_mark; }},
     {13, "P", "levels (C, C), number mark 1",
+     "the 2-6-9 numbers are weak, with the 3-5 numbers too, and the 1-4-8 numbers are stressed",
      [](const Values& x) { return x.levels_are('C', 'C') && x.number_mark; }},
     {14, "P", "levels (D, C) or (D, D)",
+     "the 2-6-9 numbers are faint, and no more than weak with the 3-5 numbers",
      [](const Values& x) { return x.levels_are('D', 'C') || x.levels_are('D', 'D'); }},
 };
 
@@ -197,5 +211,7 @@ std::string remap_2p6(std::string pair_key, std::vector<report::KeyStep>* steps)
 }
 
 std::vector<std::string> letters_2p6() { return rule_letters<Values>(kRules, false); }
+
+std::vector<MatchedRule> rules_2p6() { return rule_rows<Values>(kRules); }
 
 }  // namespace affinity::chapters

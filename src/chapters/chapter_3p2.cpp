@@ -31,36 +31,51 @@ struct Values {
 
 // Every rule that holds sets the letter; the last one that holds decides.
 const LetterRule<Values> kRules[] = {
-    // order  letter  condition
+    // order  letter  condition, the same in a reader's words
     {1, "J", "L is A, not marked-1-8, not marked-4, no-1-8 flag 0",
+     "your 1-4-8 numbers stand out, with none of the 1, 4 and 8 repeated or karmic",
      [](const Values& x) { return x.level == 'A' && !x.marked_18 && !x.marked_4 && !x.no_18; }},
     {2, "K", "L is A, no-1-8 flag 1",
+     "your 1-4-8 numbers stand out through the 4 alone: none of your core numbers ends in 1 or 8",
      [](const Values& x) { return x.level == 'A' && x.no_18; }},
     {3, "K", "L is A, no-1-8 flag 0, marked-4, not marked-1-8",
+     "your 1-4-8 numbers stand out, with the 4 repeated or karmic but not the 1 or 8",
      [](const Values& x) { return x.level == 'A' && !x.no_18 && x.marked_4 && !x.marked_18; }},
     {4, "M", "L is A, marked-1-8, not marked-4",
+     "your 1-4-8 numbers stand out, with the 1 or 8 repeated or karmic but not the 4",
      [](const Values& x) { return x.level == 'A' && x.marked_18 && !x.marked_4; }},
     {5, "N", "L is A, marked-1-8, marked-4",
+     "your 1-4-8 numbers stand out, with both the 1 or 8 and the 4 repeated or karmic",
      [](const Values& x) { return x.level == 'A' && x.marked_18 && x.marked_4; }},
     {6, "P", "L is B, not marked-1-8, not marked-4, no-1-8 flag 0",
+     "your 1-4-8 numbers are strong, with none of the 1, 4 and 8 repeated or karmic",
      [](const Values& x) { return x.level == 'B' && !x.marked_18 && !x.marked_4 && !x.no_18; }},
     {7, "Q", "L is B, no-1-8 flag 1",
+     "your 1-4-8 numbers are strong through the 4 alone: none of your core numbers ends in 1 or 8",
      [](const Values& x) { return x.level == 'B' && x.no_18; }},
     {8, "Q", "L is B, no-1-8 flag 0, marked-4, not marked-1-8",
+     "your 1-4-8 numbers are strong, with the 4 repeated or karmic but not the 1 or 8",
      [](const Values& x) { return x.level == 'B' && !x.no_18 && x.marked_4 && !x.marked_18; }},
     {9, "Q", "L is B, marked-1-8, marked-4, 4-first flag 1",
+     "your 1-4-8 numbers are strong, with both the 1 or 8 and the 4 repeated or karmic, the 4 coming first",
      [](const Values& x) { return x.level == 'B' && x.marked_18 && x.marked_4 && x.four_first; }},
     {10, "S", "L is B, marked-1-8, not marked-4",
+     "your 1-4-8 numbers are strong, with the 1 or 8 repeated or karmic but not the 4",
      [](const Values& x) { return x.level == 'B' && x.marked_18 && !x.marked_4; }},
     {11, "S", "L is B, marked-1-8, marked-4, 4-first flag 0",
+     "your 1-4-8 numbers are strong, with both the 1 or 8 and the 4 repeated or karmic, the 1 or 8 coming first",
      [](const Values& x) { return x.level == 'B' && x.marked_18 && x.marked_4 && !x.four_first; }},
     {12, "T", "L is C",
+     "your 1-4-8 numbers are weak",
      [](const Values& x) { return x.level == 'C'; }},
     {13, "V", "L is D",
+     "your 1-4-8 numbers are faint",
      [](const Values& x) { return x.level == 'D'; }},
     {14, "Q", "L is C or D, and the letter count of 4 is above 3",
+     "your 1-4-8 numbers are weak, but your names have the number 4 more than three times",
      [](const Values& x) { return weak(x.level) && x.count_4 > 3; }},
     {15, "S", "L is C or D, and the letter count of 1 is above 4 or that of 8 above 2",
+     "your 1-4-8 numbers are weak, but your names have the number 1 more than four times or the number 8 more than twice",
      [](const Values& x) { return weak(x.level) && (x.count_1 > 4 || x.count_8 > 2); }},
 };
 
@@ -136,6 +151,8 @@ Letters classify_3p2(const Profile& profile, const HandOffRecord& record,
 }
 
 std::vector<std::string> letters_3p2() { return rule_letters<Values>(kRules, false); }
+
+std::vector<MatchedRule> rules_3p2() { return rule_rows<Values>(kRules); }
 
 // No row of either table holds a key of the other kind: the pair table
 // rewrites different letters only, the second table equal letters only.

@@ -47,44 +47,61 @@ struct Values {
 
 // Every rule that holds sets the letter; the last one that holds decides.
 const LetterRule<Values> kRules[] = {
-    // order  letter  condition
+    // order  letter  condition, the same in a reader's words
     {1, "J", "high, has-1, has-8, not marked",
+     "the 1 and the 8 both appear and weigh heavily in strong 1-4-8 numbers, with none of the 1, 4 and 8 repeated or karmic",
      [](const Values& x) { return x.high() && x.has_1 && x.has_8 && !x.marked; }},
     {2, "K", "high, marked, main flag 0",
+     "the 1 and 8 weigh heavily in strong 1-4-8 numbers, with the 1, 4 or 8 repeated or karmic, and the main number is not a 1 or 8",
      [](const Values& x) { return x.high() && x.marked && !x.main_flag; }},
     {3, "L", "high, marked, main flag 1",
+     "the 1 and 8 weigh heavily in strong 1-4-8 numbers, with the 1, 4 or 8 repeated or karmic, and the main number is a 1 or 8",
      [](const Values& x) { return x.high() && x.marked && x.main_flag; }},
     {4, "M", "mid, not marked",
+     "the 1 and 8 weigh moderately in strong 1-4-8 numbers, with none of the 1, 4 and 8 repeated or karmic",
      [](const Values& x) { return x.mid() && !x.marked; }},
     {5, "N", "mid, marked, main flag 0",
+     "the 1 and 8 weigh moderately in strong 1-4-8 numbers, with the 1, 4 or 8 repeated or karmic, and the main number is not a 1 or 8",
      [](const Values& x) { return x.mid() && x.marked && !x.main_flag; }},
     {6, "N", "level A, W below 20, main flag 0",
+     "the 1-4-8 numbers stand out but the 1 and 8 weigh little in them, and the main number is not a 1 or 8",
      [](const Values& x) { return x.level == 'A' && x.weight < 20 && !x.main_flag; }},
     {7, "P", "mid, marked, main flag 1",
+     "the 1 and 8 weigh moderately in strong 1-4-8 numbers, with the 1, 4 or 8 repeated or karmic, and the main number is a 1 or 8",
      [](const Values& x) { return x.mid() && x.marked && x.main_flag; }},
     {8, "P", "level A, W below 20, main flag 1",
+     "the 1-4-8 numbers stand out but the 1 and 8 weigh little in them, and the main number is a 1 or 8",
      [](const Values& x) { return x.level == 'A' && x.weight < 20 && x.main_flag; }},
     {9, "Q", "main flag 0, level B, W 0, this name's repeat mark of 4 0 and karmic mark of 4 empty",
+     "the 1-4-8 numbers are strong without a 1 or 8 among the core numbers, the 4 is neither repeated nor karmic, and the main number is not a 1 or 8",
      [](const Values& x) {
        return !x.main_flag && x.level == 'B' && x.weight == 0 && !x.repeat_4 && !x.karmic_13;
      }},
     {10, "Q", "main flag 0, level C",
+     "the 1-4-8 numbers are weak, and the main number is not a 1 or 8",
      [](const Values& x) { return !x.main_flag && x.level == 'C'; }},
     {11, "R", "main flag 0, level B, W 0, and this name's karmic mark of 4 set or repeat mark of 4 above 0",
+     "the 1-4-8 numbers are strong without a 1 or 8 among the core numbers, the 4 is repeated or karmic, and the main number is not a 1 or 8",
      [](const Values& x) {
        return !x.main_flag && x.level == 'B' && x.weight == 0 && (x.karmic_13 || x.repeat_4);
      }},
     {12, "S", "main flag 1, level B, W 0",
+     "the 1-4-8 numbers are strong without a 1 or 8 among the core numbers, and the main number is a 1 or 8",
      [](const Values& x) { return x.main_flag && x.level == 'B' && x.weight == 0; }},
     {13, "S", "main flag 1, level C",
+     "the 1-4-8 numbers are weak, and the main number is a 1 or 8",
      [](const Values& x) { return x.main_flag && x.level == 'C'; }},
     {14, "T", "main flag 0, level D",
+     "the 1-4-8 numbers are faint, and the main number is not a 1 or 8",
      [](const Values& x) { return !x.main_flag && x.level == 'D'; }},
     {15, "U", "main flag 1, level D",
+     "the 1-4-8 numbers are faint, and the main number is a 1 or 8",
      [](const Values& x) { return x.main_flag && x.level == 'D'; }},
     {16, "N", "(level B and W 0, or level C or D), and the letter count of 1 above 4 or that of 8 above 2",
+     "the 1 and 8 carry no weight, but the names have the number 1 more than four times or the number 8 more than twice",
      [](const Values& x) { return x.without_18() && x.many_letters(); }},
     {17, "P", "the condition of rule 16, and main flag 1",
+     "the 1 and 8 carry no weight, but the names have the number 1 more than four times or the number 8 more than twice, and the main number is a 1 or 8",
      [](const Values& x) { return x.without_18() && x.many_letters() && x.main_flag; }},
 };
 
@@ -149,5 +166,7 @@ std::string remap_3p3(std::string pair_key, std::vector<report::KeyStep>* steps)
 
 // A person whose names both get no letter keeps "ERR".
 std::vector<std::string> letters_3p3() { return rule_letters<Values>(kRules, true); }
+
+std::vector<MatchedRule> rules_3p3() { return rule_rows<Values>(kRules); }
 
 }  // namespace affinity::chapters

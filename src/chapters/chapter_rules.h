@@ -30,6 +30,7 @@ std::string letter_2p2(const HandOffRecord& record, const PersonProfile& person,
 Letters classify_2p2(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace = nullptr);
 std::vector<std::string> letters_2p2();
+std::vector<MatchedRule> rules_2p2();
 
 // 2P1: indicators 0 and 5 with the grades of 2-6-9 and of 7.
 std::string letter_2p1(const HandOffRecord& record, const PersonProfile& person, int p,
@@ -37,6 +38,7 @@ std::string letter_2p1(const HandOffRecord& record, const PersonProfile& person,
 Letters classify_2p1(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace = nullptr);
 std::vector<std::string> letters_2p1();
+std::vector<MatchedRule> rules_2p1();
 std::string remap_2p1(std::string pair_key, std::vector<report::KeyStep>* steps = nullptr);
 
 // 2P4: a letter per name variant, the higher-ranked one wins; two "V" become two "U".
@@ -49,6 +51,7 @@ std::string letter_2p4(const HandOffRecord& record, const PersonProfile& person,
 Letters classify_2p4(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace = nullptr);
 std::vector<std::string> letters_2p4();
+std::vector<MatchedRule> rules_2p4();
 // Every pair but two "V".
 bool pair_occurs_2p4(std::string_view first, std::string_view second);
 std::string remap_2p4(std::string pair_key, std::vector<report::KeyStep>* steps = nullptr);
@@ -63,6 +66,7 @@ std::string letter_2p6(const HandOffRecord& record, const PersonProfile& person,
 Letters classify_2p6(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace = nullptr);
 std::vector<std::string> letters_2p6();
+std::vector<MatchedRule> rules_2p6();
 std::string remap_2p6(std::string pair_key, std::vector<report::KeyStep>* steps = nullptr);
 
 // 3P2: indicator 1 and the marks of 1, 4 and 8; main-number passages.
@@ -71,6 +75,7 @@ std::string letter_3p2(const HandOffRecord& record, const PersonProfile& person,
 Letters classify_3p2(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace = nullptr);
 std::vector<std::string> letters_3p2();
+std::vector<MatchedRule> rules_3p2();
 // Different letters by the pair-key table ("32J-T" as "32J-V"); of equal
 // letters, "32T-T" is looked up as "32V-V".
 std::string remap_3p2(std::string pair_key, std::vector<report::KeyStep>* steps = nullptr);
@@ -96,12 +101,14 @@ std::string letter_3p3(const HandOffRecord& record, const PersonProfile& person,
 Letters classify_3p3(const Profile& profile, const HandOffRecord& record,
                      ClassifyTrace* trace = nullptr);
 std::vector<std::string> letters_3p3();
+std::vector<MatchedRule> rules_3p3();
 std::string remap_3p3(std::string pair_key, std::vector<report::KeyStep>* steps = nullptr);
 
 // 6P1: the pattern of the combined levels of indicators 0 to 3.
 std::string letter_6p1(const PersonProfile& person, PersonTrace* trace = nullptr);
 Letters classify_6p1(const Profile& profile, ClassifyTrace* trace = nullptr);
 std::vector<std::string> letters_6p1();
+std::vector<MatchedRule> rules_6p1();
 // Rewrites the letter pair "E-S" and the like, before "61" is put in front.
 std::string remap_6p1(std::string letter_pair, std::vector<report::KeyStep>* steps = nullptr);
 

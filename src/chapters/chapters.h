@@ -22,6 +22,7 @@ namespace affinity::report { struct RunState; }
 namespace affinity::chapters {
 
 struct ClassifyTrace;
+struct MatchedRule;
 
 using Letters = std::array<std::string, 2>;  // first person, second person
 
@@ -47,6 +48,9 @@ struct Chapter {
   ClassifyLetters classify_letters;
   // Every letter a person can get, "ERR" among them when a person may get none.
   std::vector<std::string> (*letters)();
+  // Every row of the chapter's letter table, in table order: a person's
+  // table, or the one each of a person's names is read with.
+  std::vector<MatchedRule> (*rules)();
   // Whether the classification can give this pair (first person, second
   // person); null: every pair of letters.
   bool (*pair_occurs)(std::string_view first, std::string_view second) = nullptr;

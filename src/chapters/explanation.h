@@ -29,6 +29,10 @@ struct MatchedRule {
   int order = 0;          // the row's order number in the chapter's table
   std::string letter;
   std::string condition;  // the row's condition in words
+  // The same for the person the letter is of: "your 2-6-9 and 3-5 numbers
+  // are faint". Where a person has a table per name, the words are of one
+  // name's numbers, without "your": "the 1-4-8 numbers are weak".
+  std::string reader;
 };
 
 // One letter table applied once, to a person or to one name of a person.

@@ -22,13 +22,15 @@ namespace affinity::chapters {
 inline constexpr std::string_view kNoLetter = "ERR";
 
 // One row of a chapter's letter table: its order number, the letter it sets,
-// its condition in words (as the explanation shows it) and the condition over
-// the chapter's working values.
+// its condition in the practitioner's words (as the explanation shows it), the
+// same in a reader's words (as the web page tells the person), and the
+// condition over the chapter's working values.
 template <typename Values>
 struct LetterRule {
   int order;
   std::string_view letter;
   std::string_view condition;
+  std::string_view reader;
   bool (*holds)(const Values&);
 };
 
@@ -45,7 +47,10 @@ std::string apply_rules(std::span<const LetterRule<Values>> rules, const Values&
   for (const LetterRule<Values>& rule : rules) {
     if (!rule.holds(values)) continue;
     letter = rule.letter;
-    if (trace) trace->matched.push_back({rule.order, std::string(rule.letter), std::string(rule.condition)});
+    if (trace) {
+      trace->matched.push_back(
+          {rule.order, std::string(rule.letter), std::string(rule.condition), std::string(rule.reader)});
+    }
   }
   if (trace) {
     trace->values = values.named();
@@ -53,6 +58,16 @@ std::string apply_rules(std::span<const LetterRule<Values>> rules, const Values&
     trace->letter = letter;
   }
   return letter;
+}
+
+// Every row of a table, in table order, as a trace notes a row that held.
+template <typename Values>
+std::vector<MatchedRule> rule_rows(std::span<const LetterRule<Values>> rules) {
+  std::vector<MatchedRule> rows;
+  for (const LetterRule<Values>& rule : rules) {
+    rows.push_back({rule.order, std::string(rule.letter), std::string(rule.condition), std::string(rule.reader)});
+  }
+  return rows;
 }
 
 // The letters a table's rows give, in table order and each once, followed by

@@ -8,6 +8,7 @@
 
 #include "base/cp437.h"
 #include "base/spaced_title.h"
+#include "chapters/reader_words.h"
 
 namespace affinity::html {
 namespace {
@@ -176,79 +177,16 @@ std::string key_step_text(const report::KeyStep& step) {
   return utf8(lookup.key) + " in text base " + utf8(lookup.text_base_name);
 }
 
-// A sign of a mark, in a reader's words ("letter count of 9 above 4": "has
-// the number 9 more than four times"); empty for a sign without them.
-std::string sign_words(std::string_view sign) {
-  static constexpr const char* kCounts[] = {"zero", "one", "two", "three", "four", "five", "six",
-                                            "seven", "eight", "nine", "ten", "eleven", "twelve"};
-  const std::string text(sign);
-  int number = 0;
-  int above = 0;
-  char rest = 0;
-  if (std::sscanf(text.c_str(), "repeat mark of %d above 0%c", &number, &rest) == 1) {
-    return "repeats the number " + std::to_string(number);
-  }
-  if (std::sscanf(text.c_str(), "letter count of %d above %d%c", &number, &above, &rest) == 2) {
-    return "has the number " + std::to_string(number) + " more than " +
-           (above >= 0 && above <= 12 ? kCounts[above] : std::to_string(above)) + " times";
-  }
-  if (std::sscanf(text.c_str(), "karmic mark %d%c", &number, &rest) == 1) {
-    return "carries the karmic number " + std::to_string(number);
-  }
-  if (std::sscanf(text.c_str(), "extra number %d%c", &number, &rest) == 1) {
-    return "has the extra number " + std::to_string(number);
-  }
-  return {};
-}
-
-// What of a person's marks held, in a reader's words, name by name ("your
-// birth name repeats the number 9; your current name ..."): from the steps
-// that say a mark held ("birth name: mark A 1: SIGN, SIGN"), the name taken
-// from the step or else from its table (`table_name`); empty when none did.
-void add_reader_words(std::vector<std::pair<std::string, std::vector<std::string>>>& names,
-                      std::string_view table_name, const std::vector<std::string>& steps) {
-  for (const std::string& step : steps) {
-    const std::size_t held = step.find(" 1: ");
-    if (held == std::string::npos) continue;
-    const std::size_t colon = step.find(": ");
-    std::string name = colon < held ? step.substr(0, colon) : std::string(table_name);
-    if (name != "birth name" && name != "current name") name = "name";
-    auto at = std::find_if(names.begin(), names.end(), [&](const auto& each) { return each.first == name; });
-    if (at == names.end()) at = names.insert(names.end(), {name, {}});
-    for (std::size_t from = held + 4; from < step.size();) {
-      const std::size_t end = std::min(step.find(", ", from), step.size());
-      const std::string words = sign_words(std::string_view(step).substr(from, end - from));
-      if (!words.empty() && std::find(at->second.begin(), at->second.end(), words) == at->second.end()) {
-        at->second.push_back(words);
-      }
-      from = end + 2;
-    }
-  }
-}
-
-std::string reader_words(const chapters::PersonTrace& person) {
-  std::vector<std::pair<std::string, std::vector<std::string>>> names;
-  for (const chapters::RuleTableTrace& table : person.tables) add_reader_words(names, table.name, table.steps);
-  add_reader_words(names, "", person.steps);
-  std::string out;
-  for (const auto& [name, words] : names) {
-    if (words.empty()) continue;
-    out += (out.empty() ? "your " : "; your ") + name + " ";
-    for (std::size_t i = 0; i < words.size(); ++i) out += (i == 0 ? "" : " and ") + words[i];
-  }
-  return out;
-}
-
 // A chapter's explanation, its summary naming the chapter (`chapter_name`,
-// UTF-8); each person's letter and what of their marks held, in a reader's
-// words, and what the practitioner reads, the rules, the values and the
+// UTF-8); each person's letter and why, in a reader's words, and what the
+// practitioner reads, the rules, the values and the
 // keys, in a smaller hand below it.
 void append_explanation(std::string& out, const chapters::Explanation& explanation,
                         const chapters::ChapterExplanation& chapter, std::string_view chapter_name) {
   out += "<details class=\"why\">\n<summary>Why these letters: " + escaped(chapter_name) + "</summary>\n";
   for (int p = 0; p < kPersons; ++p) {
     const chapters::PersonTrace& person = chapter.classification.persons[p];
-    const std::string words = reader_words(person);
+    const std::string words = chapters::reader_words(person);
     out += "<p><strong>" + escaped(utf8(explanation.profile.persons[p].heading_name)) + "</strong>: the letter \"" +
            escaped(utf8(person.letter)) + "\"" + (words.empty() ? "" : ": " + escaped(utf8(words))) +
            "</p>\n<div class=\"practitioner\">\n";

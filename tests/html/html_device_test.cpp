@@ -159,7 +159,7 @@ TEST(HtmlDevice, EachChapterCarriesItsOwnExplanation) {
                      "current name: mark B 0: none of its signs", "current name: mark C 1: repeat mark of 3 above 0"};
     }
     table.values = {{"main level", "B"}};
-    table.matched = {{3, "U", "main level A"}, {9, person.letter, std::string("condition of ") + code}};
+    table.matched = {{3, "U", "main level A", ""}, {9, person.letter, std::string("condition of ") + code, ""}};
     table.letter = person.letter;
     person.tables = {table};
     chapter.keys = {report::KeyLookup{"22T", "2P2"}};

@@ -53,6 +53,84 @@ TEST(HtmlReport, TheTargetAndOptionsDecideThePage) {
   }
 }
 
+// Each person's letter in every chapter is told in their own terms: what the
+// chapter's deciding rule reads of their numbers (of each name's, where each
+// name has its letter) and the marks that held, before the practitioner's
+// rule numbers and keys.
+TEST(HtmlReport, EveryChapterTellsEachPersonsLetterInTheirOwnTerms) {
+  struct Row {
+    const char* chapter;
+    const char* first;  // after "<strong>MARGARET</strong>: "
+    const char* second;  // after "<strong>BEN</strong>: "
+  };
+  const Row kRows[] = {
+      {"EMOTIONAL HARMONY",
+         "the letter \"P\": your 2-6-9 and 3-5 numbers lead your 1-4-8 and 7 numbers, with the 3 or 5 "
+         "stressed and none of the 1, 4, 7 and 8; your birth name repeats the number 9; your current name "
+         "repeats the number 6 and repeats the number 3",
+         "the letter \"U\": your 1-4-8 and 7 numbers stand out over 2-6-9 and 3-5 numbers that are strong, "
+         "or weak with the stress on the 2, 6 or 9 or on nothing; your birth name repeats the number 4 and "
+         "has the number 1 more than four times; your current name has the number 1 more than four times "
+         "and carries the karmic number 16"},
+      {"WAYS OF THINKING",
+         "the letter \"M\": your 2-6-9 and 3-5 numbers stand out, with the 6 or 9 stressed and no 7 among "
+         "your numbers",
+         "the letter \"U\": your 2-6-9 and 3-5 numbers are strong, with a stressed 2 or a 7 but neither "
+         "the 6 nor the 9 stressed"},
+      {"DAILY LIFE TOGETHER",
+         "the letter \"T\": in both your names the 2-6-9, 7 and 22 numbers are strong, with the 6 or 9 "
+         "stressed and a stressed 2 or a 7 as well, giving \"T\"; your birth name has the extra number 2 "
+         "and repeats the number 9; your current name has the extra number 2 and repeats the number 6",
+         "the letter \"S\": in your birth name the 2-6-9, 7 and 22 numbers are strong, with none of the 2, "
+         "6 and 9 stressed and little of the 7, giving \"Q\"; in your current name the 2-6-9, 7 and 22 "
+         "numbers are strong, with a stressed 2 or a 7 but neither the 6 nor the 9 stressed, giving \"S\"; "
+         "\"S\" counts over \"Q\""},
+      {"WORK AND AMBITION",
+         "the letter \"K\": in both your names the 2-6-9 numbers, alone and with the 3-5 numbers, are of "
+         "middle strength, with the 6 or 9 stressed but not the 1-4-8 numbers, giving \"K\"; your birth "
+         "name repeats the number 9; your current name repeats the number 6",
+         "the letter \"M\": in your birth name the 2-6-9 numbers, alone and with the 3-5 numbers, are of "
+         "middle strength, with the 1-4-8 numbers stressed but not the 6 or 9, giving \"M\"; in your "
+         "current name the 2-6-9 numbers are faint but strong with the 3-5 numbers, and the 1-4-8 numbers "
+         "are stressed, giving \"P\"; \"M\" counts over \"P\"; your birth name has the number 1 more than "
+         "four times; your current name has the number 1 more than four times"},
+      {"TALKING AND LISTENING",
+         "the letter \"P\": your 1-4-8 numbers are strong, with none of the 1, 4 and 8 repeated or karmic",
+         "the letter \"K\": your 1-4-8 numbers stand out, with the 4 repeated or karmic but not the 1 or 8"},
+      {"OLD LESSONS, NEW CHANCES",
+         "the letter \"M\": in your birth name the 1 and 8 weigh moderately in strong 1-4-8 numbers, with "
+         "none of the 1, 4 and 8 repeated or karmic, giving \"M\"; in your current name the 1-4-8 numbers "
+         "are strong without a 1 or 8 among the core numbers, the 4 is neither repeated nor karmic, and "
+         "the main number is not a 1 or 8, giving \"Q\"; \"M\" counts over \"Q\"",
+         "the letter \"P\": in your birth name the 1-4-8 numbers stand out but the 1 and 8 weigh little in "
+         "them, and the main number is a 1 or 8, giving \"P\"; in your current name the 1 and 8 weigh "
+         "moderately in strong 1-4-8 numbers, with none of the 1, 4 and 8 repeated or karmic, giving "
+         "\"M\"; \"P\" counts over \"M\"; your birth name repeats the number 4"},
+      {"SHARED PURPOSE",
+         "the letter \"Q\": your 2-6-9 and 1-4-8 numbers are strong, and of your 3-5 and 7-11-22 numbers "
+         "one is strong and the other weak",
+         "the letter \"W\": all four of your number families are strong, with the 1-4-8 or the 3-5 numbers "
+         "standing out"},
+  };
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const auto r = report(record, in_folder({"--printer", "FOLDER/out.html", "--with-explanation"}, dir));
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string page = read_file(dir / "out.html");
+  std::size_t at = 0;
+  for (const Row& row : kRows) {
+    at = page.find("<summary>Why these letters: " + std::string(row.chapter) + "</summary>\n", at);
+    ASSERT_NE(std::string::npos, at) << row.chapter;
+    const std::size_t end = page.find("</details>", at);
+    const std::string why = page.substr(at, end - at);
+    EXPECT_NE(std::string::npos, why.find("<p><strong>MARGARET</strong>: " + std::string(row.first) + "</p>\n"))
+        << row.chapter << "\n" << why;
+    EXPECT_NE(std::string::npos, why.find("<p><strong>BEN</strong>: " + std::string(row.second) + "</p>\n"))
+        << row.chapter << "\n" << why;
+    at = end;
+  }
+}
+
 // Start-up errors: one line, status 2, nothing written, the record untouched.
 TEST(HtmlReport, OptionsThatDoNotFitAreOneLineBeforeAnythingIsWritten) {
   struct Case {
