@@ -60,7 +60,8 @@ fi
 
 # The tests' npm packages, as each folder's package-lock.json pins them: the
 # browser test's in tests/html (playwright-core drives Debian's chromium; it
-# downloads no browser), the JSON texts of the record test in tests/record.
+# downloads no browser; axe-core checks the page in it), the JSON texts of the
+# record test in tests/record.
 if [ "${1:-}" = test ]; then
   for folder in tests/html tests/record; do
     lock="$root/$folder/package-lock.json"

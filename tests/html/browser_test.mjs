@@ -3,7 +3,8 @@
 // names whose text base has many more lines (with tables that cannot
 // reflow), the page must hold every word of the raw printout in order, fit a
 // phone and a desktop, print to pages poppler reads, pass tidy, fetch
-// nothing, and with --with-explanation give each chapter's deciding rules.
+// nothing, pass axe-core with and without the explanations, and with
+// --with-explanation give each chapter's deciding rules.
 //
 // usage: node browser_test.mjs AFFINITY SOURCE_DIR [SCREENSHOT_DIR]
 // Prints one line per fault and "N passed, N failed"; exits 1 on any fault.
@@ -20,10 +21,12 @@ if (!affinity || !sourceDir) {
 }
 const here = path.dirname(new URL(import.meta.url).pathname);
 let chromium;
+let axeSource;
 try {
   ({ chromium } = await import(path.join(here, 'node_modules/playwright-core/index.mjs')));
+  axeSource = fs.readFileSync(path.join(here, 'node_modules/axe-core/axe.min.js'), 'utf8');
 } catch {
-  console.error(`${here}/node_modules: playwright-core is not installed; run scripts/bootstrap.sh test`);
+  console.error(`${here}/node_modules: playwright-core or axe-core is not installed; run scripts/bootstrap.sh test`);
   process.exit(1);
 }
 
@@ -178,6 +181,15 @@ function ink_box(pdf, pageNumber) {
     }
   }
   return right < 0 ? null : { left, top, right: width - 1 - right, bottom: height - 1 - bottom };
+}
+
+// What axe-core finds wrong with the page as the browser shows it now: one
+// line per rule broken, with the first elements that break it.
+async function axe_violations(page) {
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  return result.violations.map((v) =>
+    `${v.id} (${v.nodes.length}: ${v.nodes.slice(0, 3).map((node) => node.target.join(' ')).join(', ')})`);
 }
 
 const browser = await chromium.launch({ executablePath: kBrowser, args: ['--no-sandbox'] });
@@ -372,6 +384,23 @@ try {
         }
         check(requests.length === 0, `${where}: the page made requests: ${requests.join(' ')}`);
         await context.close();
+
+        // axe-core finds nothing wrong, on the page and on the page with
+        // every explanation open. It runs as a script, and the page has none
+        // of its own for scripts to change.
+        const axeContext = await browser.newContext({
+          viewport: { width: viewport.width, height: viewport.height }, colorScheme, reducedMotion: 'reduce',
+        });
+        const axePage = await axeContext.newPage();
+        for (const [name, file] of [['the page', html], ['the explanations open', explained]]) {
+          await axePage.goto(pathToFileURL(file).href);
+          if (file === explained) {
+            await axePage.evaluate(() => document.querySelectorAll('details').forEach((details) => { details.open = true; }));
+          }
+          const violations = await axe_violations(axePage);
+          check(violations.length === 0, `${where}, ${name}: axe-core: ${violations.join('; ')}`);
+        }
+        await axeContext.close();
       }
     }
 
