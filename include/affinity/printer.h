@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
+
+#include "affinity/brand.h"
 
 // Where the printed pages go for the output device "P", when the calling
 // program takes them itself instead of naming a file or device: as bytes
@@ -57,6 +60,11 @@ class Printer {
   // (Interrupted). A printer that empties a file or may wait (for a FIFO's
   // reader) opens here. It may throw InputError.
   virtual void begin_pages() {}
+  // The practitioner's brand (ReportOptions::brand), handed over just before
+  // begin_pages when the run has one. A printer that draws a document (a PDF,
+  // a web page) puts it on it; one that prints the byte stream leaves it out,
+  // as the raw printout never carries it.
+  virtual void take_brand(const std::shared_ptr<const Brand>& /*brand*/) {}
   // The record's printer codes (start and end codes), to pass on as they are.
   virtual void send_raw(std::string_view bytes) = 0;
   // A CP437 text at print column `column` (from 1), then the line end.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "affinity/brand.h"
 #include "affinity/console.h"
 #include "affinity/consoles.h"
 #include "affinity/errors.h"
@@ -66,6 +67,9 @@ struct ReportOptions {
   // (raw_printer.h) writes the byte stream to a file, a device or the caller's
   // sink; the caller's own Printer takes the pages line by line.
   Printer* printer = nullptr;
+  // The practitioner's brand, for the printer's document: handed to the
+  // printer (Printer::take_brand) as the run opens it. Nothing: none.
+  std::shared_ptr<const Brand> brand;
 
   // Called for each passage the run looked up and did not find, in the order
   // of the lookups, once the console is given back and before the printer's

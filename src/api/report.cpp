@@ -124,6 +124,7 @@ void Report::run() {
   GiveBackOnFailure give_back(backend, console);
   // The printer opens once the console is acquired (a file is emptied then),
   // and may wait for its reader.
+  if (printer && options.brand) printer->take_brand(options.brand);
   if (printer) printer->begin_pages();
 
   bool script_ran_out = false;

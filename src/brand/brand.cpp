@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -181,7 +182,7 @@ base::Result<BrandLogo> read_logo(std::string bytes) {
   return logo;
 }
 
-Brand load_text(std::string_view json_text, const std::string& label, const std::filesystem::path& folder) {
+Brand load_text(std::string_view json_text, const std::string& label, const std::string& folder) {
   const record::ObjectText object = record::read_json_object(json_text, label);
   const Reader reader(label, folder);
   Brand brand;
@@ -219,14 +220,14 @@ Brand load_text(std::string_view json_text, const std::string& label, const std:
   return brand;
 }
 
-Brand load(const std::filesystem::path& path) {
-  const std::string label = path.string();
+Brand load(const std::string& path) {
+  const std::string& label = path;
   base::FileBytes file = base::read_regular_file(path, kMaxBrandFileBytes);
   if (!file.fault.empty()) throw InputError(label + ": " + file.fault);
   if (file.cut()) {
     throw InputError(label + ": " + std::to_string(file.size) + " bytes, more than a brand file may have (64 KiB)");
   }
-  return load_text(file.bytes, label, path.parent_path());
+  return load_text(file.bytes, label, std::filesystem::path(path).parent_path().string());
 }
 
 Box fit_logo(const BrandLogo& logo, const Box& box) {

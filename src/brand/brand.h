@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,11 +30,11 @@ inline constexpr int kMaxLogoPixels = 4096;              // a PNG's width and he
 // (which librsvg decodes, and which refers to no other file or URL), at most
 // kMaxLogoBytes. Throws InputError naming the file as given and the member:
 // "brand.json: contact: at most 4 lines".
-Brand load(const std::filesystem::path& path);
+Brand load(const std::string& path);
 
 // The same of a brand file's text, `label` naming it in messages and `folder`
 // the folder its logo's path is taken from.
-Brand load_text(std::string_view json_text, const std::string& label, const std::filesystem::path& folder);
+Brand load_text(std::string_view json_text, const std::string& label, const std::string& folder);
 
 // Checks a logo's bytes and gives it with its kind and size, or the fault,
 // to follow "LABEL: logo: ": "is not a PNG or an SVG image", "does not

@@ -186,8 +186,15 @@ class JobPrinter : public affinity::Printer {
       from = end + 1;
     }
   }
+  // A job that opens with the run takes the brand as it opens.
+  void take_brand(const std::shared_ptr<const affinity::Brand>& brand) override {
+    brand_ = brand;
+    if (job_) job_->printer().take_brand(brand);
+  }
   void begin_pages() override {
-    if (!job_) job_ = printing::open_print_job(*request);
+    if (job_) return;
+    job_ = printing::open_print_job(*request);
+    if (brand_) job_->printer().take_brand(brand_);
   }
   void send_raw(std::string_view bytes) override { job_->printer().send_raw(bytes); }
   void print_line(std::string_view text, int column) override { job_->printer().print_line(text, column); }
@@ -198,6 +205,7 @@ class JobPrinter : public affinity::Printer {
 
  private:
   std::unique_ptr<printing::PrintJob> job_;
+  std::shared_ptr<const affinity::Brand> brand_;
 };
 
 // The consoles of a run as the command line asks for them: the terminal, or

@@ -1,6 +1,7 @@
 #include "html/html_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -104,6 +105,28 @@ a:focus-visible, pre:focus-visible, summary:focus-visible { outline: 3px solid v
   details p:has(+ ul) { break-after: avoid; }
   details > :last-child { break-before: avoid; }
   a { color: inherit; text-decoration: none; }
+}
+)css";
+
+// The brand's part of the style sheet, only on a page that carries a brand:
+// its block at the head of the page and its footer, each with a rule in the
+// brand's accent (--brand, set after it). The accent marks no text, so the
+// text keeps the page's own colours and contrast.
+constexpr std::string_view kBrandStyle = R"css(
+.brand { display: flex; align-items: center; justify-content: center; gap: .75rem; margin: 0 0 1.5rem;
+  padding-top: .75rem; border-top: 4px solid var(--brand, var(--rule)); text-align: left; }
+.brand img { display: block; max-width: 8rem; max-height: 4rem; width: auto; height: auto; }
+.brand p { margin: 0; }
+.brand .brand-name { font-weight: bold; }
+.brand .brand-subtitle { font-size: .85em; color: var(--muted); }
+footer { max-width: 36em; margin: 2rem auto 0; padding: 1rem 1.25rem 2.5rem; border-top: 4px solid var(--brand, var(--rule));
+  font-size: .9em; color: var(--muted); text-align: center; }
+footer p, footer address { margin: .25em 0; font-style: normal; }
+@media (prefers-color-scheme: dark) {
+  .brand img { background: #fdfcf8; border-radius: 4px; padding: .2rem; }
+}
+@media print {
+  footer { padding: 0; break-inside: avoid; }
 }
 )css";
 
@@ -290,6 +313,57 @@ int HtmlDevice::page_count() const { return reader_.page_count(); }
 
 void HtmlDevice::print(const PrintedLine& line) { reader_.read(line); }
 
+namespace {
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t left = bytes.size() - i;
+    unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
+    if (left > 1) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (left > 2) value |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kDigits[value >> 18 & 63];
+    out += kDigits[value >> 12 & 63];
+    out += left > 1 ? kDigits[value >> 6 & 63] : '=';
+    out += left > 2 ? kDigits[value & 63] : '=';
+  }
+  return out;
+}
+
+// The brand's block at the head of the page: its logo (carried in the page,
+// as a data: URI), its name and subtitle. The logo is shown beside the name,
+// which says what it is, so it has no text of its own.
+void append_brand_block(std::string& out, const Brand& brand) {
+  out += "<div class=\"brand\">\n";
+  if (brand.logo) {
+    const BrandLogo& logo = *brand.logo;
+    out += std::string("<img src=\"data:") + (logo.kind == BrandLogo::Kind::kPng ? "image/png" : "image/svg+xml") +
+           ";base64," + base64(logo.bytes) + "\" alt=\"\" width=\"" + std::to_string(std::lround(logo.width)) +
+           "\" height=\"" + std::to_string(std::lround(logo.height)) + "\">\n";
+  }
+  out += "<div>\n<p class=\"brand-name\">" + escaped(brand.name) + "</p>\n";
+  if (!brand.subtitle.empty()) out += "<p class=\"brand-subtitle\">" + escaped(brand.subtitle) + "</p>\n";
+  out += "</div>\n</div>\n";
+}
+
+// The brand's footer: its footer line and its contact lines.
+void append_brand_footer(std::string& out, const Brand& brand) {
+  out += "<footer>\n";
+  out += "<p class=\"brand-name\">" + escaped(brand.footer.empty() ? brand.name : brand.footer) + "</p>\n";
+  if (!brand.contact.empty()) {
+    out += "<address>";
+    for (std::size_t i = 0; i < brand.contact.size(); ++i) out += (i ? "<br>" : "") + escaped(brand.contact[i]);
+    out += "</address>\n";
+  }
+  out += "</footer>\n";
+}
+
+}  // namespace
+
+void HtmlDevice::take_brand(const std::shared_ptr<const Brand>& brand) { brand_ = brand; }
+
 std::string HtmlDevice::finish() const {
   std::string out;
   out.reserve(16384);
@@ -306,7 +380,12 @@ std::string HtmlDevice::finish() const {
     out += "@page { size: " + millimetres(settings_.paper_width_mm) + " " + millimetres(settings_.paper_height_mm) +
            "; margin: 20mm 18mm 25mm; @bottom-center { content: counter(page); font: 9pt " + std::string(kBodyFaces) + "; } }\n";
   }
+  if (brand_) {
+    out += kBrandStyle;
+    if (!brand_->accent.empty()) out += ":root { --brand: " + brand_->accent + "; }\n";
+  }
   out += "</style>\n</head>\n<body>\n<header>\n";
+  if (brand_) append_brand_block(out, *brand_);
   // The banner: the product's name, its subtitle, then the couple's names,
   // which are the page's main heading; a banner without names leaves the
   // heading to the title.
@@ -381,7 +460,9 @@ std::string HtmlDevice::finish() const {
     }
     out += "</section>\n";
   }
-  out += "</main>\n</body>\n</html>\n";
+  out += "</main>\n";
+  if (brand_) append_brand_footer(out, *brand_);
+  out += "</body>\n</html>\n";
   return out;
 }
 

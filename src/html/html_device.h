@@ -44,6 +44,9 @@ class HtmlDevice : public Printer {
   void form_feed() override;
   // Footers are left out: the browser numbers its own pages.
   void print(const PrintedLine& line) override;
+  // The brand heads the page (its logo, name and subtitle) and ends it (its
+  // footer line and contact lines), with its accent as their rules.
+  void take_brand(const std::shared_ptr<const Brand>& brand) override;
 
   // Printed pages so far, the one being filled included when it holds lines.
   int page_count() const;
@@ -53,6 +56,7 @@ class HtmlDevice : public Printer {
  private:
   HtmlSettings settings_;
   reading::ReportReader reader_;
+  std::shared_ptr<const Brand> brand_;
 };
 
 }  // namespace affinity::html

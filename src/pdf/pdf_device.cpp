@@ -22,6 +22,7 @@
 #include <ctime>
 
 #include "base/cp437.h"
+#include "brand/brand.h"
 #include "base/spaced_title.h"
 #include "pdf/catalog_language.h"
 #include "base/file_descriptor.h"
@@ -715,8 +716,67 @@ void PdfDevice::draw_page(const Layout& layout, const Page& page, int number, in
     cairo_pdf_surface_add_outline(r.surface, CAIRO_PDF_OUTLINE_ROOT, entry.name.c_str(), link.c_str(),
                                   cairo_pdf_outline_flags_t{});
   }
+  if (number == 1 && brand_) draw_brand(layout);
   if (label > 0) cairo_pdf_surface_set_page_label(r.surface, std::to_string(label).c_str());
   cairo_show_page(r.cairo);
+}
+
+void PdfDevice::take_brand(const std::shared_ptr<const Brand>& brand) { brand_ = brand; }
+
+// The brand stands in the first sheet's top margin, above the text and
+// outside the document's structure: in the band from kBrandBandTopMm below
+// the sheet's edge to kBrandBandGapMm above the margin's end, over the
+// text's width. The logo stands at the band's left, as high as the band; the
+// name, then the subtitle, on one line beside it, in the text's face, at
+// 8 points, or smaller down to 6 when the line is long; without the
+// subtitle when even that is too long; and without the brand's text at all
+// when the name alone does not fit. A line in the accent closes the band.
+void PdfDevice::draw_brand(const Layout& layout) {
+  Render& r = *render_;
+  const Brand& brand = *brand_;
+  const double band_top = kBrandBandTopMm * kPointsPerMm;
+  const double band_bottom = (kMarginMm - kBrandBandGapMm) * kPointsPerMm;
+  const double left = layout.left;
+  const double right = settings_.paper.width - layout.left;
+  if (band_bottom <= band_top || right <= left) return;
+  const double band = band_bottom - band_top;
+  cairo_save(r.cairo);
+  double text_left = left;
+  if (brand.logo) {
+    brand::Box at = brand::fit_logo(*brand.logo, {left, band_top, std::min(band * 4, (right - left) / 3), band});
+    at.x = left;
+    brand::draw_logo(r.cairo, *brand.logo, at);
+    text_left = left + at.width + 2 * kPointsPerMm;
+  }
+  std::string line = brand.name + (brand.subtitle.empty() ? "" : "  " + brand.subtitle);
+  double size = 0;
+  for (const std::string& text : {line, brand.name}) {
+    for (double points = 8; points >= 6 && size == 0; points -= 0.5) {
+      cairo_set_font_size(r.cairo, points);
+      cairo_text_extents_t extents;
+      cairo_text_extents(r.cairo, text.c_str(), &extents);
+      if (text_left + extents.x_advance <= right) {
+        size = points;
+        line = text;
+      }
+    }
+    if (size > 0) break;
+  }
+  if (size > 0) {
+    cairo_font_extents_t font;
+    cairo_font_extents(r.cairo, &font);
+    cairo_set_source_rgb(r.cairo, 0, 0, 0);
+    cairo_move_to(r.cairo, text_left, band_top + (band + font.ascent - font.descent) / 2);
+    cairo_show_text(r.cairo, line.c_str());
+  }
+  if (const std::optional<brand::Colour> accent = brand::accent_colour(brand)) {
+    cairo_set_source_rgb(r.cairo, accent->red, accent->green, accent->blue);
+    cairo_set_line_width(r.cairo, 0.75);
+    cairo_move_to(r.cairo, left, band_bottom + 0.5);
+    cairo_line_to(r.cairo, right, band_bottom + 0.5);
+    cairo_stroke(r.cairo);
+  }
+  cairo_restore(r.cairo);
 }
 
 std::string PdfDevice::finish() {

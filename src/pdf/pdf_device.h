@@ -76,6 +76,10 @@ struct PdfSettings {
 // stand from the top in their order; a page's footer, and what follows it on
 // its page, stand at the foot of the sheet, at the same height on every sheet.
 inline constexpr double kMarginMm = 12;
+// A brand stands on the first sheet in the top margin's band from
+// kBrandBandTopMm below the sheet's edge to kBrandBandGapMm above the text.
+inline constexpr double kBrandBandTopMm = 4;
+inline constexpr double kBrandBandGapMm = 1.5;
 
 class PdfDevice : public Printer {
  public:
@@ -103,6 +107,8 @@ class PdfDevice : public Printer {
   void print(const PrintedLine& line) override;
   // Ends the page.
   void form_feed() override;
+  // The brand goes on the first sheet's top margin (draw_brand).
+  void take_brand(const std::shared_ptr<const Brand>& brand) override;
 
   // Pages so far, the one being filled included when it holds lines.
   int page_count() const;
@@ -129,11 +135,13 @@ class PdfDevice : public Printer {
   Layout layout() const;
   // Draws the page as sheet `number`, labelled `label` (0: no label).
   void draw_page(const Layout& layout, const Page& page, int number, int label);
+  void draw_brand(const Layout& layout);
 
   PdfSettings settings_;
   std::unique_ptr<Render> render_;
   std::vector<Page> pages_;  // ended by a form feed
   Page page_;                // being filled
+  std::shared_ptr<const Brand> brand_;
 };
 
 }  // namespace affinity::pdf

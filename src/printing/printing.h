@@ -131,6 +131,7 @@ void hand_over_printing(const std::optional<std::string>& printer_path,
 class CountingPrinter : public affinity::Printer {
  public:
   explicit CountingPrinter(affinity::Printer& inner) : inner_(inner) {}
+  void take_brand(const std::shared_ptr<const affinity::Brand>& brand) override { inner_.take_brand(brand); }
   void send_raw(std::string_view bytes) override { inner_.send_raw(bytes); }
   void print_line(std::string_view text, int column) override;
   void print(const affinity::PrintedLine& line) override { inner_.print(line); lines_after_form_feed_ = true; }

@@ -185,6 +185,7 @@ long long midnight_utc(const std::string& date) {
 class MemoryPrinter : public Printer {
  public:
   explicit MemoryPrinter(const printing::PrintRequest& request) : job_(printing::open_memory_job(request)) {}
+  void take_brand(const std::shared_ptr<const Brand>& brand) override { job_->printer().take_brand(brand); }
   void send_raw(std::string_view bytes) override { job_->printer().send_raw(bytes); }
   void print_line(std::string_view text, int column) override { job_->printer().print_line(text, column); }
   void form_feed() override { job_->printer().form_feed(); }

@@ -48,7 +48,7 @@ std::string load_message(const std::string& json, const std::vector<std::pair<st
   write_file(dir / "brand.json", json);
   for (const auto& [name, bytes] : files) write_file(dir / name, bytes);
   try {
-    load(dir / "brand.json");
+    load((dir / "brand.json").string());
   } catch (const InputError& e) {
     const std::string message = e.what();
     const std::string prefix = (dir / "brand.json").string() + ": ";
@@ -58,7 +58,7 @@ std::string load_message(const std::string& json, const std::vector<std::pair<st
 }
 
 TEST(Brand, TheSampleLoadsWithEveryMember) {
-  const Brand brand = load(kSampleBrand);
+  const Brand brand = load(kSampleBrand.string());
   EXPECT_EQ("Clara Vos Numerology", brand.name);
   EXPECT_EQ("Readings since 1998", brand.subtitle);
   EXPECT_EQ((std::vector<std::string>{"Lindenstraat 4, Utrecht", "+31 30 123 4567", "clara@example.org",
@@ -75,7 +75,7 @@ TEST(Brand, TheSampleLoadsWithEveryMember) {
 TEST(Brand, OnlyANameIsNeededAndShortColoursAreWrittenOut) {
   TempDir dir;
   write_file(dir / "b.json", R"({"name": "Ana", "accent": "#A3f", "subtitle": "  "})");
-  const Brand brand = load(dir / "b.json");
+  const Brand brand = load((dir / "b.json").string());
   EXPECT_EQ("Ana", brand.name);
   EXPECT_EQ("", brand.subtitle);
   EXPECT_EQ("#aa33ff", brand.accent);
