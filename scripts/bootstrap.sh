@@ -22,11 +22,11 @@ run_packages=(
 # server, poppler-utils and mupdf-tools read PDF files back; chromium shows the
 # web page, tidy checks it, node runs the browser test; acl sets and reads
 # access lists; curl talks to the report service), the fuzz targets and the
-# benchmarks (bench/measure.sh runs hyperfine, GNU time and strace,
-# bench/serve.sh wrk) use these.
+# benchmarks (bench/measure.sh runs valgrind and strace, bench/batch.sh GNU
+# time, bench/serve.sh wrk, docs/performance.md's commands hyperfine) use these.
 test_packages=(
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev hyperfine time strace
+  libgtest-dev libgmock-dev libbenchmark-dev hyperfine time strace valgrind
   tmux python3
   cups-daemon cups-client poppler-utils mupdf-tools
   chromium tidy
