@@ -16,6 +16,10 @@ struct SvgSize {
   double height = 0;
 };
 
+// Whether this program reads SVG logos: false in the static program's
+// stand-ins.
+bool reads_svg_logos();
+
 // Checks an SVG logo and gives its size, or the fault to follow "logo: ":
 // one that is not XML with an <svg> root, that librsvg cannot draw, that
 // has no size of its own (width and height, or a viewBox), or that refers to

@@ -27,6 +27,7 @@
 #include "cli/record_input.h"
 #include "cli/usage.h"
 #include "printing/printing.h"
+#include "printing/brands.h"
 #include "printing/program_defaults.h"
 #include "printing/run_files.h"
 
@@ -54,6 +55,7 @@ struct ReportArguments {
   std::optional<int> copies;         // cups targets, as lp -n
   std::vector<std::string> job_options;  // cups targets: NAME=VALUE each, as lp -o
   std::optional<std::string> title;  // the job's, and a PDF's, title
+  std::optional<std::string> brand_path;  // the practitioner's brand file
 };
 
 // Where the handed-back record goes: --out, or RECORD itself.
@@ -80,6 +82,11 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
   if (arguments.lang && request.target.format == printing::PrintFormat::kRaw) {
     throw affinity::InputError("--lang " + *arguments.lang +
                                ": a raw printout has no language; the web page and PDF pages have one "
+                               "(--printer FILE.html or FILE.pdf)");
+  }
+  if (arguments.brand_path && request.target.format == printing::PrintFormat::kRaw) {
+    throw affinity::InputError("--brand " + *arguments.brand_path +
+                               ": a raw printout carries no brand; the web page and PDF pages do "
                                "(--printer FILE.html or FILE.pdf)");
   }
   if (arguments.lang && !printing::language_tag(*arguments.lang)) {
@@ -229,8 +236,9 @@ struct RunConsoles {
 // The run's options as the command line sets them. Every run ends at SIGINT,
 // SIGTERM and SIGHUP, a headless one too.
 affinity::ReportOptions run_options(const ReportArguments& arguments, affinity::ConsoleBackend& console,
-                                    affinity::Printer& printer) {
+                                    affinity::Printer& printer, std::shared_ptr<const affinity::Brand> brand) {
   affinity::ReportOptions run;
+  run.brand = std::move(brand);
   run.console = &console;
   run.end_signals = affinity::EndSignals::kAlways;
   run.printer = &printer;
@@ -281,9 +289,11 @@ int report_command(const ReportArguments& arguments) {
   given.default_textbase_dir = [] { return printing::textbase_dir_or_own({}); };
   affinity::RunInputs inputs(document, affinity::RunInputs::Use::kReport, std::move(given));
   const std::vector<std::string> date_warnings = birth_date_lines(document, inputs.today(), arguments.strict_dates);
+  std::shared_ptr<const affinity::Brand> brand;
+  if (arguments.brand_path) brand = printing::load_brand(*arguments.brand_path);
   RunConsoles consoles(arguments, document.record().text_colour);
   JobPrinter printer;
-  affinity::Report report(document, std::move(inputs), run_options(arguments, *consoles.inner, printer));
+  affinity::Report report(document, std::move(inputs), run_options(arguments, *consoles.inner, printer, brand));
   if (const std::string target = hand_back_path(arguments); target != "-") {
     affinity::RecordDocument::check_write_target(target);
   }
@@ -344,6 +354,11 @@ CommandRun define_report(CLI::App& command) {
   command.add_flag("--with-explanation", a.with_explanation,
                    "html: each chapter says why each letter was given (closed until opened)");
   command.add_option("--lang", a.lang, "html, pdf: the document's language tag (default: en)")->type_name("TAG");
+  command.add_option("--brand", a.brand_path,
+                     "html, pdf: the practitioner's brand (a JSON file: name, subtitle, contact, footer, accent, "
+                     "logo) on the web page and on the PDF's first sheet")
+      ->type_name("FILE")
+      ->check(names_a_path("file"));
   command.add_option("--printer-line-end", a.printer_line_end, "the bytes that end a raw printed line: crlf or lf")
       ->type_name("END")
       ->check(CLI::IsMember({"crlf", "lf"}))
@@ -375,7 +390,8 @@ CommandRun define_report(CLI::App& command) {
       ->type_name("TEXT");
   command.footer(kReportHelpFooter);
   return [arguments](const ProgramCall& call) {
-    printing::hand_over_printing(arguments->printer_path, arguments->printer_format, call.argv);
+    printing::hand_over_printing(arguments->printer_path, arguments->printer_format, arguments->brand_path.has_value(),
+                                 call.argv);
     const char* warn_missing = std::getenv("AFFINITY_WARN_MISSING");
     if (warn_missing && std::string(warn_missing) == "1") arguments->warn_missing = true;
     return report_command(*arguments);

@@ -120,8 +120,8 @@ constexpr std::string_view kBrandStyle = R"css(
 .brand .brand-name { font-weight: bold; }
 .brand .brand-subtitle { font-size: .85em; color: var(--muted); }
 footer { max-width: 36em; margin: 2rem auto 0; padding: 1rem 1.25rem 2.5rem; border-top: 4px solid var(--brand, var(--rule));
-  font-size: .9em; color: var(--muted); text-align: center; }
-footer p, footer address { margin: .25em 0; font-style: normal; }
+  color: var(--muted); text-align: center; }
+footer p, footer address { margin: .25em 0; font-size: .9em; font-style: normal; }
 @media (prefers-color-scheme: dark) {
   .brand img { background: #fdfcf8; border-radius: 4px; padding: .2rem; }
 }

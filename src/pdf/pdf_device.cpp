@@ -748,7 +748,7 @@ void PdfDevice::draw_brand(const Layout& layout) {
     brand::draw_logo(r.cairo, *brand.logo, at);
     text_left = left + at.width + 2 * kPointsPerMm;
   }
-  std::string line = brand.name + (brand.subtitle.empty() ? "" : "  " + brand.subtitle);
+  std::string line = brand.name + (brand.subtitle.empty() ? "" : " \u00B7 " + brand.subtitle);
   double size = 0;
   for (const std::string& text : {line, brand.name}) {
     for (double points = 8; points >= 6 && size == 0; points -= 0.5) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/file_descriptor.h"
+#include "brand/svg_logo.h"
 #include "base/file_replace.h"
 #include "base/program_path.h"
 #include "affinity/errors.h"
@@ -150,10 +151,14 @@ std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {
 }
 
 void hand_over_printing(const std::optional<std::string>& printer_path,
-                        const std::optional<std::string>& printer_format, char** argv) {
-  if (cups_route() != nullptr || !printer_path) return;
-  const PrinterTarget target = parse_printer_target(*printer_path, printer_format);
-  if (target.kind != PrinterTarget::Kind::kCups) return;
+                        const std::optional<std::string>& printer_format, bool branded, char** argv) {
+  std::optional<PrinterTarget> cups;
+  if (cups_route() == nullptr && printer_path) {
+    const PrinterTarget target = parse_printer_target(*printer_path, printer_format);
+    if (target.kind == PrinterTarget::Kind::kCups) cups = target;
+  }
+  const bool svg = branded && !brand::reads_svg_logos();
+  if (!cups && !svg) return;
 
   // The print program lies beside this one; no search path decides which
   // program runs.
@@ -162,7 +167,8 @@ void hand_over_printing(const std::optional<std::string>& printer_path,
   if (error) throw InputError(std::string("cannot find ") + kPrintProgram + ": " + error.message());
   const std::string program = (self.parent_path() / kPrintProgram).string();
   ::execv(program.c_str(), argv);
-  throw InputError("--printer " + target.label() + ": cannot run " + program + ": " + base::errno_text(errno));
+  throw InputError((cups ? "--printer " + cups->label() : std::string("--brand")) + ": cannot run " + program + ": " +
+                   base::errno_text(errno));
 }
 
 void hand_over_serving(int argc, char** argv) {

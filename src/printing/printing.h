@@ -113,12 +113,13 @@ void check_raw_printout_target(const std::string& path);
 using OpenPrintRoute = std::unique_ptr<PrintJob> (*)(const PrintRequest&);
 OpenPrintRoute cups_route();
 
-// When --printer names a CUPS target and this program lacks the route, runs
-// affinity-print (beside this program) in its place with the same
-// arguments. Returns when there is nothing to hand over; throws
+// When --printer names a CUPS target and this program lacks the route, or
+// the run has a brand (`branded`: --brand) and this program cannot read an
+// SVG logo, runs affinity-print (beside this program) in its place with the
+// same arguments. Returns when there is nothing to hand over; throws
 // affinity::InputError when the hand-over fails.
 void hand_over_printing(const std::optional<std::string>& printer_path,
-                        const std::optional<std::string>& printer_format, char** argv);
+                        const std::optional<std::string>& printer_format, bool branded, char** argv);
 
 // `affinity serve`: the report service is a program of its own,
 // affinity-serve (beside this one), linked dynamically with its HTTP library

@@ -5,6 +5,8 @@
 // read, so these are never reached there.
 namespace affinity::brand {
 
+bool reads_svg_logos() { return false; }
+
 base::Result<SvgSize> read_svg(std::string_view) {
   return base::Fault{"an SVG logo is read by affinity-print, which this program could not run"};
 }

@@ -159,6 +159,8 @@ Handle open_handle(std::string_view bytes, std::string* fault) {
 
 }  // namespace
 
+bool reads_svg_logos() { return true; }
+
 base::Result<SvgSize> read_svg(std::string_view bytes) {
   if (auto fault = text_fault(bytes)) return base::Fault{*fault};
   const std::unique_ptr<xmlDoc, DocumentDeleter> document(

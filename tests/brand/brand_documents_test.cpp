@@ -100,7 +100,7 @@ TEST(BrandOnThePdf, TheFirstSheetsTopMarginCarriesItsTextAsWritten) {
   for (const testing_support::PdfWord& word : pages[0].words) {
     if (word.y_max <= margin) top += (top.empty() ? "" : " ") + word.text;
   }
-  EXPECT_EQ("Vos & <Zoon> \"Readings\" since '98", top);
+  EXPECT_EQ("Vos & <Zoon> · \"Readings\" since '98", top);
   for (const testing_support::PdfWord& word : pages[1].words) EXPECT_GT(word.y_min, margin) << word.text;
 }
 

@@ -3,7 +3,7 @@
 // names whose text base has many more lines (with tables that cannot
 // reflow), the page must hold every word of the raw printout in order, fit a
 // phone and a desktop, print to pages poppler reads, pass tidy, fetch
-// nothing, pass axe-core with and without the explanations, and with
+// nothing, pass axe-core with and without the explanations and with a brand, and with
 // --with-explanation give each chapter's deciding rules.
 //
 // usage: node browser_test.mjs AFFINITY SOURCE_DIR [SCREENSHOT_DIR]
@@ -208,6 +208,8 @@ try {
     check(report(html, fixture.paper).stderr === `wrote the report to ${html} (${pages} pages)\n`,
           `${fixture.name}: the closing line names the page and the ${pages} printed pages`);
     report(explained, ['--with-explanation', ...fixture.paper]);
+    const branded = path.join(dir, 'branded.html');
+    report(branded, ['--brand', path.join(sourceDir, 'samples/brand/brand.json'), ...fixture.paper]);
     const short = fixture.name.split(' ')[0];
     if (screenshotDir) {
       fs.mkdirSync(screenshotDir, { recursive: true });
@@ -392,7 +394,8 @@ try {
           viewport: { width: viewport.width, height: viewport.height }, colorScheme, reducedMotion: 'reduce',
         });
         const axePage = await axeContext.newPage();
-        for (const [name, file] of [['the page', html], ['the explanations open', explained]]) {
+        for (const [name, file] of [['the page', html], ['the explanations open', explained],
+                                    ['the page with a brand', branded]]) {
           await axePage.goto(pathToFileURL(file).href);
           if (file === explained) {
             await axePage.evaluate(() => document.querySelectorAll('details').forEach((details) => { details.open = true; }));
