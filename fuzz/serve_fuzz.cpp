@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ namespace affinity {
 namespace {
 
 const std::filesystem::path kTextBase = std::filesystem::path(AFFINITY_BINARY_DIR) / "textbase";
+// The sample brand, as ?brand=brand.
+const std::filesystem::path kBrands = std::filesystem::path(AFFINITY_SOURCE_DIR) / "samples/brand";
 
 [[noreturn]] void fail(const char* what, const serve::Answer& answer) {
   std::fprintf(stderr, "%s: status %d, %s\n%s\n", what, answer.status, answer.content_type.c_str(),
@@ -41,7 +44,9 @@ std::string_view line(std::string_view& rest) {
 // ("format=pdf&today=06-15-2026"), a line of Accept, a line of Content-Type
 // (each empty: none), then the body.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const serve::ServiceSetup setup{TextBaseFolder::load(kTextBase), 1781481600};
+  static const serve::ServiceSetup setup{
+      TextBaseFolder::load(kTextBase), 1781481600, std::make_shared<std::mutex>(),
+      std::make_shared<const printing::BrandFolder>(printing::load_brand_folder(kBrands.string()))};
   if (size < 1) return 0;
   constexpr serve::Route kRoutes[] = {serve::Route::kReport, serve::Route::kProfile, serve::Route::kExplain,
                                       serve::Route::kRecord, serve::Route::kVersion};

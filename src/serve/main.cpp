@@ -24,6 +24,7 @@
 #include "affinity/errors.h"
 #include "affinity/run_inputs.h"
 #include "affinity/version.h"
+#include "printing/brands.h"
 #include "printing/program_defaults.h"
 #include "serve/http_server.h"
 
@@ -36,6 +37,7 @@ namespace {
 struct ServeArguments {
   std::string listen = "127.0.0.1:8080";
   std::string textbase_dir;
+  std::optional<std::string> brand_dir;
   unsigned threads = 0;
   ServerLimits limits;
   unsigned drain_timeout = 10;
@@ -88,6 +90,16 @@ std::shared_ptr<const TextBaseFolder> load_textbase(const std::string& given) {
   return TextBaseFolder::load(printing::textbase_dir_or_own(given));
 }
 
+// The brands of --brand-dir, by name; nothing without it.
+std::shared_ptr<const printing::BrandFolder> load_brands(const std::optional<std::string>& dir) {
+  if (!dir) return nullptr;
+  return std::make_shared<const printing::BrandFolder>(printing::load_brand_folder(*dir));
+}
+
+std::string brands_text(const printing::BrandFolder& brands) {
+  return std::to_string(brands.size()) + (brands.size() == 1 ? " brand" : " brands");
+}
+
 int serve(const ServeArguments& arguments) {
   ServerSetup setup;
   setup.listen_fd = activated_socket();
@@ -96,6 +108,9 @@ int serve(const ServeArguments& arguments) {
   setup.limits = arguments.limits;
   setup.service.creation_time = printing::source_date_epoch();
   setup.service.textbase = load_textbase(arguments.textbase_dir);
+  setup.service.brands = load_brands(arguments.brand_dir);
+  const std::string brands =
+      setup.service.brands ? ", brands " + *arguments.brand_dir + " (" + brands_text(*setup.service.brands) + ")" : "";
   const std::filesystem::path textbase = setup.service.textbase->dir();
   const std::size_t files = setup.service.textbase->files_read().size();
   const unsigned threads = setup.threads;
@@ -104,6 +119,8 @@ int serve(const ServeArguments& arguments) {
 
   // The end signals and SIGHUP are taken by this thread alone, in sigwait
   // below; every thread the server starts inherits the mask.
+  // What serves: SIGHUP replaces each folder that loads, and keeps each that
+  // does not.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
@@ -112,23 +129,37 @@ int serve(const ServeArguments& arguments) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  std::shared_ptr<const TextBaseFolder> textbase_in_use = setup.service.textbase;
+  std::shared_ptr<const printing::BrandFolder> brands_in_use = setup.service.brands;
   HttpServer server(std::move(setup));
   say("listening on " + server.address() + ", text base " + textbase.string() + " (" + std::to_string(files) +
-      " files), " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+      " files)" + brands + ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
   for (;;) {
     int signal_number = 0;
     if (sigwait(&signals, &signal_number) != 0) continue;
     if (signal_number == SIGHUP) {
+      ServiceSetup next;
+      next.creation_time = creation_time;
+      next.pdf_lock = pdf_lock;
+      next.textbase = textbase_in_use;
+      next.brands = brands_in_use;
       try {
-        ServiceSetup next;
-        next.creation_time = creation_time;
-        next.pdf_lock = pdf_lock;
         next.textbase = load_textbase(arguments.textbase_dir);
-        server.replace_service(std::move(next));
         say("reloaded the text base " + textbase.string());
       } catch (const std::exception& e) {
         say(std::string("reload refused, the text base in use stays: ") + e.what());
       }
+      if (arguments.brand_dir) {
+        try {
+          next.brands = load_brands(arguments.brand_dir);
+          say("reloaded the brand folder " + *arguments.brand_dir + " (" + brands_text(*next.brands) + ")");
+        } catch (const std::exception& e) {
+          say(std::string("reload refused, the brand folder in use stays: ") + e.what());
+        }
+      }
+      textbase_in_use = next.textbase;
+      brands_in_use = next.brands;
+      server.replace_service(std::move(next));
       continue;
     }
     say(std::string("stopping (") + (signal_number == SIGTERM ? "SIGTERM" : "SIGINT") +
@@ -154,6 +185,10 @@ int run_program(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--textbase", arguments.textbase_dir,
                  "folder with the seven text bases and WORDS.TXT, loaded once (default: the install's)")
+      ->type_name("DIR");
+  app.add_option("--brand-dir", arguments.brand_dir,
+                 "folder of brand files, NAME.json each (docs/brand.md), loaded once; ?brand=NAME picks one "
+                 "(default: none)")
       ->type_name("DIR");
   app.add_option("--threads", arguments.threads, "threads answering requests (default: one per processor)")
       ->type_name("N")
@@ -201,9 +236,10 @@ int run_program(int argc, char** argv) {
       ->check(CLI::Range(0U, 3600U));
   app.footer(
       "Routes: GET /healthz, GET /version, POST /v1/report (?format=html|pdf|raw, ?today=MM-DD-YYYY,\n"
-      "?explanation=1, ?lang=TAG, ?paper=NAME), POST /v1/profile, POST /v1/explain, POST /v1/record,\n"
-      "GET /metrics. SIGTERM, SIGINT: stop accepting, finish the requests, exit 0. SIGHUP: load the\n"
-      "text base again (a folder that fails its check is refused and the old one serves on).");
+      "?explanation=1, ?lang=TAG, ?paper=NAME, ?brand=NAME), POST /v1/profile, POST /v1/explain,\n"
+      "POST /v1/record, GET /metrics. SIGTERM, SIGINT: stop accepting, finish the requests, exit 0.\n"
+      "SIGHUP: load the text base and the brand folder again (a folder that fails its check is refused\n"
+      "and the old one serves on).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

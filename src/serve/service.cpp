@@ -248,7 +248,8 @@ struct ReportMade {
 // The report of the record in the body, printed as the program prints it for
 // the output device "P", with the record's own device kept in the record
 // handed back.
-ReportMade make_report(const ServiceSetup& setup, const Request& request, const Query& query, Format format) {
+ReportMade make_report(const ServiceSetup& setup, const Request& request, const Query& query, Format format,
+                       std::shared_ptr<const Brand> brand = nullptr) {
   RecordDocument document = RecordDocument::parse(request.body, "record");
   HandOffRecord& record = document.record();
   const std::string device = record.output_device;
@@ -302,6 +303,7 @@ ReportMade make_report(const ServiceSetup& setup, const Request& request, const 
   ReportOptions options;
   options.console = &console;
   options.printer = &printer;
+  options.brand = std::move(brand);
   Report report(document, std::move(inputs), std::move(options));
   report.run();
   record.output_device = device;
@@ -315,13 +317,26 @@ Answer json_answer(std::string text) {
   return out;
 }
 
+// ?brand=NAME: one of the service's brands, by a name that is never a path.
+std::shared_ptr<const Brand> chosen_brand(const ServiceSetup& setup, const std::string& name, Format format) {
+  if (!printing::brand_name(name)) {
+    throw Refusal{400, "brand=" + name + ": not a brand's name (1 to 64 letters, digits, '-' and '_')"};
+  }
+  if (!setup.brands) throw Refusal{400, "brand=" + name + ": this service has no brands"};
+  const auto found = setup.brands->find(name);
+  if (found == setup.brands->end()) throw Refusal{400, "brand=" + name + ": no such brand"};
+  if (format == Format::kRaw) throw Refusal{400, "brand=" + name + ": a raw printout carries no brand"};
+  return found->second;
+}
+
 Answer report_answer(const ServiceSetup& setup, const Request& request) {
   const Query query(request, {"format", "today", "explanation", "lang", "paper", "brand"});
   check_json_body(request);
   const Format format = report_format(request, query);
   if (format == Format::kBook) throw Refusal{406, "the booklet is not made by this service; it gives " + std::string(kFormats)};
-  if (const auto brand = query.get("brand")) throw Refusal{400, "brand=" + *brand + ": this service has no brands"};
-  ReportMade made = make_report(setup, request, query, format);
+  std::shared_ptr<const Brand> brand;
+  if (const auto name = query.get("brand")) brand = chosen_brand(setup, *name, format);
+  ReportMade made = make_report(setup, request, query, format, std::move(brand));
   Answer out;
   const char* extension = "html";
   switch (format) {

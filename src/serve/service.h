@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "affinity/run_inputs.h"
+#include "printing/brands.h"
 
 // The report service's answers, apart from HTTP: a request's route, method,
 // query, headers and body in, the status, headers and body out. The server
@@ -57,6 +58,8 @@ struct ServiceSetup {
   // when several threads of a process draw text at once, so the service
   // makes one PDF at a time. One for the process, shared by every setup.
   std::shared_ptr<std::mutex> pdf_lock = std::make_shared<std::mutex>();
+  // The brands ?brand=NAME picks from (--brand-dir); nothing: none.
+  std::shared_ptr<const printing::BrandFolder> brands = nullptr;
 };
 
 // The answer to a request of the routes the service itself answers: version,
