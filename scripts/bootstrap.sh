@@ -13,7 +13,7 @@ run_packages=(
   build-essential cmake pkg-config
   nlohmann-json3-dev libcli11-dev libncurses-dev
   ncurses-term
-  libcups2-dev libcairo2-dev libpaper-dev fonts-dejavu-core
+  libcups2-dev libcairo2-dev libpaper-dev fonts-dejavu-core zlib1g-dev
   libmicrohttpd-dev
   libpango1.0-dev libhyphen-dev hyphen-en-us librsvg2-dev libxml2-dev
 )

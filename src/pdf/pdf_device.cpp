@@ -25,6 +25,7 @@
 #include "brand/brand.h"
 #include "base/spaced_title.h"
 #include "pdf/catalog_language.h"
+#include "pdf/page_contents.h"
 #include "base/file_descriptor.h"
 #include "affinity/errors.h"
 
@@ -808,8 +809,11 @@ std::string PdfDevice::finish() {
   cairo_surface_finish(r.surface);
   const cairo_status_t status = cairo_surface_status(r.surface);
   if (status != CAIRO_STATUS_SUCCESS) throw pdf_failure(cairo_status_to_string(status));
-  if (settings_.lang.empty()) return std::move(r.pdf);
-  std::optional<std::string> with_language = with_catalog_language(r.pdf, settings_.lang);
+  // Black in grey, and what the structure leaves out marked as an artifact.
+  std::optional<std::string> marked = with_gray_text_and_artifacts(r.pdf);
+  if (!marked) throw pdf_failure("the document's pages cannot be marked for print");
+  if (settings_.lang.empty()) return std::move(*marked);
+  std::optional<std::string> with_language = with_catalog_language(*marked, settings_.lang);
   if (!with_language) throw pdf_failure("the document's catalog cannot take its language");
   return std::move(*with_language);
 }

@@ -102,8 +102,9 @@ class PdfDevice : public Printer {
   // page's title) and H2 (a person's or the pair's part), passages and the
   // personal data P; the banner (a frame drawn in characters, around the
   // names the title and the personal data give), footers, separators and
-  // blanks are left out of the structure. A footer's page number labels its
-  // sheet.
+  // blanks are left out of the structure, and what of them is drawn is
+  // marked as an artifact. The text is black in DeviceGray. A footer's page
+  // number labels its sheet.
   void print(const PrintedLine& line) override;
   // Ends the page.
   void form_feed() override;

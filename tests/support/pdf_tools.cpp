@@ -132,6 +132,10 @@ std::vector<OutlineEntry> pdf_outline(const std::filesystem::path& pdf) {
   return entries;
 }
 
+std::string pdf_page_content(const std::filesystem::path& pdf, int page) {
+  return run_tool("mutool", {"show", "-b", pdf.string(), "pages/" + std::to_string(page) + "/Contents"});
+}
+
 // The catalog's /PageLabels: "/Nums [ START << /S /D /St FIRST >> ... ]",
 // each range counting on from its first page.
 std::vector<std::string> pdf_page_labels(const std::filesystem::path& pdf, int pages) {

@@ -53,6 +53,9 @@ std::vector<std::string> pdf_page_labels(const std::filesystem::path& pdf, int p
 // pdfinfo -struct-text: the document's structure tree with its text.
 std::string pdf_structure(const std::filesystem::path& pdf);
 
+// What a page (from 1) draws, its content stream uncompressed, as mutool shows it.
+std::string pdf_page_content(const std::filesystem::path& pdf, int page);
+
 // The lines of a page that hold something, trailing blanks removed and the
 // blanks that all of them begin with taken off, so that a printout and the
 // text taken from its PDF compare line by line.
