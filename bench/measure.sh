@@ -8,7 +8,8 @@
 # benchmarks ("after"). "Before" is the program of the revision REV (default
 # 369368b, the program as it stood before the start-up and PDF work), built
 # Release with its benchmarks into build/before-REV from `git archive REV`,
-# or an existing such build folder DIR. A missing build is built first:
+# or an existing such build folder DIR. A missing build is built first (on
+# JOBS processors, default all):
 #   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DAFFINITY_BENCH=ON -DAFFINITY_TESTS=OFF
 #   cmake --build build/bench -j"$(nproc)"
 # Needs python3, strace and valgrind (scripts/bootstrap.sh test).
@@ -64,7 +65,7 @@ release_build() {
   if [ ! -e "$into/$need" ]; then
     echo "measure.sh: building $into" >&2
     cmake -S "$source" -B "$into" -DCMAKE_BUILD_TYPE=Release -DAFFINITY_BENCH=ON -DAFFINITY_TESTS=OFF >/dev/null
-    cmake --build "$into" -j"$(nproc)" >/dev/null
+    cmake --build "$into" -j"${JOBS:-$(nproc)}" >/dev/null
   fi
 }
 release_build "$root" "$build" bench/affinity_floor bench/affinity_rounds
