@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -24,9 +25,36 @@ struct ProgramCall {
 // Runs a command with the values the parse gave its options.
 using CommandRun = std::function<int(const ProgramCall& call)>;
 
-// Adds a command's arguments and options to `command`, bound to values that
-// the function it gives back runs with.
-using DefineCommand = CommandRun (*)(CLI::App& command);
+// Of a command's options, those a call names, or every one. CLI11 builds
+// each option it is given at run time (its names split and checked, and
+// matched against every option before it), and most calls name a few, so a
+// command may define only those, and main() parses the call with them
+// first. An option that no word of the call names never takes part in a
+// parse that succeeds; a parse that fails, and a call for the help or the
+// version, are made with every option, so that the help and the messages
+// are those of the whole command. An option a command leaves out by a slip
+// costs the second parse, never a different outcome.
+class OptionsNamed {
+ public:
+  // Every option.
+  OptionsNamed() = default;
+  // Those the words of the call name: a word that is the option's name, or
+  // its name, "=" and a value. Every option when a word asks for the help
+  // or the version, or is a short option. It looks at the words themselves,
+  // which outlive it as a program's arguments do.
+  OptionsNamed(int argc, char** argv);
+
+  bool operator()(std::string_view option) const;
+  bool every() const { return every_; }
+
+ private:
+  bool every_ = true;
+  std::vector<std::string_view> words_;
+};
+
+// Adds a command's arguments and options to `command` (of its options, those
+// `named`), bound to values that the function it gives back runs with.
+using DefineCommand = CommandRun (*)(CLI::App& command, const OptionsNamed& named);
 
 struct Command {
   std::string_view path;         // "report"; a word before it names its group: "textbase build"
@@ -34,13 +62,13 @@ struct Command {
   DefineCommand define;          // nothing for a group ("textbase")
 };
 
-CommandRun define_report(CLI::App& command);
-CommandRun define_profile(CLI::App& command);
-CommandRun define_explain(CLI::App& command);
-CommandRun define_textbase_build(CLI::App& command);
-CommandRun define_textbase_dump(CLI::App& command);
-CommandRun define_textbase_check(CLI::App& command);
-CommandRun define_textbase_keys(CLI::App& command);
+CommandRun define_report(CLI::App& command, const OptionsNamed& named);
+CommandRun define_profile(CLI::App& command, const OptionsNamed& named);
+CommandRun define_explain(CLI::App& command, const OptionsNamed& named);
+CommandRun define_textbase_build(CLI::App& command, const OptionsNamed& named);
+CommandRun define_textbase_dump(CLI::App& command, const OptionsNamed& named);
+CommandRun define_textbase_check(CLI::App& command, const OptionsNamed& named);
+CommandRun define_textbase_keys(CLI::App& command, const OptionsNamed& named);
 
 // The text base commands themselves, with their arguments.
 int textbase_build_command(const std::string& source_dir, const std::string& out_dir, bool strict = false);

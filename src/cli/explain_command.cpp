@@ -57,7 +57,7 @@ int explain_command(const ExplainArguments& arguments) {
 
 }  // namespace
 
-CommandRun define_explain(CLI::App& command) {
+CommandRun define_explain(CLI::App& command, const OptionsNamed& /*named*/) {
   auto arguments = std::make_shared<ExplainArguments>();
   command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON); '-': standard input")
       ->required()

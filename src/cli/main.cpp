@@ -58,8 +58,10 @@ std::optional<std::string> named_command(int argc, char** argv) {
 // list them). The parse enters no command that a word does not name, and
 // after the one named no other (a group takes one command, the program one),
 // so the commands left out change nothing it does. Without `named`, every
-// command in full. Gives what each command in full runs.
-std::map<const CLI::App*, CommandRun> add_commands(CLI::App& app, const std::optional<std::string>& named) {
+// command in full. A command in full defines the options `options` holds.
+// Gives what each command in full runs.
+std::map<const CLI::App*, CommandRun> add_commands(CLI::App& app, const std::optional<std::string>& named,
+                                                   const OptionsNamed& options) {
   std::map<std::string_view, CLI::App*> groups{{"", &app}};
   std::map<const CLI::App*, CommandRun> runs;
   for (const Command& command : kCommands) {
@@ -76,7 +78,7 @@ std::map<const CLI::App*, CommandRun> add_commands(CLI::App& app, const std::opt
     CLI::App* sub = parent->second->add_subcommand(name, std::string(command.description));
     if (!in_full) continue;
     if (command.define) {
-      runs[sub] = command.define(*sub);
+      runs[sub] = command.define(*sub, options);
     } else {
       sub->require_subcommand(1);
       groups[command.path] = sub;
@@ -84,6 +86,21 @@ std::map<const CLI::App*, CommandRun> add_commands(CLI::App& app, const std::opt
   }
   return runs;
 }
+
+// The program's command line for a call: the commands it names
+// (add_commands) with the options `options` holds.
+struct CommandLine {
+  CommandLine(int argc, char** argv, const OptionsNamed& options) {
+    app.set_version_flag("--version", std::string("affinity ") + affinity::version());
+    app.require_subcommand(1);
+    runs = add_commands(app, named_command(argc, argv), options);
+  }
+  CommandLine(const CommandLine&) = delete;
+  CommandLine& operator=(const CommandLine&) = delete;
+
+  CLI::App app{"affinity: the compatibility report of two persons", "affinity"};
+  std::map<const CLI::App*, CommandRun> runs;
+};
 
 // The defaults the help of the commands called shows that take looking up
 // (the text base beside the program), worked out for the help alone.
@@ -114,32 +131,42 @@ int run_program(int argc, char** argv) {
     print_message(*unknown);
     return 2;
   }
-  CLI::App app{"affinity: the compatibility report of two persons", "affinity"};
-  app.set_version_flag("--version", std::string("affinity ") + affinity::version());
-  app.require_subcommand(1);
-  const std::map<const CLI::App*, CommandRun> runs = add_commands(app, named_command(argc, argv));
-
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) {  // --help, --version
-      std::ostringstream text;
-      capture_help_defaults(app);
-      app.exit(e, text, text);
-      try {
-        write_standard_output(text.str());
-      } catch (const std::exception& failure) {
-        print_message(failure.what());
-        return 1;
-      }
-      return 0;
+  // First with the options the call names; a call that this does not parse
+  // is parsed again with every option, for the messages of the whole command.
+  std::optional<CommandLine> line;
+  if (const OptionsNamed named(argc, argv); !named.every()) {
+    line.emplace(argc, argv, named);
+    try {
+      line->app.parse(argc, argv);
+    } catch (const CLI::ParseError&) {
+      line.reset();
     }
-    print_message(usage_message(app, e, argc, argv));
-    return 2;
+  }
+  if (!line) {
+    line.emplace(argc, argv, OptionsNamed());
+    CLI::App& app = line->app;
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+      if (e.get_exit_code() == 0) {  // --help, --version
+        std::ostringstream text;
+        capture_help_defaults(app);
+        app.exit(e, text, text);
+        try {
+          write_standard_output(text.str());
+        } catch (const std::exception& failure) {
+          print_message(failure.what());
+          return 1;
+        }
+        return 0;
+      }
+      print_message(usage_message(app, e, argc, argv));
+      return 2;
+    }
   }
 
   try {
-    for (const auto& [sub, run] : runs)
+    for (const auto& [sub, run] : line->runs)
       if (sub->parsed()) return run(ProgramCall{argc, argv});
   } catch (const InputError& e) {
     print_message(e.what());

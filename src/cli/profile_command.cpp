@@ -35,7 +35,7 @@ int profile_command(const ProfileArguments& arguments) {
 
 }  // namespace
 
-CommandRun define_profile(CLI::App& command) {
+CommandRun define_profile(CLI::App& command, const OptionsNamed& /*named*/) {
   auto arguments = std::make_shared<ProfileArguments>();
   command.add_option("RECORD", arguments->record_path, "the hand-off record (JSON); '-': standard input")
       ->required()

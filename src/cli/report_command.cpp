@@ -324,70 +324,90 @@ int report_command(const ReportArguments& arguments) {
 
 }  // namespace
 
-CommandRun define_report(CLI::App& command) {
+CommandRun define_report(CLI::App& command, const OptionsNamed& named) {
   auto arguments = std::make_shared<ReportArguments>();
   ReportArguments& a = *arguments;
   command.add_option("RECORD", a.record_path, "the hand-off record (JSON); '-': standard input, with --out")
       ->required()
       ->type_name("FILE")
       ->check(names_a_path("file"));
-  command.add_option("--textbase", a.textbase_dir, "folder with the seven text bases and WORDS.TXT")
-      ->type_name("DIR")
-      ->check(names_a_path("folder"))
-      ->default_function(textbase_default_text);
-  command.add_option("--out", a.out_path,
-                     "where the handed-back record goes ('-': standard output; default: RECORD itself)")
-      ->type_name("FILE")
-      ->check(names_a_path("file"));
-  command.add_option("--printer", a.printer_path,
-                     "where printed output goes (output device \"P\"): PATH, '-' (standard output), "
-                     "file:PATH, cups, cups:QUEUE[/INSTANCE]")
-      ->type_name("TARGET")
-      ->check(names_a_path("printer"));
-  command.add_option("--printer-format", a.printer_format,
-                     "raw, pdf or html (default: pdf for cups and *.pdf, html for *.html and *.htm, else raw)")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember({"raw", "pdf", "html"}));
-  command.add_option("--paper", a.paper,
-                     "sheet size of PDF pages and of a web page's print: a4, letter, ... (default: the system's)")
-      ->type_name("NAME");
-  command.add_flag("--with-explanation", a.with_explanation,
-                   "html: each chapter says why each letter was given (closed until opened)");
-  command.add_option("--lang", a.lang, "html, pdf: the document's language tag (default: en)")->type_name("TAG");
-  command.add_option("--brand", a.brand_path,
-                     "html, pdf: the practitioner's brand (a JSON file: name, subtitle, contact, footer, accent, "
-                     "logo) on the web page and on the PDF's first sheet")
-      ->type_name("FILE")
-      ->check(names_a_path("file"));
-  command.add_option("--printer-line-end", a.printer_line_end, "the bytes that end a raw printed line: crlf or lf")
-      ->type_name("END")
-      ->check(CLI::IsMember({"crlf", "lf"}))
-      ->capture_default_str();
-  command.add_option("--keys", a.keys_script, "headless run: key tokens instead of the terminal (see below)")
-      ->type_name("SCRIPT");
-  command.add_option("--screen-log", a.screen_log_path, "append the screen to FILE at each key wait and at the end")
-      ->type_name("FILE")
-      ->check(names_a_path("file"));
-  command.add_flag("--screen-log-attributes", a.screen_log_attributes,
-                   "with --screen-log: add every cell's colour attribute");
-  command.add_option("--today", a.today, "the date ages are computed from, MM-DD-YYYY (default: today)")
-      ->type_name("DATE");
-  command.add_flag("--strict-dates", a.strict_dates,
-                   "a birth date that is not MM-DD-YYYY, or gives an age below 0 or above 150, is an error (status 2), "
-                   "not a warning");
-  command.add_flag("--warn-missing", a.warn_missing,
-                   "after the report, list on standard error every passage looked up and not found "
-                   "(also AFFINITY_WARN_MISSING=1)");
-  command.add_option("--copies", a.copies, "cups targets: the number of copies, as lp -n (default: the destination's)")
-      ->type_name("N")
-      ->check(CLI::Validator(CLI::Range(1, 999999)).description(""));
-  command.add_option("--option", a.job_options,
-                     "cups targets: a job option, as lp -o (sides=two-sided-long-edge, media=a4; repeatable); "
-                     "over the destination's own (lpoptions, the instance's)")
-      ->type_name("NAME=VALUE")
-      ->allow_extra_args(false);
-  command.add_option("--title", a.title, "the title of the cups job, the PDF or the web page (default: \"Affinity: NAME and NAME\")")
-      ->type_name("TEXT");
+  if (named("--textbase"))
+    command.add_option("--textbase", a.textbase_dir, "folder with the seven text bases and WORDS.TXT")
+        ->type_name("DIR")
+        ->check(names_a_path("folder"))
+        ->default_function(textbase_default_text);
+  if (named("--out"))
+    command.add_option("--out", a.out_path,
+                       "where the handed-back record goes ('-': standard output; default: RECORD itself)")
+        ->type_name("FILE")
+        ->check(names_a_path("file"));
+  if (named("--printer"))
+    command.add_option("--printer", a.printer_path,
+                       "where printed output goes (output device \"P\"): PATH, '-' (standard output), "
+                       "file:PATH, cups, cups:QUEUE[/INSTANCE]")
+        ->type_name("TARGET")
+        ->check(names_a_path("printer"));
+  if (named("--printer-format"))
+    command.add_option("--printer-format", a.printer_format,
+                       "raw, pdf or html (default: pdf for cups and *.pdf, html for *.html and *.htm, else raw)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"raw", "pdf", "html"}));
+  if (named("--paper"))
+    command.add_option("--paper", a.paper,
+                       "sheet size of PDF pages and of a web page's print: a4, letter, ... (default: the system's)")
+        ->type_name("NAME");
+  if (named("--with-explanation"))
+    command.add_flag("--with-explanation", a.with_explanation,
+                     "html: each chapter says why each letter was given (closed until opened)");
+  if (named("--lang"))
+    command.add_option("--lang", a.lang, "html, pdf: the document's language tag (default: en)")->type_name("TAG");
+  if (named("--brand"))
+    command.add_option("--brand", a.brand_path,
+                       "html, pdf: the practitioner's brand (a JSON file: name, subtitle, contact, footer, accent, "
+                       "logo) on the web page and on the PDF's first sheet")
+        ->type_name("FILE")
+        ->check(names_a_path("file"));
+  if (named("--printer-line-end"))
+    command.add_option("--printer-line-end", a.printer_line_end, "the bytes that end a raw printed line: crlf or lf")
+        ->type_name("END")
+        ->check(CLI::IsMember({"crlf", "lf"}))
+        ->capture_default_str();
+  if (named("--keys"))
+    command.add_option("--keys", a.keys_script, "headless run: key tokens instead of the terminal (see below)")
+        ->type_name("SCRIPT");
+  if (named("--screen-log"))
+    command.add_option("--screen-log", a.screen_log_path, "append the screen to FILE at each key wait and at the end")
+        ->type_name("FILE")
+        ->check(names_a_path("file"));
+  if (named("--screen-log-attributes"))
+    command.add_flag("--screen-log-attributes", a.screen_log_attributes,
+                     "with --screen-log: add every cell's colour attribute");
+  if (named("--today"))
+    command.add_option("--today", a.today, "the date ages are computed from, MM-DD-YYYY (default: today)")
+        ->type_name("DATE");
+  if (named("--strict-dates"))
+    command.add_flag("--strict-dates", a.strict_dates,
+                     "a birth date that is not MM-DD-YYYY, or gives an age below 0 or above 150, is an error "
+                     "(status 2), not a warning");
+  if (named("--warn-missing"))
+    command.add_flag("--warn-missing", a.warn_missing,
+                     "after the report, list on standard error every passage looked up and not found "
+                     "(also AFFINITY_WARN_MISSING=1)");
+  if (named("--copies"))
+    command.add_option("--copies", a.copies,
+                       "cups targets: the number of copies, as lp -n (default: the destination's)")
+        ->type_name("N")
+        ->check(CLI::Validator(CLI::Range(1, 999999)).description(""));
+  if (named("--option"))
+    command.add_option("--option", a.job_options,
+                       "cups targets: a job option, as lp -o (sides=two-sided-long-edge, media=a4; repeatable); "
+                       "over the destination's own (lpoptions, the instance's)")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false);
+  if (named("--title"))
+    command.add_option("--title", a.title,
+                       "the title of the cups job, the PDF or the web page (default: \"Affinity: NAME and NAME\")")
+        ->type_name("TEXT");
   command.footer(kReportHelpFooter);
   return [arguments](const ProgramCall& call) {
     printing::hand_over_printing(arguments->printer_path, arguments->printer_format, arguments->brand_path.has_value(),

@@ -60,7 +60,7 @@ int textbase_keys_command(const std::optional<std::string>& base_name) {
   return 0;
 }
 
-CommandRun define_textbase_build(CLI::App& command) {
+CommandRun define_textbase_build(CLI::App& command, const OptionsNamed& /*named*/) {
   struct Arguments {
     std::string source_dir, out_dir;
     bool strict = false;
@@ -81,7 +81,7 @@ CommandRun define_textbase_build(CLI::App& command) {
   };
 }
 
-CommandRun define_textbase_dump(CLI::App& command) {
+CommandRun define_textbase_dump(CLI::App& command, const OptionsNamed& /*named*/) {
   struct Arguments {
     std::string dir, base;
   };
@@ -94,7 +94,7 @@ CommandRun define_textbase_dump(CLI::App& command) {
   return [arguments](const ProgramCall&) { return textbase_dump_command(arguments->dir, arguments->base); };
 }
 
-CommandRun define_textbase_check(CLI::App& command) {
+CommandRun define_textbase_check(CLI::App& command, const OptionsNamed& /*named*/) {
   struct Arguments {
     std::string dir;
     bool strict = false;
@@ -108,7 +108,7 @@ CommandRun define_textbase_check(CLI::App& command) {
   return [arguments](const ProgramCall&) { return textbase_check_command(arguments->dir, arguments->strict); };
 }
 
-CommandRun define_textbase_keys(CLI::App& command) {
+CommandRun define_textbase_keys(CLI::App& command, const OptionsNamed& /*named*/) {
   auto base = std::make_shared<std::optional<std::string>>();
   command.add_option("BASE", *base, "only this base, such as 2P4A")->type_name("BASE");
   return [base](const ProgramCall&) { return textbase_keys_command(*base); };
