@@ -53,6 +53,8 @@ OUTSIDE = {
     "microhttpd.h": "PkgConfig::AFFINITY_MICROHTTPD",
     "librsvg": "PkgConfig::AFFINITY_RSVG",
     "libxml": "PkgConfig::AFFINITY_XML2",
+    "pango": "PkgConfig::AFFINITY_PANGO",
+    "hyphen.h": "hyphen",
 }
 
 

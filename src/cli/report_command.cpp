@@ -42,7 +42,7 @@ struct ReportArguments {
   std::optional<std::string> out_path;        // "-" for standard output
   std::optional<std::string> printer_path;
   std::string printer_line_end = "crlf";      // "crlf" or "lf"
-  std::optional<std::string> printer_format;  // "raw", "pdf" or "html"; none: by the target
+  std::optional<std::string> printer_format;  // "raw", "pdf", "book" or "html"; none: by the target
   std::optional<std::string> paper;           // sheet size of PDF pages and of a web page's print
   bool with_explanation = false;              // a web page says why each letter was given
   std::optional<std::string> lang;            // a web page's language; none: "en"
@@ -349,22 +349,24 @@ CommandRun define_report(CLI::App& command, const OptionsNamed& named) {
         ->check(names_a_path("printer"));
   if (named("--printer-format"))
     command.add_option("--printer-format", a.printer_format,
-                       "raw, pdf or html (default: pdf for cups and *.pdf, html for *.html and *.htm, else raw)")
+                       "raw, pdf, book (the report typeset as a booklet, a PDF) or html (default: pdf for cups and "
+                       "*.pdf, html for *.html and *.htm, else raw)")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({"raw", "pdf", "html"}));
+        ->check(CLI::IsMember({"raw", "pdf", "book", "html"}));
   if (named("--paper"))
     command.add_option("--paper", a.paper,
-                       "sheet size of PDF pages and of a web page's print: a4, letter, ... (default: the system's)")
+                       "sheet size of PDF pages, of a booklet and of a web page's print: a4, letter, ... (default: the system's)")
         ->type_name("NAME");
   if (named("--with-explanation"))
     command.add_flag("--with-explanation", a.with_explanation,
                      "html: each chapter says why each letter was given (closed until opened)");
   if (named("--lang"))
-    command.add_option("--lang", a.lang, "html, pdf: the document's language tag (default: en)")->type_name("TAG");
+    command.add_option("--lang", a.lang, "html, book, pdf: the document's language tag, and a booklet's hyphenation (default: en)")
+        ->type_name("TAG");
   if (named("--brand"))
     command.add_option("--brand", a.brand_path,
-                       "html, pdf: the practitioner's brand (a JSON file: name, subtitle, contact, footer, accent, "
-                       "logo) on the web page and on the PDF's first sheet")
+                       "html, book, pdf: the practitioner's brand (a JSON file: name, subtitle, contact, footer, accent, "
+                       "logo) on the web page, on the booklet's cover and footers and on the PDF's first sheet")
         ->type_name("FILE")
         ->check(names_a_path("file"));
   if (named("--printer-line-end"))

@@ -15,8 +15,8 @@ namespace {
 // The job's document named as lp names the file it prints: the title as a
 // file name, its words joined by '-' ("Quarterly: Margaret" gives
 // "Quarterly-Margaret.pdf"; the title the report gives itself, the persons'
-// names alone: "Affinity-Margaret-Ben.pdf"), with ".pdf" for PDF pages and
-// no extension for the raw byte stream. A word is a run of letters, digits,
+// names alone: "Affinity-Margaret-Ben.pdf"), with ".pdf" for PDF pages and a
+// booklet and no extension for the raw byte stream. A word is a run of letters, digits,
 // '-', '_' and any character beyond ASCII.
 std::string document_name(const printing::PrintRequest& request) {
   std::string title = request.title;
@@ -40,18 +40,20 @@ std::string document_name(const printing::PrintRequest& request) {
     name += c;
   }
   if (name.empty()) name = "Affinity";
-  return request.target.format == printing::PrintFormat::kPdf ? name + ".pdf" : name;
+  return request.target.format == printing::PrintFormat::kRaw ? name : name + ".pdf";
 }
 
 // The pages collected in memory and sent to a CUPS queue as one job when the
 // report has ended (a report is a few KB): raw as the file target writes
-// them, or as PDF.
+// them, or as PDF: the printout's pages or the booklet.
 class CupsJob : public printing::PrintJob {
  public:
   explicit CupsJob(const printing::PrintRequest& request)
       : queue_(CupsQueue::open(request.target.queue, request.target.instance, job_settings(request))) {
     if (request.target.format == printing::PrintFormat::kPdf) {
       pdf_ = printing::open_pdf_device(request);
+    } else if (request.target.format == printing::PrintFormat::kBook) {
+      booklet_ = printing::open_booklet_device(request);
     } else {
       raw_ = std::make_unique<RawPrinter>(raw_sink_, request.line_end);
       counter_ = std::make_unique<printing::CountingPrinter>(*raw_);
@@ -59,13 +61,14 @@ class CupsJob : public printing::PrintJob {
   }
   Printer& printer() override {
     if (pdf_) return *pdf_;
+    if (booklet_) return *booklet_;
     return *counter_;
   }
   std::string warning() const override { return queue_->warning(); }
   std::string finish() override {
-    const std::string pdf = pdf_ ? pdf_->finish() : std::string();
-    const int pages = pdf_ ? pdf_->page_count() : counter_->page_count();
-    const int job = queue_->submit(pdf_ ? std::string_view(pdf) : std::string_view(raw_bytes_));
+    const std::string pdf = pdf_ ? pdf_->finish() : booklet_ ? booklet_->finish() : std::string();
+    const int pages = pdf_ ? pdf_->page_count() : booklet_ ? booklet_->page_count() : counter_->page_count();
+    const int job = queue_->submit(pdf_ || booklet_ ? std::string_view(pdf) : std::string_view(raw_bytes_));
     // The job as lp names it: the queue, a dash, the job's number.
     const std::string queue = queue_->name().substr(0, queue_->name().find('/'));
     return "sent " + printing::pages_text(pages) + " to cups:" + queue_->name() + " as job " + queue + "-" +
@@ -75,7 +78,7 @@ class CupsJob : public printing::PrintJob {
  private:
   static JobSettings job_settings(const printing::PrintRequest& request) {
     JobSettings settings;
-    settings.format = request.target.format == printing::PrintFormat::kPdf ? JobFormat::kPdf : JobFormat::kRaw;
+    settings.format = request.target.format == printing::PrintFormat::kRaw ? JobFormat::kRaw : JobFormat::kPdf;
     settings.title = request.title;
     settings.document_name = document_name(request);
     settings.copies = request.copies;
@@ -89,6 +92,7 @@ class CupsJob : public printing::PrintJob {
   std::unique_ptr<RawPrinter> raw_;
   std::unique_ptr<printing::CountingPrinter> counter_;
   std::unique_ptr<pdf::PdfDevice> pdf_;
+  std::unique_ptr<printing::DocumentPrinter> booklet_;
 };
 
 std::unique_ptr<printing::PrintJob> open_cups_job(const printing::PrintRequest& request) {

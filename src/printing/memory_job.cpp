@@ -45,6 +45,21 @@ class PdfMemoryJob : public MemoryJob {
   std::string bytes_;
 };
 
+class BookletMemoryJob : public MemoryJob {
+ public:
+  explicit BookletMemoryJob(const PrintRequest& request) : device_(open_booklet_device(request)) {}
+  Printer& printer() override { return *device_; }
+  std::string finish() override {
+    bytes_ = device_->finish();
+    return "printed a booklet of " + pages_text(device_->page_count());
+  }
+  const std::string& document() const override { return bytes_; }
+
+ private:
+  std::unique_ptr<DocumentPrinter> device_;
+  std::string bytes_;
+};
+
 class HtmlMemoryJob : public MemoryJob {
  public:
   explicit HtmlMemoryJob(const PrintRequest& request) : device_(html_settings(request)) {}
@@ -68,6 +83,8 @@ std::unique_ptr<MemoryJob> open_memory_job(const PrintRequest& request) {
       return std::make_unique<RawMemoryJob>(request);
     case PrintFormat::kPdf:
       return std::make_unique<PdfMemoryJob>(request);
+    case PrintFormat::kBook:
+      return std::make_unique<BookletMemoryJob>(request);
     case PrintFormat::kHtml:
       break;
   }

@@ -12,8 +12,8 @@ namespace affinity::printing {
 
 class MemoryJob : public PrintJob {
  public:
-  // The document once finish() has run: the raw printout, the PDF or the
-  // web page.
+  // The document once finish() has run: the raw printout, the PDF, the
+  // booklet or the web page.
   virtual const std::string& document() const = 0;
 };
 

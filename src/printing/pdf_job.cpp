@@ -62,6 +62,33 @@ class PdfFileJob : public PrintJob {
   std::unique_ptr<PdfDevice> device_;
 };
 
+// The booklet written to a file once the report has ended, as the PDF pages
+// are.
+class BookletFileJob : public PrintJob {
+ public:
+  explicit BookletFileJob(const PrintRequest& request)
+      : label_(request.target.label()),
+        path_(request.target.path),
+        waiting_(request.waiting_for_reader),
+        device_(open_booklet_device(request, &warning_)) {
+    console::check_whole_output(path_);
+  }
+  affinity::Printer& printer() override { return *device_; }
+  std::string warning() const override { return warning_; }
+  std::string finish() override {
+    const std::string pdf = device_->finish();
+    console::write_whole_output(path_, pdf, "booklet", waiting_);
+    return "printed a booklet of " + pages_text(device_->page_count()) + " to " + label_;
+  }
+
+ private:
+  std::string label_;
+  std::string path_;
+  console::WaitingForReader waiting_;
+  std::string warning_;
+  std::unique_ptr<DocumentPrinter> device_;
+};
+
 }  // namespace
 
 PaperSize paper_size(const std::optional<std::string>& name, std::string* warning) {
@@ -83,6 +110,22 @@ std::unique_ptr<PdfDevice> open_pdf_device(const PrintRequest& request, std::str
 
 std::unique_ptr<PrintJob> open_pdf_file_job(const PrintRequest& request) {
   return std::make_unique<PdfFileJob>(request);
+}
+
+}  // namespace affinity::printing
+
+namespace affinity::printing {
+
+std::unique_ptr<DocumentPrinter> open_booklet_device(const PrintRequest& request, std::string* warning) {
+  const OpenBooklet route = booklet_route();
+  if (route == nullptr) {
+    throw InputError("--printer " + request.target.label() + ": this program is built without the booklet's typesetter");
+  }
+  return route(request, warning);
+}
+
+std::unique_ptr<PrintJob> open_booklet_file_job(const PrintRequest& request) {
+  return std::make_unique<BookletFileJob>(request);
 }
 
 }  // namespace affinity::printing

@@ -11,7 +11,8 @@ class PdfDevice;
 struct PaperSize;
 }
 
-// PDF pages for --printer: a PDF file, and the device a CUPS job renders with.
+// PDF pages for --printer: a PDF file or a booklet, and the devices a CUPS
+// job renders with.
 namespace affinity::printing {
 
 // The sheet size --paper names, else the system's (for PDF pages and a web
@@ -29,5 +30,14 @@ std::unique_ptr<pdf::PdfDevice> open_pdf_device(const PrintRequest& request, std
 
 // A PDF file written when the report has ended. Throws affinity::InputError.
 std::unique_ptr<PrintJob> open_pdf_file_job(const PrintRequest& request);
+
+// The booklet's device for the request (booklet_route). Throws
+// affinity::InputError for an unknown paper size and in a program without
+// the booklet's route.
+std::unique_ptr<DocumentPrinter> open_booklet_device(const PrintRequest& request, std::string* warning = nullptr);
+
+// A booklet written to a file when the report has ended, as the PDF file is.
+// Throws affinity::InputError.
+std::unique_ptr<PrintJob> open_booklet_file_job(const PrintRequest& request);
 
 }  // namespace affinity::printing

@@ -88,7 +88,10 @@ PrinterTarget parse_printer_target(const std::string& text, const std::optional<
   }
 
   if (format) {
-    target.format = *format == "pdf" ? PrintFormat::kPdf : *format == "html" ? PrintFormat::kHtml : PrintFormat::kRaw;
+    target.format = *format == "pdf"    ? PrintFormat::kPdf
+                    : *format == "book" ? PrintFormat::kBook
+                    : *format == "html" ? PrintFormat::kHtml
+                                        : PrintFormat::kRaw;
   } else if (target.kind == PrinterTarget::Kind::kCups || ends_with(target.path, ".pdf")) {
     target.format = PrintFormat::kPdf;
   } else if (ends_with(target.path, ".html") || ends_with(target.path, ".htm")) {
@@ -144,21 +147,30 @@ std::unique_ptr<PrintJob> open_print_job(const PrintRequest& request) {
   if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kHtml) {
     return open_html_file_job(request);
   }
+  if (target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kBook) {
+    return open_booklet_file_job(request);
+  }
   if (target.kind == PrinterTarget::Kind::kPath) return open_pdf_file_job(request);
   const OpenPrintRoute route = cups_route();
   if (route == nullptr) throw InputError("--printer " + target.label() + ": this program is built without CUPS");
   return route(request);
 }
 
+std::optional<std::string> needs_print_program(const std::optional<std::string>& printer_path,
+                                               const std::optional<std::string>& printer_format, bool branded) {
+  if (printer_path && (cups_route() == nullptr || booklet_route() == nullptr)) {
+    const PrinterTarget target = parse_printer_target(*printer_path, printer_format);
+    if (target.kind == PrinterTarget::Kind::kCups && cups_route() == nullptr) return "--printer " + target.label();
+    if (target.format == PrintFormat::kBook && booklet_route() == nullptr) return std::string("--printer-format book");
+  }
+  if (branded && !brand::reads_svg_logos()) return std::string("--brand");
+  return std::nullopt;
+}
+
 void hand_over_printing(const std::optional<std::string>& printer_path,
                         const std::optional<std::string>& printer_format, bool branded, char** argv) {
-  std::optional<PrinterTarget> cups;
-  if (cups_route() == nullptr && printer_path) {
-    const PrinterTarget target = parse_printer_target(*printer_path, printer_format);
-    if (target.kind == PrinterTarget::Kind::kCups) cups = target;
-  }
-  const bool svg = branded && !brand::reads_svg_logos();
-  if (!cups && !svg) return;
+  const std::optional<std::string> needed = needs_print_program(printer_path, printer_format, branded);
+  if (!needed) return;
 
   // The print program lies beside this one; no search path decides which
   // program runs.
@@ -167,8 +179,7 @@ void hand_over_printing(const std::optional<std::string>& printer_path,
   if (error) throw InputError(std::string("cannot find ") + kPrintProgram + ": " + error.message());
   const std::string program = (self.parent_path() / kPrintProgram).string();
   ::execv(program.c_str(), argv);
-  throw InputError((cups ? "--printer " + cups->label() : std::string("--brand")) + ": cannot run " + program + ": " +
-                   base::errno_text(errno));
+  throw InputError(*needed + ": cannot run " + program + ": " + base::errno_text(errno));
 }
 
 void hand_over_serving(int argc, char** argv) {

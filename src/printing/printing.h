@@ -13,7 +13,9 @@
 // happens to the pages when the report has ended.
 namespace affinity::printing {
 
-enum class PrintFormat { kRaw, kPdf, kHtml };
+// raw: the byte stream as printed; pdf: the printed pages, line for line;
+// book: the report typeset as a booklet (a PDF); html: a web page.
+enum class PrintFormat { kRaw, kPdf, kBook, kHtml };
 
 struct PrinterTarget {
   enum class Kind { kPath, kCups };
@@ -34,7 +36,7 @@ struct PrinterTarget {
 };
 
 // --printer TEXT: PATH, file:PATH, cups or cups:QUEUE[/INSTANCE]. `format`
-// is --printer-format ("raw", "pdf" or "html"); without it CUPS targets and
+// is --printer-format ("raw", "pdf", "book" or "html"); without it CUPS targets and
 // files ending in ".pdf" get PDF, files ending in ".html" or ".htm" a web
 // page, the others raw. Throws affinity::InputError.
 PrinterTarget parse_printer_target(const std::string& text, const std::optional<std::string>& format);
@@ -113,11 +115,38 @@ void check_raw_printout_target(const std::string& path);
 using OpenPrintRoute = std::unique_ptr<PrintJob> (*)(const PrintRequest&);
 OpenPrintRoute cups_route();
 
-// When --printer names a CUPS target and this program lacks the route, or
-// the run has a brand (`branded`: --brand) and this program cannot read an
-// SVG logo, runs affinity-print (beside this program) in its place with the
-// same arguments. Returns when there is nothing to hand over; throws
-// affinity::InputError when the hand-over fails.
+// A device that draws the whole document at the end: the booklet.
+class DocumentPrinter : public affinity::Printer {
+ public:
+  // The document's pages once finish() has run.
+  virtual int page_count() const = 0;
+  // Lays out the document and gives its bytes. Throws affinity::RunError.
+  virtual std::string finish() = 0;
+};
+
+// The booklet's route: the device for the request's paper (--paper, else
+// the system's; `warning` as for paper_size), title, language and date.
+// Throws affinity::InputError for an unknown paper size. The programs linked
+// with Pango have it (affinity-print, affinity-serve); the static affinity
+// program has none (nullptr here) and hands booklet runs over to
+// affinity-print.
+using OpenBooklet = std::unique_ptr<DocumentPrinter> (*)(const PrintRequest&, std::string* warning);
+OpenBooklet booklet_route();
+
+// Whether this run needs affinity-print, as what it asks for needs a library
+// this program is linked without: a CUPS target without the CUPS route, a
+// booklet without the booklet's route, a brand (`branded`: --brand) when this
+// program cannot read an SVG logo. Gives the option that needs it
+// ("--printer cups:office", "--printer-format book", "--brand"), or nothing.
+// `printer_path` and `printer_format` are --printer and --printer-format;
+// throws affinity::InputError for a bad --printer, as parse_printer_target.
+std::optional<std::string> needs_print_program(const std::optional<std::string>& printer_path,
+                                               const std::optional<std::string>& printer_format, bool branded);
+
+// When the run needs affinity-print (needs_print_program), runs it (beside
+// this program) in this one's place with the same arguments. Returns when
+// there is nothing to hand over; throws affinity::InputError when the
+// hand-over fails.
 void hand_over_printing(const std::optional<std::string>& printer_path,
                         const std::optional<std::string>& printer_format, bool branded, char** argv);
 

@@ -131,7 +131,8 @@ std::optional<Format> format_of_media(const std::string& type) {
   return std::nullopt;
 }
 
-constexpr const char* kFormats = "text/html, application/pdf or application/vnd.affinity.printout";
+constexpr const char* kFormats =
+    "text/html, application/pdf, application/vnd.affinity.book+pdf or application/vnd.affinity.printout";
 
 // The format ?format= names, else the one Accept ranks highest (the first
 // of equal rank), else the web page.
@@ -261,9 +262,10 @@ ReportMade make_report(const ServiceSetup& setup, const Request& request, const 
   RunInputs inputs(document, RunInputs::Use::kReport, std::move(given));
 
   printing::PrintRequest print;
-  print.target.format = format == Format::kPdf ? printing::PrintFormat::kPdf
-                        : format == Format::kRaw ? printing::PrintFormat::kRaw
-                                                 : printing::PrintFormat::kHtml;
+  print.target.format = format == Format::kPdf    ? printing::PrintFormat::kPdf
+                        : format == Format::kBook ? printing::PrintFormat::kBook
+                        : format == Format::kRaw  ? printing::PrintFormat::kRaw
+                                                  : printing::PrintFormat::kHtml;
   const bool page = format == Format::kHtml;
   print.paper = query.get("paper");
   if (print.paper && format == Format::kRaw) throw Refusal{400, "paper=" + *print.paper + ": only PDF pages have a paper size"};
@@ -273,7 +275,9 @@ ReportMade make_report(const ServiceSetup& setup, const Request& request, const 
   const bool explained = explanation == "1";
   if (explained && !page) throw Refusal{400, "explanation=1: only the web page carries the explanation (format=html)"};
   if (const auto lang = query.get("lang")) {
-    if (!page) throw Refusal{400, "lang=" + *lang + ": only the web page has a language (format=html)"};
+    if (!page && format != Format::kBook) {
+      throw Refusal{400, "lang=" + *lang + ": only the web page and the booklet take a language (format=html or book)"};
+    }
     if (!printing::language_tag(*lang)) throw Refusal{400, "lang=" + *lang + ": not a language tag (such as en, de or pt-BR)"};
     print.lang = *lang;
   }
@@ -298,7 +302,7 @@ ReportMade make_report(const ServiceSetup& setup, const Request& request, const 
 
   KeyScriptConsole console("");
   std::unique_lock<std::mutex> pdf_lock;
-  if (format == Format::kPdf) pdf_lock = std::unique_lock(*setup.pdf_lock);
+  if (format == Format::kPdf || format == Format::kBook) pdf_lock = std::unique_lock(*setup.pdf_lock);
   MemoryPrinter printer(print);
   ReportOptions options;
   options.console = &console;
@@ -333,7 +337,6 @@ Answer report_answer(const ServiceSetup& setup, const Request& request) {
   const Query query(request, {"format", "today", "explanation", "lang", "paper", "brand"});
   check_json_body(request);
   const Format format = report_format(request, query);
-  if (format == Format::kBook) throw Refusal{406, "the booklet is not made by this service; it gives " + std::string(kFormats)};
   std::shared_ptr<const Brand> brand;
   if (const auto name = query.get("brand")) brand = chosen_brand(setup, *name, format);
   ReportMade made = make_report(setup, request, query, format, std::move(brand));
@@ -343,6 +346,11 @@ Answer report_answer(const ServiceSetup& setup, const Request& request) {
     case Format::kPdf:
       out.content_type = "application/pdf";
       out.format = "pdf";
+      extension = "pdf";
+      break;
+    case Format::kBook:
+      out.content_type = "application/vnd.affinity.book+pdf";
+      out.format = "book";
       extension = "pdf";
       break;
     case Format::kRaw:

@@ -1,0 +1,129 @@
+#include "book/hyphenation.h"
+
+#include <hyphen.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace affinity::book {
+namespace {
+
+constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+constexpr std::size_t kShortestWord = 5;  // letters
+constexpr int kLettersBefore = 2;
+constexpr int kLettersAfter = 3;
+constexpr const char* kKnownLanguage = "en_US";
+
+bool ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// A letter of a word: an ASCII letter or any character beyond ASCII (the
+// code page's accented letters).
+bool word_byte(unsigned char c) { return ascii_letter(c) || c >= 0x80; }
+
+std::string file_for(std::string_view lang, const std::string& folder) {
+  std::string language(lang.substr(0, lang.find('-')));
+  std::string region;
+  if (const std::size_t dash = lang.find('-'); dash != std::string_view::npos) {
+    region = std::string(lang.substr(dash + 1, lang.find('-', dash + 1) - dash - 1));
+  }
+  for (char& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : region) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (language.empty()) return {};
+  std::error_code error;
+  const std::filesystem::path base(folder);
+  auto exists = [&](const std::string& name) { return std::filesystem::is_regular_file(base / name, error); };
+  if (!region.empty() && exists("hyph_" + language + "_" + region + ".dic"))
+    return (base / ("hyph_" + language + "_" + region + ".dic")).string();
+  if (exists("hyph_" + language + ".dic")) return (base / ("hyph_" + language + ".dic")).string();
+  std::vector<std::string> others;
+  for (std::filesystem::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("hyph_" + language + "_") && name.ends_with(".dic")) others.push_back(it->path().string());
+  }
+  std::sort(others.begin(), others.end());
+  return others.empty() ? std::string() : others.front();
+}
+
+}  // namespace
+
+struct Hyphenation::Dictionary {
+  HyphenDict* dict = nullptr;
+};
+
+Hyphenation::~Hyphenation() {
+  if (dictionary_ != nullptr && dictionary_->dict != nullptr) hnj_hyphen_free(dictionary_->dict);
+  delete dictionary_;
+}
+
+std::shared_ptr<const Hyphenation> Hyphenation::load(const std::string& path) {
+  if (path.empty()) return nullptr;
+  HyphenDict* dict = hnj_hyphen_load(path.c_str());
+  if (dict == nullptr) return nullptr;
+  return std::shared_ptr<const Hyphenation>(new Hyphenation(new Dictionary{dict}));
+}
+
+std::shared_ptr<const Hyphenation> Hyphenation::for_language(std::string_view lang, const std::string& folder) {
+  const std::string path = file_for(lang, folder);
+  if (folder == kHyphenationFolder && path == file_for(kKnownLanguage, kHyphenationFolder)) {
+    // Read once: the patterns are only read after they are loaded.
+    static const std::shared_ptr<const Hyphenation> known = load(file_for(kKnownLanguage, kHyphenationFolder));
+    if (known) return known;
+  }
+  return load(path);
+}
+
+std::string Hyphenation::hyphenated(std::string_view text) const {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  std::string lower;
+  std::vector<char> hyphens;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (!word_byte(static_cast<unsigned char>(text[at]))) {
+      out += text[at++];
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && word_byte(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string_view word = text.substr(at, end - at);
+    std::size_t letters = 0;
+    for (const char c : word) letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    if (letters < kShortestWord || word.size() > 200) {
+      out += word;
+      at = end;
+      continue;
+    }
+    lower.assign(word);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    hyphens.assign(lower.size() + 5, '0');
+    char** rep = nullptr;
+    int* pos = nullptr;
+    int* cut = nullptr;
+    const int failed = hnj_hyphen_hyphenate3(dictionary_->dict, lower.data(), static_cast<int>(lower.size()),
+                                             hyphens.data(), nullptr, &rep, &pos, &cut, kLettersBefore,
+                                             kLettersAfter, kLettersBefore, kLettersAfter);
+    // A break that changes the word's letters (the patterns of some
+    // languages have them) is taken as a plain one: the word keeps its
+    // letters as printed.
+    if (rep != nullptr) {
+      for (std::size_t i = 0; i < lower.size(); ++i) std::free(rep[i]);
+      std::free(rep);
+    }
+    std::free(pos);
+    std::free(cut);
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      out += word[i];
+      const bool boundary = i + 1 < word.size() && (static_cast<unsigned char>(word[i + 1]) & 0xC0) != 0x80;
+      if (failed == 0 && boundary && (hyphens[i] & 1) != 0) out += kSoftHyphen;
+    }
+    at = end;
+  }
+  return out;
+}
+
+}  // namespace affinity::book
