@@ -581,38 +581,51 @@ void Typesetter::draw_cover() {
     lines.push_back({words.words, font(kBodyFace, 13), 8, "P", 4});
   }
   if (banner.size() > 1) lines.push_back({base::title_words(banner[1]).words, font(kBodyFace, 11, PANGO_WEIGHT_NORMAL, PANGO_STYLE_ITALIC), 48, "P"});
-  std::string names;
+  // The couple, a name to a line with "and" between: each line but the last
+  // ends with a blank, so that the names read as words in the document's
+  // text.
+  std::vector<std::string> names;
   for (std::size_t i = 2; i < banner.size(); ++i) {
-    if (!names.empty()) names += "\nand\n";
-    names += reading::name_case(base::title_words(banner[i]).words);
+    if (!names.empty()) names.push_back("and");
+    names.push_back(reading::name_case(base::title_words(banner[i]).words));
   }
-  if (names.empty()) names = settings_.title;
-  lines.push_back({names, font(kBodyFace, 24, PANGO_WEIGHT_BOLD), 36, "H"});
+  if (names.empty()) names.push_back(settings_.title);
+  const std::size_t names_at = lines.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    lines.push_back({names[i], font(kBodyFace, 24, PANGO_WEIGHT_BOLD), i + 1 == names.size() ? 36.0 : 6.0, "H"});
+  }
   if (const auto date = reading::date_words(settings_.date)) {
     lines.push_back({date->words, font(kBodyFace, 12), 0, "P"});
   }
-  std::vector<PangoLayout*> made;
+  struct Drawn {
+    PangoLayout* layout;
+    double width;
+    double height;
+  };
+  std::vector<Drawn> made;
   double height = 0;
-  for (Line& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Line& line = lines[i];
+    const bool goes_on = i >= names_at && i + 1 < names_at + names.size();
     PangoAttrList* attributes = pango_attr_list_new();
     if (line.spacing > 0) pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(pango_units(line.spacing)));
     PangoLayout* each = layout(line.text, line.face, false, width_, attributes);
-    pango_layout_set_alignment(each, PANGO_ALIGN_CENTER);
-    pango_layout_set_line_spacing(each, 1.3f);
+    int w = 0;
     int h = 0;
-    pango_layout_get_size(each, nullptr, &h);
+    pango_layout_get_size(each, &w, &h);
+    if (goes_on) pango_layout_set_text(each, (line.text + " ").c_str(), -1);
     height += points(h) + line.gap_after;
-    made.push_back(each);
+    made.push_back(Drawn{each, points(w), points(h)});
   }
   double y = top_ + (bottom_ - top_ - height) * 0.38;
   for (std::size_t i = 0; i < made.size(); ++i) {
-    cairo_tag_begin(cairo_, lines[i].tag, "");
-    cairo_move_to(cairo_, left_, y);
-    pango_cairo_show_layout(cairo_, made[i]);
-    cairo_tag_end(cairo_, lines[i].tag);
-    int h = 0;
-    pango_layout_get_size(made[i], nullptr, &h);
-    y += points(h) + lines[i].gap_after;
+    const bool opens = i < names_at || i == names_at || i >= names_at + names.size();
+    const bool closes = i < names_at || i + 1 >= names_at + names.size();
+    if (opens) cairo_tag_begin(cairo_, lines[i].tag, "");
+    cairo_move_to(cairo_, left_ + (width_ - made[i].width) / 2, y);
+    pango_cairo_show_layout(cairo_, made[i].layout);
+    if (closes) cairo_tag_end(cairo_, lines[i].tag);
+    y += made[i].height + lines[i].gap_after;
   }
   cairo_show_page(cairo_);
 }
@@ -636,7 +649,8 @@ void Typesetter::draw_contents(const std::vector<std::pair<std::string, int>>& e
     int number_width = 0;
     int line_height = 0;
     pango_layout_get_size(number, &number_width, &line_height);
-    PangoLayout* title = layout(name, face, false, width_ - points(number_width) - 3 * kCellGap);
+    // The title ends with a blank, so that it reads apart from its number.
+    PangoLayout* title = layout(name + " ", face, false, width_ - points(number_width) - 3 * kCellGap);
     int title_width = 0;
     int title_height = 0;
     pango_layout_get_size(title, &title_width, &title_height);
