@@ -412,10 +412,9 @@ void Typesetter::add_section(const reading::Section& section, bool first) {
     heading.keep_with_next = true;
     heading.new_page = new_page;
     heading.outline = section.heading;
-    PangoAttrList* attributes = pango_attr_list_new();
-    if (section.spaced) pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(pango_units(2.5)));
-    add_lines(heading, layout(section.heading, font(kBodyFace, kChapterSize, PANGO_WEIGHT_BOLD), false, width_,
-                              attributes));
+    // A title the printout spaces out letter by letter is set as its words:
+    // spaced letters would read as letters in the document's text.
+    add_lines(heading, layout(section.heading, font(kBodyFace, kChapterSize, PANGO_WEIGHT_BOLD), false, width_));
     flow_.push_back(std::move(heading));
   }
   bool opened = !section.heading.empty();

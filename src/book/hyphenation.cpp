@@ -16,14 +16,26 @@ constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 constexpr std::size_t kShortestWord = 5;  // letters
 constexpr int kLettersBefore = 2;
 constexpr int kLettersAfter = 3;
-constexpr const char* kKnownLanguage = "en_US";
+constexpr const char* kKnownLanguage = "en-US";
 
 bool ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // A letter of a word: an ASCII letter or any character beyond ASCII (the
 // code page's accented letters).
 bool word_byte(unsigned char c) { return ascii_letter(c) || c >= 0x80; }
 
+std::string found_file(std::string_view lang, const std::string& folder);
+
+// The patterns' file for the language, as the file it is (a language's name
+// is often a link to its region's file); empty: none.
 std::string file_for(std::string_view lang, const std::string& folder) {
+  const std::string path = found_file(lang, folder);
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  return error ? path : real.string();
+}
+
+std::string found_file(std::string_view lang, const std::string& folder) {
   std::string language(lang.substr(0, lang.find('-')));
   std::string region;
   if (const std::size_t dash = lang.find('-'); dash != std::string_view::npos) {

@@ -131,6 +131,7 @@ TEST(Serve, ReportFormatsAreTheProgramsOwnBytes) {
     std::vector<std::string> request;  // curl's arguments
     std::string query;
     std::string content_type;
+    std::vector<std::string> program = {};  // more of the program's arguments
   };
   const std::vector<Case> cases{
       {"x.html", {}, "", "text/html; charset=utf-8"},
@@ -139,12 +140,16 @@ TEST(Serve, ReportFormatsAreTheProgramsOwnBytes) {
       {"x.pdf", {}, "&format=pdf", "application/pdf"},
       {"x.txt", {}, "&format=raw", "application/vnd.affinity.printout"},
       {"x.txt", {"-H", "Accept: application/vnd.affinity.printout"}, "", "application/vnd.affinity.printout"},
+      {"book.pdf", {}, "&format=book", "application/vnd.affinity.book+pdf", {"--printer-format", "book"}},
+      {"book.pdf", {"-H", "Accept: application/vnd.affinity.book+pdf"}, "", "application/vnd.affinity.book+pdf",
+       {"--printer-format", "book"}},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.file + each.query);
-    const auto program = run_affinity({"report", record, "--printer", (dir / each.file).string(), "--keys", "",
-                                       "--today", kToday, "--out", (dir / "back.json").string()},
-                                      {kTodayEpoch});
+    std::vector<std::string> args{"report", record, "--printer", (dir / each.file).string(), "--keys", "",
+                                  "--today", kToday, "--out", (dir / "back.json").string()};
+    args.insert(args.end(), each.program.begin(), each.program.end());
+    const auto program = run_affinity(args, {kTodayEpoch});
     ASSERT_EQ(0, program.status) << program.err;
     const Http answer = post(server, std::string("/v1/report?today=") + kToday + each.query, record, each.request);
     EXPECT_EQ(200, answer.status) << answer.body;
@@ -224,7 +229,8 @@ TEST(Serve, RefusalsHaveTheirStatus) {
       {"wrong method for GET", "/healthz", {"-X", "DELETE"}, 405},
       {"format it cannot give", "/v1/report",
        {"-H", "Accept: image/png", "-H", "Content-Type: application/json", "--data-binary", "@" + record}, 406},
-      {"the booklet", "/v1/report?format=book", {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 406},
+      {"the booklet with the explanation", "/v1/report?format=book&explanation=1",
+       {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
       {"not JSON", "/v1/report", {"-H", "Content-Type: text/plain", "--data-binary", "@" + record}, 415},
       {"unknown query", "/v1/report?colour=red", {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
       {"bad format", "/v1/report?format=docx", {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
