@@ -292,12 +292,26 @@ void Typesetter::add_lines(Item& item, PangoLayout* text, double x) {
 void Typesetter::add_paragraph(const reading::Block& block) {
   std::string text;
   PangoAttrList* attributes = pango_attr_list_new();
-  for (const auto& [line, highlighted] : block.lines) {
+  std::size_t last = 0;  // the last line with words
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    if (!reading::trimmed(block.lines[i].first).empty()) last = i;
+  }
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    const auto& [line, highlighted] = block.lines[i];
     const std::string words = reading::trimmed(line);
     if (words.empty()) continue;
     if (!text.empty()) text += ' ';
     const std::size_t start = text.size();
-    text += body_text(words);
+    // The paragraph's last word stays whole: a part of it alone on the last
+    // line would look like a line left over.
+    const std::size_t final_word = i == last ? words.rfind(' ') : std::string::npos;
+    if (final_word == std::string::npos && i == last) {
+      text += words;
+    } else if (final_word != std::string::npos) {
+      text += body_text(words.substr(0, final_word)) + words.substr(final_word);
+    } else {
+      text += body_text(words);
+    }
     if (highlighted) {
       PangoAttribute* bold = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
       bold->start_index = static_cast<unsigned>(start);
