@@ -8,11 +8,13 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "affinity/errors.h"
 #include "base/spaced_title.h"
+#include "brand/brand.h"
 #include "pdf/catalog_language.h"
 
 namespace affinity::book {
@@ -199,8 +201,8 @@ using FlowPage = std::vector<Placed>;
 
 class Typesetter {
  public:
-  Typesetter(const BookletSettings& settings, const reading::ReportReader& reader)
-      : settings_(settings), reader_(reader) {
+  Typesetter(const BookletSettings& settings, const reading::ReportReader& reader, const Brand* brand)
+      : settings_(settings), reader_(reader), brand_(brand) {
     left_ = kSideMm * kPointsPerMm;
     width_ = settings.paper_width - 2 * left_;
     top_ = kTopMm * kPointsPerMm;
@@ -238,8 +240,11 @@ class Typesetter {
   void draw_footer(int sheet);
   void draw_row(const Row& row, double top);
 
+  void draw_brand_block();
+
   const BookletSettings& settings_;
   const reading::ReportReader& reader_;
+  const Brand* brand_;  // nullptr: none
   std::shared_ptr<const Hyphenation> hyphenation_;
   double left_ = 0;
   double width_ = 0;
@@ -572,11 +577,69 @@ void Typesetter::draw_row(const Row& row, double top) {
 }
 
 void Typesetter::draw_footer(int sheet) {
+  // The page number in the middle; with a brand's footer line, the line at
+  // the left and the number at the right.
+  const bool branded = brand_ != nullptr && !brand_->footer.empty();
   PangoLayout* number = layout(std::to_string(sheet), font(kBodyFace, kFooterSize), false, width_);
-  pango_layout_set_alignment(number, PANGO_ALIGN_CENTER);
+  pango_layout_set_alignment(number, branded ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_CENTER);
   const double baseline = settings_.paper_height - kFooterMm * kPointsPerMm;
   cairo_move_to(cairo_, left_, baseline - points(pango_layout_get_baseline(number)));
   pango_cairo_show_layout(cairo_, number);
+  if (branded) {
+    PangoLayout* line = layout(brand_->footer, font(kBodyFace, kFooterSize, PANGO_WEIGHT_NORMAL, PANGO_STYLE_ITALIC),
+                               false, width_ * 0.8);
+    pango_layout_set_ellipsize(line, PANGO_ELLIPSIZE_END);
+    pango_layout_set_height(line, 0);
+    cairo_move_to(cairo_, left_, baseline - points(pango_layout_get_baseline(line)));
+    pango_cairo_show_layout(cairo_, line);
+  }
+}
+
+// The brand at the foot of the cover, its lines centred and ending at the
+// text block's foot: the logo, the name in the accent, the subtitle, the
+// contact lines.
+void Typesetter::draw_brand_block() {
+  const Brand& brand = *brand_;
+  struct Line {
+    PangoLayout* layout;
+    double width;
+    double height;
+  };
+  std::vector<Line> lines;
+  auto add = [&](const std::string& text, Font face) {
+    PangoLayout* made = layout(text, face, false, width_);
+    int w = 0;
+    int h = 0;
+    pango_layout_get_size(made, &w, &h);
+    lines.push_back(Line{made, points(w), points(h)});
+  };
+  add(brand.name, font(kBodyFace, 13, PANGO_WEIGHT_BOLD));
+  if (!brand.subtitle.empty()) add(brand.subtitle, font(kBodyFace, 10, PANGO_WEIGHT_NORMAL, PANGO_STYLE_ITALIC));
+  for (const std::string& contact : brand.contact) add(contact, font(kBodyFace, 9));
+  double height = 0;
+  for (const Line& line : lines) height += line.height + 2;
+  constexpr double kLogoMaxHeightMm = 22;
+  constexpr double kLogoMaxWidthMm = 70;
+  brand::Box logo{};
+  if (brand.logo) {
+    logo = brand::fit_logo(*brand.logo, {0, 0, kLogoMaxWidthMm * kPointsPerMm, kLogoMaxHeightMm * kPointsPerMm});
+    height += logo.height + 8;
+  }
+  double y = bottom_ - height;
+  if (brand.logo) {
+    brand::draw_logo(cairo_, *brand.logo, {left_ + (width_ - logo.width) / 2, y, logo.width, logo.height});
+    y += logo.height + 8;
+  }
+  const std::optional<brand::Colour> accent = brand::accent_colour(brand);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    cairo_tag_begin(cairo_, "P", "");
+    if (i == 0 && accent) cairo_set_source_rgb(cairo_, accent->red, accent->green, accent->blue);
+    cairo_move_to(cairo_, left_ + (width_ - lines[i].width) / 2, y);
+    pango_cairo_show_layout(cairo_, lines[i].layout);
+    cairo_set_source_rgb(cairo_, 0, 0, 0);
+    cairo_tag_end(cairo_, "P");
+    y += lines[i].height + 2;
+  }
 }
 
 void Typesetter::draw_cover() {
@@ -640,6 +703,7 @@ void Typesetter::draw_cover() {
     if (closes) cairo_tag_end(cairo_, lines[i].tag);
     y += made[i].height + lines[i].gap_after;
   }
+  if (brand_ != nullptr) draw_brand_block();
   cairo_show_page(cairo_);
 }
 
@@ -729,7 +793,11 @@ std::string Typesetter::run(int& sheets) {
         cairo_tag_begin(cairo_, item.tag, "");
       }
       if (item.kind == Item::Kind::kTable) cairo_tag_begin(cairo_, "TR", "");
+      const std::optional<brand::Colour> accent =
+          brand_ != nullptr && item.kind == Item::Kind::kChapter ? brand::accent_colour(*brand_) : std::nullopt;
+      if (accent) cairo_set_source_rgb(cairo_, accent->red, accent->green, accent->blue);
       draw_row(item.rows[placed.row], placed.top);
+      if (accent) cairo_set_source_rgb(cairo_, 0, 0, 0);
       if (item.kind == Item::Kind::kTable) cairo_tag_end(cairo_, "TR");
       if (placed.row + 1 == item.rows.size()) cairo_tag_end(cairo_, item.tag);
     }
@@ -765,10 +833,12 @@ void BookletDevice::print(const PrintedLine& line) { reader_.read(line); }
 
 void BookletDevice::form_feed() { reader_.end_page(); }
 
+void BookletDevice::take_brand(const std::shared_ptr<const Brand>& brand) { brand_ = brand; }
+
 int BookletDevice::page_count() const { return sheets_ > 0 ? sheets_ : reader_.page_count(); }
 
 std::string BookletDevice::finish() {
-  Typesetter typesetter(settings_, reader_);
+  Typesetter typesetter(settings_, reader_, brand_.get());
   return typesetter.run(sheets_);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "affinity/brand.h"
 #include "affinity/printer.h"
 #include "book/hyphenation.h"
 #include "reading/report_reading.h"
@@ -49,6 +50,10 @@ class BookletDevice : public Printer {
   void print_line(std::string_view text, int column) override;
   void print(const PrintedLine& line) override;
   void form_feed() override;
+  // The practitioner's brand: the logo, name, subtitle and contact lines at
+  // the cover's foot, the footer line beside each page number, the chapters'
+  // headings in the accent.
+  void take_brand(const std::shared_ptr<const Brand>& brand) override;
 
   // The booklet's sheets once finish() has run; before it, the printed
   // pages so far.
@@ -63,6 +68,7 @@ class BookletDevice : public Printer {
  private:
   BookletSettings settings_;
   reading::ReportReader reader_;
+  std::shared_ptr<const Brand> brand_;
   int sheets_ = 0;
 };
 

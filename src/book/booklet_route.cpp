@@ -18,6 +18,7 @@ class BookletPrinter : public printing::DocumentPrinter {
   void print_line(std::string_view text, int column) override { device_.print_line(text, column); }
   void print(const PrintedLine& line) override { device_.print(line); }
   void form_feed() override { device_.form_feed(); }
+  void take_brand(const std::shared_ptr<const Brand>& brand) override { device_.take_brand(brand); }
   int page_count() const override { return device_.page_count(); }
   std::string finish() override { return device_.finish(); }
 

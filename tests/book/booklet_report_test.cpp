@@ -360,6 +360,33 @@ TEST(BookletReport, IsTaggedOutlinedAndNamed) {
   }
 }
 
+// The practitioner's brand: its texts at the cover's foot, as written (a
+// booklet's text is no markup), its footer line beside every page number.
+TEST(BookletReport, TheBrandIsOnTheCoverAndInEveryFooter) {
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  std::filesystem::copy_file(std::filesystem::path(AFFINITY_SOURCE_DIR) / "samples/brand/logo.svg", dir / "logo.svg");
+  testing_support::write_file(dir / "brand.json",
+                              R"({"name": "Vos & <Co>", "subtitle": "Readings since 1998", "contact": ["a@example.org"],
+                                  "footer": "Prepared by Clara & Co", "accent": "#7a3e9d", "logo": "logo.svg"})");
+  const auto r = report(record, in_folder({"--printer", "FOLDER/b.pdf", "--printer-format", "book", "--brand",
+                                           "FOLDER/brand.json"}, dir));
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::filesystem::path pdf = dir / "b.pdf";
+  const std::string cover = page_text(pdf, 1);
+  for (const char* part : {"Vos & <Co>", "Readings since 1998", "a@example.org"})
+    EXPECT_NE(std::string::npos, cover.find(part)) << part << "\n" << cover;
+  EXPECT_EQ(std::string::npos, cover.find("Prepared by")) << "the cover has no footer";
+  const int sheets = std::stoi(testing_support::pdf_info(pdf, "Pages"));
+  for (int s = 2; s <= sheets; ++s) {
+    const auto lines = testing_support::text_lines(page_text(pdf, s));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("Prepared by Clara & Co") && lines.back().ends_with(std::to_string(s)))
+        << "sheet " << s << ": " << lines.back();
+  }
+  EXPECT_FALSE(testing_support::pdf_ink_box(pdf, 1).empty);
+}
+
 TEST(BookletReport, TheSameRunGivesTheSameBytesAndHyphenatesInItsLanguage) {
   TempDir dir;
   const std::string record = sample_record_with(dir, kPrinted);
