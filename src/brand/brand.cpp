@@ -83,13 +83,14 @@ class Reader {
     return colour;
   }
 
-  BrandLogo logo(const Json& value) const {
+  BrandLogo logo(const Json& value, std::vector<std::string>* files) const {
     if (!value.is_string()) fail("logo", "expected a string");
     const std::string& name = value.get_ref<const std::string&>();
     if (name.empty()) fail("logo", "is empty");
     if (name.find('\0') != std::string::npos) fail("logo", "holds a control character");
     const std::filesystem::path path(name);
     if (path.is_absolute()) fail("logo", Json(name).dump() + " is not a path relative to the brand file");
+    if (files) files->push_back((folder_ / path).string());
     base::FileBytes file = base::read_regular_file(folder_ / path, kMaxLogoBytes);
     if (!file.fault.empty()) fail("logo", name + ": " + file.fault);
     if (file.cut()) {
@@ -182,7 +183,8 @@ base::Result<BrandLogo> read_logo(std::string bytes) {
   return logo;
 }
 
-Brand load_text(std::string_view json_text, const std::string& label, const std::string& folder) {
+Brand load_text(std::string_view json_text, const std::string& label, const std::string& folder,
+                std::vector<std::string>* files) {
   const record::ObjectText object = record::read_json_object(json_text, label);
   const Reader reader(label, folder);
   Brand brand;
@@ -213,21 +215,22 @@ Brand load_text(std::string_view json_text, const std::string& label, const std:
     } else if (name == "accent") {
       brand.accent = reader.accent(value);
     } else {
-      brand.logo = reader.logo(value);
+      brand.logo = reader.logo(value, files);
     }
   }
   if (!named) throw InputError(label + ": name: missing (a brand names its practitioner)");
   return brand;
 }
 
-Brand load(const std::string& path) {
+Brand load(const std::string& path, std::vector<std::string>* files) {
   const std::string& label = path;
+  if (files) files->push_back(path);
   base::FileBytes file = base::read_regular_file(path, kMaxBrandFileBytes);
   if (!file.fault.empty()) throw InputError(label + ": " + file.fault);
   if (file.cut()) {
     throw InputError(label + ": " + std::to_string(file.size) + " bytes, more than a brand file may have (64 KiB)");
   }
-  return load_text(file.bytes, label, std::filesystem::path(path).parent_path().string());
+  return load_text(file.bytes, label, std::filesystem::path(path).parent_path().string(), files);
 }
 
 Box fit_logo(const BrandLogo& logo, const Box& box) {

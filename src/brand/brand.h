@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "affinity/brand.h"
 #include "base/fault.h"
@@ -29,12 +30,14 @@ inline constexpr int kMaxLogoPixels = 4096;              // a PNG's width and he
 // brand file's folder of a PNG (which cairo's reader decodes) or an SVG
 // (which librsvg decodes, and which refers to no other file or URL), at most
 // kMaxLogoBytes. Throws InputError naming the file as given and the member:
-// "brand.json: contact: at most 4 lines".
-Brand load(const std::string& path);
+// "brand.json: contact: at most 4 lines". `files`, when given, gets the
+// paths of the files read: the brand file's, then its logo's.
+Brand load(const std::string& path, std::vector<std::string>* files = nullptr);
 
 // The same of a brand file's text, `label` naming it in messages and `folder`
 // the folder its logo's path is taken from.
-Brand load_text(std::string_view json_text, const std::string& label, const std::string& folder);
+Brand load_text(std::string_view json_text, const std::string& label, const std::string& folder,
+                std::vector<std::string>* files = nullptr);
 
 // Checks a logo's bytes and gives it with its kind and size, or the fault,
 // to follow "LABEL: logo: ": "is not a PNG or an SVG image", "does not

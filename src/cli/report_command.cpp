@@ -290,7 +290,8 @@ int report_command(const ReportArguments& arguments) {
   affinity::RunInputs inputs(document, affinity::RunInputs::Use::kReport, std::move(given));
   const std::vector<std::string> date_warnings = birth_date_lines(document, inputs.today(), arguments.strict_dates);
   std::shared_ptr<const affinity::Brand> brand;
-  if (arguments.brand_path) brand = printing::load_brand(*arguments.brand_path);
+  std::vector<std::string> brand_files;
+  if (arguments.brand_path) brand = printing::load_brand(*arguments.brand_path, &brand_files);
   RunConsoles consoles(arguments, document.record().text_colour);
   JobPrinter printer;
   affinity::Report report(document, std::move(inputs), run_options(arguments, *consoles.inner, printer, brand));
@@ -303,7 +304,8 @@ int report_command(const ReportArguments& arguments) {
   if (std::optional<affinity::FileRead> record = document.file_read()) read.push_back(std::move(*record));
   if (std::optional<affinity::FileRead> input = standard_input_read(arguments.record_path)) read.push_back(*input);
   printing::check_outputs_apart({arguments.record_path, arguments.out_path, print ? print->target.file() : std::nullopt,
-                                 arguments.screen_log_path, report.inputs().textbase_dir(), std::move(read)});
+                                 arguments.screen_log_path, report.inputs().textbase_dir(), std::move(read),
+                                 std::move(brand_files)});
 
   // Said once every check has passed, before anything is shown.
   for (const std::string& line : date_warnings) print_message(line);

@@ -10,8 +10,8 @@
 
 namespace affinity::printing {
 
-std::shared_ptr<const Brand> load_brand(const std::string& path) {
-  return std::make_shared<const Brand>(brand::load(path));
+std::shared_ptr<const Brand> load_brand(const std::string& path, std::vector<std::string>* files) {
+  return std::make_shared<const Brand>(brand::load(path, files));
 }
 
 bool brand_name(std::string_view name) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "affinity/brand.h"
 
@@ -13,8 +14,9 @@ namespace affinity::printing {
 
 // The brand file at `path` read and checked whole, with its logo. Throws
 // affinity::InputError naming the file and the member ("brand.json:
-// contact: at most 4 lines").
-std::shared_ptr<const affinity::Brand> load_brand(const std::string& path);
+// contact: at most 4 lines"). `files`, when given, gets the paths of the
+// brand file and its logo.
+std::shared_ptr<const affinity::Brand> load_brand(const std::string& path, std::vector<std::string>* files = nullptr);
 
 // A brand's name: 1 to 64 letters, digits, '-' and '_', so that it can never
 // name a path.

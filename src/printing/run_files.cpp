@@ -87,6 +87,7 @@ void check_outputs_apart(const RunFiles& files) {
     text_base_file(dir / (std::string(stem) + ".NTX"));
   }
   if (!dir.empty()) text_base_file(dir / textbase::kDictionaryFileName);
+  for (const std::string& path : files.brand_files) inputs.push_back({"the brand file", path, place_of(path)});
 
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Named& output = outputs[i];

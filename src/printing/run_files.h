@@ -20,13 +20,14 @@ struct RunFiles {
   // the Report's files_read): each stands for what its path leads to, which
   // is then not looked up again.
   std::vector<FileRead> read;
+  std::vector<std::string> brand_files;  // --brand's file and its logo
 };
 
 // Refuses, before anything is shown, an output that would write over an
 // input of the run or over another output: --out, --printer and
 // --screen-log are compared with the record (--out may be the record: it
 // goes there anyway), with every file of the text base (each base's .INX and
-// .NTX, WORDS.TXT) and with each other, as the files they reach (device and
+// .NTX, WORDS.TXT), with the brand's files and with each other, as the files they reach (device and
 // inode, links followed; by the path they lead to when not there yet), an
 // input read by the run as the file it read.
 // Devices such as /dev/null take any number of writers. Throws

@@ -88,8 +88,11 @@ TEST(BrandOption, ABrandThatCannotBeUsedIsRefusedBeforeAnythingIsShown) {
   testing_support::write_file(dir / "logo.svg",
                               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\">"
                               "<image width=\"9\" height=\"9\" href=\"https://example.org/p.png\"/></svg>");
+  testing_support::write_file(dir / "good.json", R"({"name": "A", "logo": "good.svg"})");
+  testing_support::write_file(dir / "good.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>");
   const std::string record = sample_record_with(dir, kPrinted);
   const std::string before = read_file(record);
+  const std::string logo = read_file(dir / "good.svg");
   const struct {
     std::string brand;
     std::string printer;
@@ -100,18 +103,27 @@ TEST(BrandOption, ABrandThatCannotBeUsedIsRefusedBeforeAnythingIsShown) {
       {"FOLDER/outside.json", "FOLDER/out.html",
        "FOLDER/outside.json: logo: logo.svg: refers to an outside file or URL (href \"https://example.org/p.png\")"},
       {"FOLDER/none.json", "FOLDER/out.html", "FOLDER/none.json: missing"},
+      {"FOLDER/good.json", "FOLDER/good.svg", "--printer FOLDER/good.svg: is the brand file FOLDER/good.svg"},
+      {"FOLDER/good.json", "FOLDER/good.json", "--printer FOLDER/good.json: is the brand file FOLDER/good.json"},
       {kSampleBrand, "FOLDER/out.prn",
        "--brand " + kSampleBrand +
            ": a raw printout carries no brand; the web page and PDF pages do (--printer FILE.html or FILE.pdf)"},
   };
   for (const auto& c : kCases) {
-    const auto run = report(record, in_folder({"--printer", c.printer, "--brand", c.brand}, dir));
+    const auto run =
+        report(record, in_folder({"--printer", c.printer, "--printer-format", c.printer.ends_with(".prn") ? "raw" : "html",
+                                  "--brand", c.brand},
+                                 dir));
     EXPECT_EQ(2, run.status) << c.brand;
-    EXPECT_EQ("affinity: " + in_folder({c.message}, dir).front() + "\n", run.err) << c.brand;
+    std::string message = c.message;
+    for (std::size_t at = message.find("FOLDER"); at != std::string::npos; at = message.find("FOLDER", at))
+      message.replace(at, 6, dir.path().string());
+    EXPECT_EQ("affinity: " + message + "\n", run.err) << c.brand;
     EXPECT_EQ("", run.out) << c.brand;
     EXPECT_EQ(before, read_file(record)) << c.brand;
     for (const char* name : {"out.html", "out.pdf", "out.prn"}) EXPECT_FALSE(std::filesystem::exists(dir / name));
   }
+  EXPECT_EQ(logo, read_file(dir / "good.svg"));
 }
 
 }  // namespace
