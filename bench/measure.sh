@@ -8,10 +8,11 @@
 # benchmarks ("after"). "Before" is the program of the revision REV (default
 # 369368b, the program as it stood before the start-up and PDF work), built
 # Release with its benchmarks into build/before-REV from `git archive REV`,
-# or an existing such build folder DIR. A missing build is built first (on
-# JOBS processors, default all):
+# or an existing such build folder DIR. BUILD_DIR is brought up to date
+# first, and configured if it is not (on JOBS processors, default all), as
 #   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DAFFINITY_BENCH=ON -DAFFINITY_TESTS=OFF
-#   cmake --build build/bench -j"$(nproc)"
+#   cmake --build build/bench -j"$(nproc)" --target affinity_bench
+# and the build of REV is made once.
 # Needs python3, strace and valgrind (scripts/bootstrap.sh test).
 #
 # What it runs, on the printed sample record (output_device "P"):
@@ -53,22 +54,23 @@ for tool in python3 strace valgrind; do
   fi
 done
 
-# A Release build of SOURCE with the benchmarks into INTO, unless INTO holds the
-# program, the benchmarks, the sample text base and the further FILES named.
+# A Release build of SOURCE with the benchmarks into INTO: configured when
+# INTO has none, brought up to date when "always" follows, else built only
+# when INTO lacks one of the program, the benchmarks and the sample text base.
 release_build() {
-  local source="$1" into="$2"
-  shift 2
-  local need
-  for need in affinity bench/affinity_bench textbase/WORDS.TXT "$@"; do
-    [ -e "$into/$need" ] || break
-  done
-  if [ ! -e "$into/$need" ]; then
-    echo "measure.sh: building $into" >&2
+  local source="$1" into="$2" when="${3:-}" need
+  if [ ! -f "$into/CMakeCache.txt" ]; then
     cmake -S "$source" -B "$into" -DCMAKE_BUILD_TYPE=Release -DAFFINITY_BENCH=ON -DAFFINITY_TESTS=OFF >/dev/null
-    cmake --build "$into" -j"${JOBS:-$(nproc)}" >/dev/null
+  fi
+  for need in affinity bench/affinity_bench textbase/WORDS.TXT; do
+    [ -e "$into/$need" ] || when=always
+  done
+  if [ "$when" = always ]; then
+    echo "measure.sh: bringing $into up to date" >&2
+    cmake --build "$into" -j"${JOBS:-$(nproc)}" --target affinity_bench >/dev/null
   fi
 }
-release_build "$root" "$build" bench/affinity_floor bench/affinity_rounds
+release_build "$root" "$build" always
 if [ -d "$before" ]; then
   before_build="$(cd "$before" && pwd)" before_name="$before_build"
 else

@@ -24,13 +24,17 @@
 # - beside them, reports per second in process on one shared text base folder
 #   at the same thread count (BM_ReportsOnThreadsSharedFolder), from the same
 #   build in the same run.
-# Then the server's resident set (VmRSS) at 15 threads (the last of -t): once
-# started, after a warm-up, and after REQUESTS more web-page requests.
+# Then at 15 threads (the last of -t): the server's resident set (VmRSS)
+# once started, after a warm-up, and after REQUESTS more web-page requests;
+# and with 500 connections that each send their request a byte a second, a
+# health check and a report from a new client once a second (the slow-client
+# figures: within 50 and 100 ms).
 #
 # BUILD_DIR (default build/bench) is the Release build with the benchmarks,
-# built when it is missing:
+# brought up to date first (on JOBS processors, default all), and configured
+# if it is not, as
 #   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DAFFINITY_BENCH=ON -DAFFINITY_TESTS=OFF
-#   cmake --build build/bench -j"$(nproc)"
+# A build without the benchmarks gives no in-process figures.
 # Needs wrk and python3. The machine should be otherwise idle for figures to
 # compare (the load is printed at the start and the end); wrk's own threads
 # share the processors with the server. About 5 minutes; --quick about 1.
@@ -58,11 +62,13 @@ seconds="${given_seconds:-$seconds}" requests="${given_requests:-$requests}"
 for tool in wrk python3; do
   command -v "$tool" >/dev/null || { echo "serve.sh: $tool is not installed (scripts/bootstrap.sh test)" >&2; exit 2; }
 done
-if [ ! -x "$build/affinity-serve" ] || [ ! -x "$build/bench/affinity_bench" ] || [ ! -f "$build/textbase/WORDS.TXT" ]; then
-  echo "serve.sh: building $build" >&2
+if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DAFFINITY_BENCH=ON -DAFFINITY_TESTS=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" >/dev/null
 fi
+targets=(affinity-serve sample_textbase)
+grep -q '^AFFINITY_BENCH:BOOL=ON' "$build/CMakeCache.txt" && targets+=(affinity_bench)
+echo "serve.sh: bringing $build up to date" >&2
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target "${targets[@]}" >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/affinity-serve-bench-XXXXXX")"
 server=""
@@ -193,18 +199,56 @@ load "$connections" "$duration" 0 html "$work/wrk.txt"
 read -r rate mean p50 p99 < <(summary "$work/wrk.txt")
 made="$(awk '/requests in/ { print $1 }' "$work/wrk.txt")"
 echo "$last $rss_start $rss_warm $(rss) $made $duration $rate $p99" > "$work/memory.txt"
+
+# Slow clients: 500 connections that each send their request one byte a
+# second, and meanwhile, once a second, a new client's health check and web
+# page report, each timed from its connect to the answer's last byte.
+python3 - "$port" 500 "$work/record.json" > "$work/slow.txt" <<'PY'
+import http.client, socket, sys, time
+port, count, record = int(sys.argv[1]), int(sys.argv[2]), open(sys.argv[3], "rb").read()
+slow = [socket.create_connection(("127.0.0.1", port)) for _ in range(count)]
+request = b"POST /v1/report?format=html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+def timed(method, path, body=None):
+    start = time.perf_counter()
+    client = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    client.request(method, path, body=body, headers={"Content-Type": "application/json"} if body else {})
+    answer = client.getresponse()
+    answer.read()
+    client.close()
+    return (time.perf_counter() - start) * 1000, answer.status
+# Second 0: while the server is still taking the 500 in; then with all open.
+for second in range(6):
+    for connection in slow:
+        connection.send(request[second:second + 1])
+    health, health_status = timed("GET", "/healthz")
+    report, report_status = timed("POST", "/v1/report?format=html&today=06-15-2026", record)
+    print(f"{health:.2f} {health_status} {report:.2f} {report_status}")
+    time.sleep(1)
+open_still = 0
+for connection in slow:
+    connection.setblocking(False)
+    try:
+        open_still += connection.recv(1) != b""
+    except BlockingIOError:
+        open_still += 1
+print(f"open {open_still}")
+PY
 stop_server
 
 # In process, at the same thread counts, on one shared folder.
 echo "$(cut -d' ' -f1-3 /proc/loadavg)" > "$work/load.txt"
-"$build/bench/affinity_bench" --benchmark_filter='^BM_ReportsOnThreadsSharedFolder/' --benchmark_min_time=$min_time \
-  --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
+echo '{"benchmarks": []}' > "$work/bench.json"
+if [ -x "$build/bench/affinity_bench" ]; then
+  "$build/bench/affinity_bench" --benchmark_filter='^BM_ReportsOnThreadsSharedFolder/' --benchmark_min_time=$min_time \
+    --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
+fi
 echo "$(cut -d' ' -f1-3 /proc/loadavg)" >> "$work/load.txt"
 echo "$(date -u '+%Y-%m-%d %H:%M:%S UTC'), uptime:$(uptime)" > "$work/ended"
 
-python3 - "$work" "$quick" "$connections" "$seconds" "$requests" <<'PY'
+build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")"
+python3 - "$work" "$quick" "$connections" "$seconds" "$requests" "${build_type:-default}" <<'PY'
 import json, os, sys
-work, quick, connections, seconds, requests = sys.argv[1], sys.argv[2] == "1", *sys.argv[3:]
+work, quick, connections, seconds, requests, build_type = sys.argv[1], sys.argv[2] == "1", *sys.argv[3:]
 read = lambda name: open(os.path.join(work, name)).read()
 rows = lambda name: [line.split() for line in read(name).splitlines() if line.strip()]
 bench = json.loads(read("bench.json"))
@@ -222,7 +266,7 @@ def cpu_model():
             return line.split(":", 1)[1].strip()
     return "?"
 print("## The report service\n")
-print(f"`bench/serve.sh{' --quick' if quick else ''}`, Release build, {os.cpu_count()} cores ({cpu_model()}); "
+print(f"`bench/serve.sh{' --quick' if quick else ''}`, {build_type} build, {os.cpu_count()} cores ({cpu_model()}); "
       f"wrk on the loopback, 4 threads, {connections} connections, {seconds} s a run.\n")
 print(f"- started {read('started').strip()}")
 print(f"- ended {read('ended').strip()}\n")
@@ -266,6 +310,17 @@ print("|---:|---:|---:|---:|")
 mib = lambda kib: f"{int(kib) / 1024:.1f} MiB"
 print(f"| {mib(start)} | {mib(warm)} | {mib(end)} | {(int(end) - int(warm)) / 1024:+.1f} MiB |")
 
+slow = rows("slow.txt")
+opening, *checks = [line for line in slow if line[0] != "open"]
+print(f"\nSlow clients: 500 connections each sending its request one byte a second; meanwhile, once a second, a "
+      f"health check and a web page report from a new client, each from its connect to the answer's last byte; "
+      f"second 0 is while the server is still taking the 500 in, the aims are of the seconds after "
+      f"({slow[-1][1]} of the 500 still open at the end):\n")
+print("| second | `GET /healthz` | web page report |")
+print("|---:|---:|---:|")
+for second, (health, health_status, report, report_status) in enumerate([opening] + checks):
+    print(f"| {second} | {float(health):.2f} ms ({health_status}) | {float(report):.2f} ms ({report_status}) |")
+
 print("\nThe aims:\n")
 print("| aim | measured | met |")
 print("|---|---:|---|")
@@ -278,6 +333,13 @@ worst = max(paced.items(), key=lambda item: item[1][5])
 print(f"| p99 under 5 ms at half the peak rate (the worst: {worst[0][1]} at {worst[0][0]} "
       f"thread{'s' if worst[0][0] != 1 else ''}) | "
       f"{worst[1][5]:.2f} ms | {'yes' if worst[1][5] < 5 else '**no**'} |")
+slowest_health = max(float(line[0]) for line in checks)
+slowest_report = max(float(line[2]) for line in checks)
+answered = all(line[1] == "200" and line[3] == "200" for line in checks)
+print(f"| with 500 slow connections, a health check within 50 ms (the slowest) | {slowest_health:.2f} ms | "
+      f"{'yes' if answered and slowest_health < 50 else '**no**'} |")
+print(f"| with 500 slow connections, a report within 100 ms (the slowest) | {slowest_report:.2f} ms | "
+      f"{'yes' if answered and slowest_report < 100 else '**no**'} |")
 growth = (int(end) - int(warm)) / 1024
 print(f"| resident set flat over {int(made):,} requests after the warm-up | {growth:+.1f} MiB | "
       f"{'yes' if abs(growth) < 1 else '**no**'} |")
