@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -6,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -19,6 +21,15 @@
 namespace affinity::cli {
 namespace {
 
+// `affinity serve ARGS`: the report service, a program of its own that reads
+// its own options. run_program hands a call that names it over to it before
+// anything is parsed here; the command stands in the table so that the help
+// and the usage errors name it with the others.
+CommandRun define_serve(CLI::App& command, const OptionsNamed&) {
+  command.prefix_command();
+  return [](const ProgramCall& call) -> int { printing::hand_over_serving(call.argc, call.argv); };
+}
+
 // Every command, in the order the help lists them; a group before its own.
 const Command kCommands[] = {
     {"report", "run the report with the hand-off record in RECORD", define_report},
@@ -29,6 +40,7 @@ const Command kCommands[] = {
     {"textbase dump", "write a base's passages in source form", define_textbase_dump},
     {"textbase check", "verify every text base of a folder", define_textbase_check},
     {"textbase keys", "every key the report can look up, per base, and when", define_textbase_keys},
+    {"serve", "answer reports over HTTP, the report service (affinity-serve)", define_serve},
 };
 
 // The command the words of a call name: a command of the program, and when
@@ -111,11 +123,25 @@ void capture_help_defaults(const CLI::App& app) {
   }
 }
 
+// The call with the word that names the report service first after the
+// program's name: "affinity --help serve" as "affinity serve --help".
+std::vector<char*> serving_call(int argc, char** argv) {
+  std::vector<char*> call(argv, argv + argc);
+  const auto serve = std::find_if(call.begin() + 1, call.end(), [](const char* word) {
+    return std::string_view(word) == "serve";
+  });
+  std::rotate(call.begin() + 1, serve, serve + 1);
+  call.push_back(nullptr);
+  return call;
+}
+
 int run_program(int argc, char** argv) {
-  // The report service is a program of its own, run in this one's place.
-  if (argc >= 2 && std::string_view(argv[1]) == "serve") {
+  // The report service is a program of its own, run in this one's place,
+  // with the words of the call but the one that names it.
+  if (named_command(argc, argv) == "serve") {
     try {
-      printing::hand_over_serving(argc, argv);
+      std::vector<char*> call = serving_call(argc, argv);
+      printing::hand_over_serving(argc, call.data());
     } catch (const InputError& e) {
       print_message(e.what());
       return 2;

@@ -25,20 +25,21 @@ TEST(Usage, ErrorsAreOneLineWithTheHelpToSee) {
   const Case kCases[] = {
       {{"reprot", "r.json"}, "affinity: unknown command 'reprot' (the nearest is 'report'; see 'affinity --help')"},
       {{"porfile"}, "affinity: unknown command 'porfile' (the nearest is 'profile'; see 'affinity --help')"},
+      {{"sevre"}, "affinity: unknown command 'sevre' (the nearest is 'serve'; see 'affinity --help')"},
       // Two edits in six letters: as far as a name is still told.
       {{"ropert"}, "affinity: unknown command 'ropert' (the nearest is 'report'; see 'affinity --help')"},
       {{"textbase", "bulid", "a", "b"},
        "affinity: unknown command 'bulid' (the nearest is 'build'; see 'affinity textbase --help')"},
       {{"bogus"},
-       "affinity: unknown command 'bogus' (the commands are report, profile, explain, textbase; see 'affinity --help')"},
+       "affinity: unknown command 'bogus' (the commands are report, profile, explain, textbase, serve; see 'affinity --help')"},
       {{"textbase", "xyz"},
        "affinity: unknown command 'xyz' (the commands are build, dump, check, keys; see 'affinity textbase --help')"},
       {{"report", "r.json", "--today", "01-01-2000", "--today", "01-02-2000"},
        "affinity: --today is given 2 times; give it once (see 'affinity report --help')"},
       {{"report", "r.json", "--screen-log-attributes"},
        "affinity: --screen-log-attributes requires --screen-log (see 'affinity report --help')"},
-      {{}, "affinity: a command is needed: report, profile, explain, textbase (see 'affinity --help')"},
-      {{"--", "report"}, "affinity: a command is needed: report, profile, explain, textbase (see 'affinity --help')"},
+      {{}, "affinity: a command is needed: report, profile, explain, textbase, serve (see 'affinity --help')"},
+      {{"--", "report"}, "affinity: a command is needed: report, profile, explain, textbase, serve (see 'affinity --help')"},
       {{"report"}, "affinity: RECORD is required (see 'affinity report --help')"},
       {{"report", "r.json", "--bogus"},
        "affinity: The following argument was not expected: --bogus (see 'affinity report --help')"},
@@ -56,6 +57,21 @@ TEST(Usage, ErrorsAreOneLineWithTheHelpToSee) {
     EXPECT_EQ(2, r.status) << name;
     EXPECT_EQ(std::string(c.line) + "\n", r.err) << name;
     EXPECT_EQ("", r.out) << name;
+  }
+}
+
+// The report service reads its own options: a call that names it, wherever
+// the word stands, is the service's, its help the service's own.
+TEST(Usage, TheServiceIsListedAndItsCallsAreItsOwn) {
+  const auto help = run_affinity({"--help"});
+  EXPECT_NE(std::string::npos, help.out.find("\n  serve  ")) << help.out;
+  const auto own = run_affinity({"serve", "--help"});
+  ASSERT_EQ(0, own.status) << own.err;
+  EXPECT_NE(std::string::npos, own.out.find("--listen")) << own.out;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help", "serve"}, {"-h", "serve"}}) {
+    const auto r = run_affinity(args);
+    EXPECT_EQ(0, r.status) << args[0];
+    EXPECT_EQ(own.out, r.out) << args[0];
   }
 }
 
