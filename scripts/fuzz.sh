@@ -19,7 +19,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
 seconds="${AFFINITY_FUZZ_SECONDS:-30}"
-targets=(record_fuzz textbase_fuzz fill_fuzz keys_fuzz report_fuzz explain_fuzz serve_fuzz)
+targets=(record_fuzz textbase_fuzz fill_fuzz keys_fuzz report_fuzz explain_fuzz serve_fuzz brand_fuzz)
 
 echo "== fuzzing (${seconds} s a target) =="
 if ! command -v clang++ >/dev/null 2>&1; then
