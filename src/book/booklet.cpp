@@ -15,6 +15,7 @@
 #include "affinity/errors.h"
 #include "base/spaced_title.h"
 #include "brand/brand.h"
+#include "chapters/explanation_notes.h"
 #include "pdf/catalog_language.h"
 
 namespace affinity::book {
@@ -47,6 +48,11 @@ constexpr double kPartSize = 12.5;
 constexpr double kTableSize = 10;
 constexpr double kBlockMaxSize = 9;
 constexpr double kFooterSize = 8.5;
+// A chapter's explanation: its heading, each person's letter and why, and
+// the practitioner's lines in a smaller hand, grey, their lists indented.
+constexpr double kNoteSize = 9;
+constexpr double kNoteLeading = 0.25;
+constexpr double kNoteShade = 0.3;
 constexpr double kBlockAdvance = 0.602;  // DejaVu Sans Mono's advance, of the size
 
 // Spacing in points.
@@ -58,6 +64,9 @@ constexpr double kPartAfter = 4;
 constexpr double kTableRowGap = 3;
 constexpr double kTableAfter = 12;
 constexpr double kCellGap = 14;
+constexpr double kNoteGap = 3;
+constexpr double kListIndent = 10;
+constexpr double kBulletGap = 8;
 
 // The least lines of a paragraph on a page where it is broken: no single line
 // of it alone at a page's foot or head.
@@ -166,8 +175,8 @@ struct Piece {
   int line = 0;
   double x = 0;         // from the text block's left edge
   double baseline = 0;  // from the row's top
-  const char* cell = nullptr;  // the table cell it opens (TD), or none
-  bool ends_cell = false;
+  const char* opens = nullptr;   // the structure element it opens (a table's TD, a list's LI), or none
+  const char* closes = nullptr;  // the one it closes, or none
 };
 
 // What stands on one line of the page's flow and is never broken: a line of
@@ -179,7 +188,7 @@ struct Row {
 
 // A part of the flow: a heading, a paragraph, a preformatted block, a table.
 struct Item {
-  enum class Kind { kChapter, kPart, kParagraph, kBlock, kTable };
+  enum class Kind { kChapter, kPart, kParagraph, kBlock, kTable, kList };
   Kind kind = Kind::kParagraph;
   std::vector<Row> rows;
   double before = 0;            // space above it, left out at a page's head
@@ -189,6 +198,7 @@ struct Item {
   bool new_page = false;        // starts a page
   std::string outline;          // a chapter's heading: its outline entry and contents line
   const char* tag = "P";
+  double shade = 0;             // the grey of its text: 0 black
 };
 
 // Where each row of the flow stands.
@@ -231,6 +241,11 @@ class Typesetter {
   void add_paragraph(const reading::Block& block);
   void add_block(const reading::Block& block);
   void add_table(const reading::Block& block);
+  void add_explanation(const chapters::ChapterExplanation& chapter, const std::string& name);
+  void add_notes(const std::vector<chapters::ExplanationNote>& notes);
+  // The words of a paragraph's end hyphenated but for the last: a part of it
+  // alone on the paragraph's last line would look like a line left over.
+  std::string last_word_whole(const std::string& words) const;
   double height_to_keep(std::size_t item) const;
   std::vector<FlowPage> paginate() const;
 
@@ -294,6 +309,12 @@ void Typesetter::add_lines(Item& item, PangoLayout* text, double x) {
   pango_layout_iter_free(iter);
 }
 
+std::string Typesetter::last_word_whole(const std::string& words) const {
+  const std::size_t final_word = words.rfind(' ');
+  if (final_word == std::string::npos) return words;
+  return body_text(words.substr(0, final_word)) + words.substr(final_word);
+}
+
 void Typesetter::add_paragraph(const reading::Block& block) {
   std::string text;
   PangoAttrList* attributes = pango_attr_list_new();
@@ -307,16 +328,7 @@ void Typesetter::add_paragraph(const reading::Block& block) {
     if (words.empty()) continue;
     if (!text.empty()) text += ' ';
     const std::size_t start = text.size();
-    // The paragraph's last word stays whole: a part of it alone on the last
-    // line would look like a line left over.
-    const std::size_t final_word = i == last ? words.rfind(' ') : std::string::npos;
-    if (final_word == std::string::npos && i == last) {
-      text += words;
-    } else if (final_word != std::string::npos) {
-      text += body_text(words.substr(0, final_word)) + words.substr(final_word);
-    } else {
-      text += body_text(words);
-    }
+    text += i == last ? last_word_whole(words) : body_text(words);
     if (highlighted) {
       PangoAttribute* bold = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
       bold->start_index = static_cast<unsigned>(start);
@@ -408,8 +420,8 @@ void Typesetter::add_table(const reading::Block& block) {
       double& column = r < label_lines ? label_height : value_height;
       piece.baseline += column;
       column += cell.rows[r].height;
-      if (r == 0 || r == label_lines) piece.cell = "TD";
-      piece.ends_cell = r + 1 == label_lines || r + 1 == cell.rows.size();
+      if (r == 0 || r == label_lines) piece.opens = "TD";
+      if (r + 1 == label_lines || r + 1 == cell.rows.size()) piece.closes = "TD";
       row.pieces.push_back(piece);
     }
     row.height = std::max(label_height, value_height) + kTableRowGap;
@@ -462,12 +474,104 @@ void Typesetter::add_section(const reading::Section& section, bool first) {
   }
 }
 
+// A chapter's explanation, after the last of its sections that holds its
+// person or pair headings, as on the web page: its heading naming the
+// chapter, each person's letter and why, in a reader's words, and the
+// practitioner's lines below each. A lead-in stands with its list, the
+// heading with the first person's lines, the last lines with those above.
+void Typesetter::add_explanation(const chapters::ChapterExplanation& chapter, const std::string& name) {
+  const chapters::ChapterNotes notes = chapters::explanation_notes(*settings_.explanation, chapter);
+  const std::size_t first = flow_.size();
+  Item heading;
+  heading.kind = Item::Kind::kPart;
+  heading.tag = "H3";
+  heading.before = kPartBefore;
+  heading.after = kPartAfter;
+  heading.keep_with_next = true;
+  add_lines(heading, layout("Why these letters: " + name, font(kBodyFace, kPartSize, PANGO_WEIGHT_BOLD), false, width_));
+  flow_.push_back(std::move(heading));
+  for (const chapters::PersonExplanation& person : notes.persons) {
+    const std::string lead = person.name + ": the letter \"" + person.letter + "\"";
+    const std::string text = lead + (person.words.empty() ? "" : ": " + last_word_whole(person.words));
+    PangoAttrList* attributes = pango_attr_list_new();
+    PangoAttribute* bold = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
+    bold->start_index = 0;
+    bold->end_index = static_cast<unsigned>(person.name.size());
+    pango_attr_list_insert(attributes, bold);
+    Item item;
+    item.kind = Item::Kind::kParagraph;
+    item.breakable = true;
+    item.after = kNoteGap;
+    item.keep_with_next = !person.notes.empty();
+    PangoLayout* made = layout(text, font(kBodyFace, kBodySize), true, width_, attributes);
+    pango_layout_set_spacing(made, pango_units(kBodySize * kBodyLeading));
+    keep_used_soft_hyphens(made);
+    add_lines(item, made);
+    flow_.push_back(std::move(item));
+    add_notes(person.notes);
+    flow_.back().after = kParagraphGap;
+  }
+  add_notes(notes.notes);
+  // The explanation's end stands with the lines above it.
+  if (flow_.size() - first > 2) flow_[flow_.size() - 2].keep_with_next = true;
+}
+
+void Typesetter::add_notes(const std::vector<chapters::ExplanationNote>& notes) {
+  const Font face = font(kBodyFace, kNoteSize);
+  const Font rule_face = font(kBodyFace, kNoteSize, PANGO_WEIGHT_BOLD);
+  for (std::size_t n = 0; n < notes.size(); ++n) {
+    const chapters::ExplanationNote& note = notes[n];
+    Item item;
+    item.breakable = true;
+    item.after = kNoteGap;
+    item.shade = kNoteShade;
+    if (note.kind == chapters::ExplanationNote::Kind::kList) {
+      // Each item a bullet and its text, the text's lines indented past it.
+      item.kind = Item::Kind::kList;
+      item.tag = "L";
+      const double text_x = kListIndent + kBulletGap;
+      for (const std::string& entry : note.items) {
+        PangoLayout* text = layout(last_word_whole(entry), face, false, width_ - text_x);
+        pango_layout_set_spacing(text, pango_units(kNoteSize * kNoteLeading));
+        keep_used_soft_hyphens(text);
+        const std::size_t from = item.rows.size();
+        add_lines(item, text, text_x);
+        PangoLayout* bullet = layout("\u2022", face, false, kBulletGap);
+        Piece mark = item.rows[from].pieces.front();
+        mark.layout = bullet;
+        mark.line = 0;
+        mark.x = kListIndent;
+        item.rows[from].pieces.insert(item.rows[from].pieces.begin(), mark);
+        item.rows[from].pieces.front().opens = "LI";
+        item.rows.back().pieces.back().closes = "LI";
+      }
+    } else {
+      // A lead-in stands with its list.
+      item.keep_with_next = n + 1 < notes.size() && notes[n + 1].kind == chapters::ExplanationNote::Kind::kList;
+      const bool rule = note.kind == chapters::ExplanationNote::Kind::kRule;
+      PangoLayout* text = layout(last_word_whole(note.text), rule ? rule_face : face, false, width_);
+      pango_layout_set_spacing(text, pango_units(kNoteSize * kNoteLeading));
+      keep_used_soft_hyphens(text);
+      add_lines(item, text);
+    }
+    flow_.push_back(std::move(item));
+  }
+}
+
 void Typesetter::build_flow() {
   bool first = true;
-  for (const reading::Section& section : reader_.sections()) {
-    if (section.heading.empty() && section.blocks.empty()) continue;
-    add_section(section, first);
-    first = false;
+  const std::vector<reading::Section>& sections = reader_.sections();
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const reading::Section& section = sections[i];
+    if (!section.heading.empty() || !section.blocks.empty()) {
+      add_section(section, first);
+      first = false;
+    }
+    if (!settings_.explanation) continue;
+    const std::string explained = reading::explained_chapter(sections, i);
+    if (explained.empty()) continue;
+    if (const chapters::ChapterExplanation* chapter = chapters::find_chapter(*settings_.explanation, explained))
+      add_explanation(*chapter, reading::chapter_name(sections, explained));
   }
 }
 
@@ -569,10 +673,10 @@ void Typesetter::start_document() {
 
 void Typesetter::draw_row(const Row& row, double top) {
   for (const Piece& piece : row.pieces) {
-    if (piece.cell != nullptr) cairo_tag_begin(cairo_, piece.cell, "");
+    if (piece.opens != nullptr) cairo_tag_begin(cairo_, piece.opens, "");
     cairo_move_to(cairo_, left_ + piece.x, top + piece.baseline);
     pango_cairo_show_layout_line(cairo_, pango_layout_get_line_readonly(piece.layout, piece.line));
-    if (piece.ends_cell) cairo_tag_end(cairo_, "TD");
+    if (piece.closes != nullptr) cairo_tag_end(cairo_, piece.closes);
   }
 }
 
@@ -796,8 +900,9 @@ std::string Typesetter::run(int& sheets) {
       const std::optional<brand::Colour> accent =
           brand_ != nullptr && item.kind == Item::Kind::kChapter ? brand::accent_colour(*brand_) : std::nullopt;
       if (accent) cairo_set_source_rgb(cairo_, accent->red, accent->green, accent->blue);
+      if (item.shade > 0) cairo_set_source_rgb(cairo_, item.shade, item.shade, item.shade);
       draw_row(item.rows[placed.row], placed.top);
-      if (accent) cairo_set_source_rgb(cairo_, 0, 0, 0);
+      if (accent || item.shade > 0) cairo_set_source_rgb(cairo_, 0, 0, 0);
       if (item.kind == Item::Kind::kTable) cairo_tag_end(cairo_, "TR");
       if (placed.row + 1 == item.rows.size()) cairo_tag_end(cairo_, item.tag);
     }

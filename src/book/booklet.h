@@ -10,6 +10,10 @@
 #include "book/hyphenation.h"
 #include "reading/report_reading.h"
 
+namespace affinity::chapters {
+struct Explanation;
+}  // namespace affinity::chapters
+
 // The report typeset as a booklet, a PDF document: a cover with the couple's
 // names and the date, a contents page, then the chapters, their passages
 // reflowed into justified and hyphenated paragraphs in DejaVu Serif, laid out
@@ -35,6 +39,9 @@ struct BookletSettings {
   int page_length = 66;
   int top_margin = 0;
   std::string hyphenation_folder = kHyphenationFolder;
+  // Why each chapter's letters, after the chapter as on the web page;
+  // nothing: none.
+  std::shared_ptr<const chapters::Explanation> explanation;
 };
 
 class BookletDevice : public Printer {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "affinity/version.h"
+#include "api/explanation_model.h"
 #include "book/booklet.h"
 #include "pdf/pdf_device.h"
 #include "printing/pdf_job.h"
@@ -39,6 +40,10 @@ std::unique_ptr<printing::DocumentPrinter> open_booklet(const printing::PrintReq
   settings.date = request.date;
   settings.page_length = request.page_length;
   settings.top_margin = request.top_margin;
+  if (request.explanation) {
+    settings.explanation = std::shared_ptr<const chapters::Explanation>(request.explanation,
+                                                                        &request.explanation->model().explanation);
+  }
   return std::make_unique<BookletPrinter>(std::move(settings));
 }
 

@@ -76,8 +76,9 @@ printing::PrintRequest print_request(const ReportArguments& arguments, const aff
   if (arguments.paper && request.target.format == printing::PrintFormat::kRaw) {
     throw affinity::InputError("--paper " + *arguments.paper + ": only PDF pages have a paper size");
   }
-  if (arguments.with_explanation && !page) {
-    throw affinity::InputError("--with-explanation: only the web page carries the explanation (--printer FILE.html)");
+  if (arguments.with_explanation && !page && request.target.format != printing::PrintFormat::kBook) {
+    throw affinity::InputError("--with-explanation: only the web page and the booklet carry the explanation "
+                               "(--printer FILE.html, or --printer-format book)");
   }
   if (arguments.lang && request.target.format == printing::PrintFormat::kRaw) {
     throw affinity::InputError("--lang " + *arguments.lang +
@@ -361,7 +362,7 @@ CommandRun define_report(CLI::App& command, const OptionsNamed& named) {
         ->type_name("NAME");
   if (named("--with-explanation"))
     command.add_flag("--with-explanation", a.with_explanation,
-                     "html: each chapter says why each letter was given (closed until opened)");
+                     "html, book: each chapter says why each letter was given (on the web page closed until opened)");
   if (named("--lang"))
     command.add_option("--lang", a.lang, "html, book, pdf: the document's language tag, and a booklet's hyphenation (default: en)")
         ->type_name("TAG");

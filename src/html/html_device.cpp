@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <optional>
 #include <utility>
-#include <variant>
 
 #include "base/cp437.h"
 #include "base/spaced_title.h"
-#include "chapters/reader_words.h"
+#include "chapters/explanation_notes.h"
 
 namespace affinity::html {
 namespace {
@@ -172,83 +171,32 @@ void append_list(std::string& out, const std::vector<std::string>& items) {
   out += "</ul>\n";
 }
 
-// A CP437 text of the explanation as the page shows the report's lines.
-std::string utf8(std::string_view cp437) { return base::cp437_glyphs_to_utf8(cp437); }
-
-std::vector<std::string> utf8_all(const std::vector<std::string>& cp437) {
-  std::vector<std::string> out;
-  for (const std::string& each : cp437) out.push_back(utf8(each));
-  return out;
-}
-
-std::string rule_text(const chapters::MatchedRule& rule) {
-  return "rule " + std::to_string(rule.order) + " gives \"" + utf8(rule.letter) + "\": " + utf8(rule.condition);
-}
-
-// One line for each step of a chapter's keys.
-std::string key_step_text(const report::KeyStep& step) {
-  if (const auto* exchange = std::get_if<report::LetterExchange>(&step)) {
-    return "pair order: \"" + utf8(exchange->after[0]) + "\" before \"" + utf8(exchange->after[1]) +
-           "\" (the letters were \"" + utf8(exchange->before[0]) + "\" and \"" + utf8(exchange->before[1]) +
-           "\"), the letters and the names exchanged";
+// The practitioner's lines, in a smaller hand.
+void append_notes(std::string& out, const std::vector<chapters::ExplanationNote>& notes) {
+  out += "<div class=\"practitioner\">\n";
+  for (const chapters::ExplanationNote& note : notes) {
+    switch (note.kind) {
+      case chapters::ExplanationNote::Kind::kLine: out += "<p>" + escaped(note.text) + "</p>\n"; break;
+      case chapters::ExplanationNote::Kind::kRule: out += "<p class=\"why-rule\">" + escaped(note.text) + "</p>\n"; break;
+      case chapters::ExplanationNote::Kind::kList: append_list(out, note.items); break;
+    }
   }
-  if (const auto* rewrite = std::get_if<report::KeyRewrite>(&step)) {
-    return utf8(rewrite->before) + " is looked up as " + utf8(rewrite->key) + " (row " + std::to_string(rewrite->row) +
-           " of the chapter's key table)";
-  }
-  const auto& lookup = std::get<report::KeyLookup>(step);
-  return utf8(lookup.key) + " in text base " + utf8(lookup.text_base_name);
+  out += "</div>\n";
 }
 
 // A chapter's explanation, its summary naming the chapter (`chapter_name`,
 // UTF-8); each person's letter and why, in a reader's words, and what the
-// practitioner reads, the rules, the values and the
-// keys, in a smaller hand below it.
+// practitioner reads below it.
 void append_explanation(std::string& out, const chapters::Explanation& explanation,
                         const chapters::ChapterExplanation& chapter, std::string_view chapter_name) {
+  const chapters::ChapterNotes notes = chapters::explanation_notes(explanation, chapter);
   out += "<details class=\"why\">\n<summary>Why these letters: " + escaped(chapter_name) + "</summary>\n";
-  for (int p = 0; p < kPersons; ++p) {
-    const chapters::PersonTrace& person = chapter.classification.persons[p];
-    const std::string words = chapters::reader_words(person);
-    out += "<p><strong>" + escaped(utf8(explanation.profile.persons[p].heading_name)) + "</strong>: the letter \"" +
-           escaped(utf8(person.letter)) + "\"" + (words.empty() ? "" : ": " + escaped(utf8(words))) +
-           "</p>\n<div class=\"practitioner\">\n";
-    for (const chapters::RuleTableTrace& table : person.tables) {
-      if (!table.name.empty()) {
-        out += "<p>" + escaped(table.name) + ": letter \"" + escaped(utf8(table.letter)) + "\"</p>\n";
-      }
-      append_list(out, utf8_all(table.steps));
-      if (!table.values.empty()) {
-        std::string values;
-        for (const chapters::NamedValue& value : table.values)
-          values += (values.empty() ? "" : ", ") + utf8(value.name) + " " + utf8(value.value);
-        out += "<p>The values: " + escaped(values) + "</p>\n";
-      }
-      if (table.matched.empty()) {
-        out += "<p class=\"why-rule\">No rule held: the letter stays \"" + escaped(utf8(table.start)) + "\"</p>\n";
-        continue;
-      }
-      out += "<p class=\"why-rule\">The deciding rule: " + escaped(rule_text(table.matched.back())) + "</p>\n";
-      if (table.matched.size() > 1) {
-        out += "<p>Also held, and overridden by a later rule:</p>\n<ul>\n";
-        for (std::size_t i = 0; i + 1 < table.matched.size(); ++i) {
-          out += "<li>" + escaped(rule_text(table.matched[i])) + "</li>\n";
-        }
-        out += "</ul>\n";
-      }
-    }
-    append_list(out, utf8_all(person.steps));
-    out += "</div>\n";
+  for (const chapters::PersonExplanation& person : notes.persons) {
+    out += "<p><strong>" + escaped(person.name) + "</strong>: the letter \"" + escaped(person.letter) + "\"" +
+           (person.words.empty() ? "" : ": " + escaped(person.words)) + "</p>\n";
+    append_notes(out, person.notes);
   }
-  if (!chapter.classification.steps.empty() || !chapter.keys.empty()) out += "<div class=\"practitioner\">\n";
-  append_list(out, utf8_all(chapter.classification.steps));
-  if (!chapter.keys.empty()) {
-    std::vector<std::string> keys;
-    for (const report::KeyStep& step : chapter.keys) keys.push_back(key_step_text(step));
-    out += "<p>The passages looked up, in order:</p>\n";
-    append_list(out, keys);
-  }
-  if (!chapter.classification.steps.empty() || !chapter.keys.empty()) out += "</div>\n";
+  if (!notes.notes.empty()) append_notes(out, notes.notes);
   out += "</details>\n";
 }
 
@@ -413,19 +361,6 @@ std::string HtmlDevice::finish() const {
   }
 
   out += "<main>\n";
-  // Each chapter's explanation follows the last of its sections that holds
-  // its person or pair headings.
-  auto explanation_of = [&](std::size_t i) -> const chapters::ChapterExplanation* {
-    const Section& each = sections[i];
-    if (!settings_.explanation || !each.chapter || each.chapter_code.empty()) return nullptr;
-    for (std::size_t later = i + 1; later < sections.size(); ++later) {
-      if (sections[later].chapter && sections[later].chapter_code == each.chapter_code) return nullptr;
-    }
-    for (const chapters::ChapterExplanation& chapter : settings_.explanation->chapters) {
-      if (chapter.code == each.chapter_code) return &chapter;
-    }
-    return nullptr;
-  };
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const Section& each = sections[i];
     const std::string id = "s" + std::to_string(i + 1);
@@ -444,15 +379,12 @@ std::string HtmlDevice::finish() const {
         case Block::Kind::kData: append_data(out, block.lines); break;
       }
     }
-    if (const chapters::ChapterExplanation* chapter = explanation_of(i)) {
-      std::string name = "chapter " + each.chapter_code;
-      for (const Section& other : sections) {
-        if (other.chapter_code == each.chapter_code && !other.heading.empty()) {
-          name = other.heading;
-          break;
-        }
-      }
-      append_explanation(out, *settings_.explanation, *chapter, name);
+    // Each chapter's explanation follows the last of its sections that holds
+    // its person or pair headings.
+    const std::string explained = settings_.explanation ? reading::explained_chapter(sections, i) : "";
+    if (const chapters::ChapterExplanation* chapter =
+            explained.empty() ? nullptr : chapters::find_chapter(*settings_.explanation, explained)) {
+      append_explanation(out, *settings_.explanation, *chapter, reading::chapter_name(sections, explained));
     }
     // On a long page, the way back to the contents after each chapter.
     if (any_heading && (!each.heading.empty() || !each.chapter_code.empty())) {

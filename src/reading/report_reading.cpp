@@ -215,4 +215,20 @@ std::optional<DateWords> date_words(std::string_view date) {
                    std::to_string(day) + " " + kMonths[month - 1] + " " + year};
 }
 
+std::string explained_chapter(const std::vector<Section>& sections, std::size_t index) {
+  const Section& each = sections[index];
+  if (!each.chapter || each.chapter_code.empty()) return {};
+  for (std::size_t later = index + 1; later < sections.size(); ++later) {
+    if (sections[later].chapter && sections[later].chapter_code == each.chapter_code) return {};
+  }
+  return each.chapter_code;
+}
+
+std::string chapter_name(const std::vector<Section>& sections, std::string_view code) {
+  for (const Section& each : sections) {
+    if (each.chapter_code == code && !each.heading.empty()) return each.heading;
+  }
+  return "chapter " + std::string(code);
+}
+
 }  // namespace affinity::reading

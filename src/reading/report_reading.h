@@ -91,4 +91,12 @@ struct DateWords {
 // Nothing for a text that is no such date.
 std::optional<DateWords> date_words(std::string_view date);
 
+// Where a document puts each chapter's explanation: after the last of the
+// chapter's sections that holds its person or pair headings. Gives the code
+// of the chapter explained after `sections[index]`, or empty.
+std::string explained_chapter(const std::vector<Section>& sections, std::size_t index);
+// A chapter's name for its explanation: its first heading, else "chapter
+// CODE".
+std::string chapter_name(const std::vector<Section>& sections, std::string_view code);
+
 }  // namespace affinity::reading

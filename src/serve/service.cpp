@@ -273,7 +273,8 @@ ReportMade make_report(const ServiceSetup& setup, const Request& request, const 
   if (explanation && *explanation != "1" && *explanation != "0")
     throw Refusal{400, "explanation=" + *explanation + ": expected 1 or 0"};
   const bool explained = explanation == "1";
-  if (explained && !page) throw Refusal{400, "explanation=1: only the web page carries the explanation (format=html)"};
+  if (explained && !page && format != Format::kBook)
+    throw Refusal{400, "explanation=1: only the web page and the booklet carry the explanation (format=html or book)"};
   if (const auto lang = query.get("lang")) {
     if (!page && format != Format::kBook) {
       throw Refusal{400, "lang=" + *lang + ": only the web page and the booklet take a language (format=html or book)"};

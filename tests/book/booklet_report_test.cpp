@@ -66,12 +66,18 @@ std::vector<std::string> printout_words(const std::string& printout) {
 }
 
 // The booklet's text as pdftotext lays it out (a table's rows as rows, a
-// hyphen at a line's end kept), a word broken at a line's end joined again.
+// hyphen at a line's end kept), a word broken at a line's end joined again,
+// over the page's foot (its number) to the next page's head too.
 std::vector<std::string> booklet_words(const std::filesystem::path& pdf) {
   std::string text = testing_support::run_program("pdftotext", {"-layout", pdf.string(), "-"}).out;
   const std::string broken = std::string(kSoftHyphen) + "\n";
   for (std::size_t at; (at = text.find(broken)) != std::string::npos;) {
-    text.erase(at, text.find_first_not_of(' ', at + broken.size()) - at);
+    std::size_t end = text.find_first_not_of(" \n", at + broken.size());
+    if (end != std::string::npos && text[end] >= '0' && text[end] <= '9') {
+      const std::size_t after = text.find_first_not_of("0123456789", end);
+      if (after != std::string::npos && text.compare(after, 2, "\n\f") == 0) end = text.find_first_not_of(" \n", after + 2);
+    }
+    text.erase(at, end - at);
   }
   return words_of(text);
 }
@@ -385,6 +391,62 @@ TEST(BookletReport, TheBrandIsOnTheCoverAndInEveryFooter) {
         << "sheet " << s << ": " << lines.back();
   }
   EXPECT_FALSE(testing_support::pdf_ink_box(pdf, 1).empty);
+}
+
+// The web page's text as a reader reads it: the tags left out, the
+// entities as their characters.
+std::string page_words_text(std::string html) {
+  std::string text;
+  bool in_tag = false;
+  for (const char c : html) {
+    if (c == '<' || c == '>') {
+      in_tag = c == '<';
+      text += ' ';
+    } else if (!in_tag) {
+      text += c;
+    }
+  }
+  for (const auto& [entity, character] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+    for (std::size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, std::string(entity).size(), character);
+  }
+  return text;
+}
+
+// With --with-explanation the booklet reads as the web page's body does,
+// each chapter followed by why its letters: the web page's words of its
+// sections and explanations in the booklet, in order. The explanation is
+// typeset with the same breaks as the rest; a record with long passages puts
+// the parts at other places of the sheets.
+TEST(BookletReport, CarriesEachChaptersExplanationAsTheWebPageDoes) {
+  TempDir dir;
+  const std::string record = sample_record_with(dir, kPrinted);
+  const std::filesystem::path base = long_textbase(dir);
+  for (const std::vector<std::string>& textbase : {std::vector<std::string>{}, {"--textbase", base.string()}}) {
+    const std::string name = textbase.empty() ? "the sample" : "long passages";
+    std::vector<std::string> args{"--with-explanation", "--out", "FOLDER/back.json", "--paper", "a4"};
+    args.insert(args.end(), textbase.begin(), textbase.end());
+    auto with = [&](std::vector<std::string> more) {
+      more.insert(more.end(), args.begin(), args.end());
+      const auto r = report(record, in_folder(more, dir));
+      EXPECT_EQ(0, r.status) << name << ": " << r.err;
+    };
+    with({"--printer", "FOLDER/page.html"});
+    with({"--printer", "FOLDER/why.pdf", "--printer-format", "book"});
+    const std::string page = read_file(dir / "page.html");
+    const std::size_t main = page.find("<main>");
+    ASSERT_NE(std::string::npos, main);
+    std::string body = page.substr(main, page.find("</main>") - main);
+    for (std::size_t at; (at = body.find("Back to contents")) != std::string::npos;) body.erase(at, 16);
+    const std::vector<std::string> read = words_of(page_words_text(body));
+    const long missing = first_missing(read, booklet_words(dir / "why.pdf"));
+    EXPECT_EQ(-1, missing) << name << ": the booklet lacks the web page's word " << missing << " \""
+                           << (missing >= 0 ? read[static_cast<std::size_t>(missing)] : "") << "\"";
+    expect_good_page_breaks(dir / "why.pdf", name + " with the explanation");
+  }
+  const std::string structure = testing_support::pdf_structure(dir / "why.pdf");
+  for (const char* part : {"H3 (block)\n    \"Why these letters: EMOTIONAL HARMONY\"", "L (block)\n    LI"}) {
+    EXPECT_NE(std::string::npos, structure.find(part)) << part << "\n" << structure;
+  }
 }
 
 TEST(BookletReport, TheSameRunGivesTheSameBytesAndHyphenatesInItsLanguage) {

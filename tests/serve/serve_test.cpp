@@ -143,6 +143,9 @@ TEST(Serve, ReportFormatsAreTheProgramsOwnBytes) {
       {"book.pdf", {}, "&format=book", "application/vnd.affinity.book+pdf", {"--printer-format", "book"}},
       {"book.pdf", {"-H", "Accept: application/vnd.affinity.book+pdf"}, "", "application/vnd.affinity.book+pdf",
        {"--printer-format", "book"}},
+      // The explanation and a language, as --with-explanation and --lang give them.
+      {"book.pdf", {}, "&format=book&explanation=1&lang=de", "application/vnd.affinity.book+pdf",
+       {"--printer-format", "book", "--with-explanation", "--lang", "de"}},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.file + each.query);
@@ -229,7 +232,7 @@ TEST(Serve, RefusalsHaveTheirStatus) {
       {"wrong method for GET", "/healthz", {"-X", "DELETE"}, 405},
       {"format it cannot give", "/v1/report",
        {"-H", "Accept: image/png", "-H", "Content-Type: application/json", "--data-binary", "@" + record}, 406},
-      {"the booklet with the explanation", "/v1/report?format=book&explanation=1",
+      {"the explanation in the printout PDF", "/v1/report?format=pdf&explanation=1",
        {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
       {"not JSON", "/v1/report", {"-H", "Content-Type: text/plain", "--data-binary", "@" + record}, 415},
       {"unknown query", "/v1/report?colour=red", {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
