@@ -276,8 +276,9 @@ ReportMade make_report(const ServiceSetup& setup, const Request& request, const 
   if (explained && !page && format != Format::kBook)
     throw Refusal{400, "explanation=1: only the web page and the booklet carry the explanation (format=html or book)"};
   if (const auto lang = query.get("lang")) {
-    if (!page && format != Format::kBook) {
-      throw Refusal{400, "lang=" + *lang + ": only the web page and the booklet take a language (format=html or book)"};
+    if (format == Format::kRaw) {
+      throw Refusal{400, "lang=" + *lang + ": a raw printout has no language; the web page and PDF pages have one "
+                         "(format=html, pdf or book)"};
     }
     if (!printing::language_tag(*lang)) throw Refusal{400, "lang=" + *lang + ": not a language tag (such as en, de or pt-BR)"};
     print.lang = *lang;

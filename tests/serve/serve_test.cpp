@@ -143,9 +143,10 @@ TEST(Serve, ReportFormatsAreTheProgramsOwnBytes) {
       {"book.pdf", {}, "&format=book", "application/vnd.affinity.book+pdf", {"--printer-format", "book"}},
       {"book.pdf", {"-H", "Accept: application/vnd.affinity.book+pdf"}, "", "application/vnd.affinity.book+pdf",
        {"--printer-format", "book"}},
-      // The explanation and a language, as --with-explanation and --lang give them.
+      // A language and the explanation, as --lang and --with-explanation give them.
       {"book.pdf", {}, "&format=book&explanation=1&lang=de", "application/vnd.affinity.book+pdf",
        {"--printer-format", "book", "--with-explanation", "--lang", "de"}},
+      {"x.pdf", {}, "&format=pdf&lang=de", "application/pdf", {"--lang", "de"}},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.file + each.query);
@@ -233,6 +234,8 @@ TEST(Serve, RefusalsHaveTheirStatus) {
       {"format it cannot give", "/v1/report",
        {"-H", "Accept: image/png", "-H", "Content-Type: application/json", "--data-binary", "@" + record}, 406},
       {"the explanation in the printout PDF", "/v1/report?format=pdf&explanation=1",
+       {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
+      {"a language for the raw printout", "/v1/report?format=raw&lang=de",
        {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
       {"not JSON", "/v1/report", {"-H", "Content-Type: text/plain", "--data-binary", "@" + record}, 415},
       {"unknown query", "/v1/report?colour=red", {"-H", "Content-Type: application/json", "--data-binary", "@" + record}, 400},
