@@ -734,7 +734,7 @@ void Typesetter::draw_brand_block() {
     brand::draw_logo(cairo_, *brand.logo, {left_ + (width_ - logo.width) / 2, y, logo.width, logo.height});
     y += logo.height + 8;
   }
-  const std::optional<brand::Colour> accent = brand::accent_colour(brand);
+  const std::optional<brand::Colour> accent = brand::text_accent_colour(brand);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     cairo_tag_begin(cairo_, "P", "");
     if (i == 0 && accent) cairo_set_source_rgb(cairo_, accent->red, accent->green, accent->blue);
@@ -898,7 +898,7 @@ std::string Typesetter::run(int& sheets) {
       }
       if (item.kind == Item::Kind::kTable) cairo_tag_begin(cairo_, "TR", "");
       const std::optional<brand::Colour> accent =
-          brand_ != nullptr && item.kind == Item::Kind::kChapter ? brand::accent_colour(*brand_) : std::nullopt;
+          brand_ != nullptr && item.kind == Item::Kind::kChapter ? brand::text_accent_colour(*brand_) : std::nullopt;
       if (accent) cairo_set_source_rgb(cairo_, accent->red, accent->green, accent->blue);
       if (item.shade > 0) cairo_set_source_rgb(cairo_, item.shade, item.shade, item.shade);
       draw_row(item.rows[placed.row], placed.top);

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -265,6 +266,18 @@ std::optional<Colour> accent_colour(const Brand& brand) {
   if (brand.accent.size() != 7) return std::nullopt;
   const auto channel = [&](std::size_t at) { return std::stoi(brand.accent.substr(at, 2), nullptr, 16) / 255.0; };
   return Colour{channel(1), channel(3), channel(5)};
+}
+
+std::optional<Colour> text_accent_colour(const Brand& brand) {
+  const std::optional<Colour> accent = accent_colour(brand);
+  if (!accent) return std::nullopt;
+  // Relative luminance and contrast ratio as the web's accessibility rules
+  // count them, against white (luminance 1).
+  const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const double luminance =
+      0.2126 * linear(accent->red) + 0.7152 * linear(accent->green) + 0.0722 * linear(accent->blue);
+  if ((1.0 + 0.05) / (luminance + 0.05) < 4.5) return std::nullopt;
+  return accent;
 }
 
 }  // namespace affinity::brand

@@ -68,5 +68,10 @@ struct Colour {
 };
 // The brand's accent, or nothing when it has none.
 std::optional<Colour> accent_colour(const Brand& brand);
+// The accent for text on a white sheet: the brand's accent when it stands
+// out from white at least 4.5 to 1 (the contrast a reader needs for body
+// text), else nothing, and the text stays black. A pale accent still colours
+// rules and lines.
+std::optional<Colour> text_accent_colour(const Brand& brand);
 
 }  // namespace affinity::brand

@@ -86,6 +86,22 @@ TEST(Brand, OnlyANameIsNeededAndShortColoursAreWrittenOut) {
   EXPECT_DOUBLE_EQ(0x33 / 255.0, accent->green);
 }
 
+TEST(Brand, APaleAccentLeavesTextBlack) {
+  // Against white: #7a3e9d 7.6 to 1, #767676 4.54, #777777 4.48, #ffdd00 1.4.
+  const struct {
+    std::string accent;
+    bool colours_text;
+  } kCases[] = {{"#7a3e9d", true}, {"#000000", true}, {"#767676", true},
+                {"#777777", false}, {"#ffdd00", false}, {"#ffffff", false}, {"", false}};
+  for (const auto& c : kCases) {
+    Brand brand;
+    brand.name = "Ana";
+    brand.accent = c.accent;
+    EXPECT_EQ(c.colours_text, text_accent_colour(brand).has_value()) << c.accent;
+    EXPECT_EQ(!c.accent.empty(), accent_colour(brand).has_value()) << c.accent;
+  }
+}
+
 TEST(Brand, EachBrokenRuleIsOneMessageNamingTheMember) {
   const std::string long_text(121, 'x');
   const struct {
