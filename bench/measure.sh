@@ -21,9 +21,11 @@
 #   load falls on all alike): affinity_floor (the report's reads and durable writes alone),
 #   the report to a raw printer file, to PDF, to a web page, to PDF with a
 #   text base that makes the report 24 sheets long (bench/long_textbase.py),
-#   `report --help`, `--version` and an error exit; wall time, CPU time,
-#   peak resident set and page faults of each run;
-# - the instructions of each (valgrind --tool=callgrind);
+#   to a booklet (after only, where the program before has none), `report
+#   --help`, `--version` and an error exit; wall time, CPU time, peak
+#   resident set and page faults of each run;
+# - the instructions of each (valgrind --tool=callgrind, with the program a
+#   run hands over to);
 # - in process (affinity_bench, before and after in turn): a report, its
 #   I/O alone, and reports on 1 to 15 threads on one shared text base
 #   folder, with the load average seen around each;
@@ -117,19 +119,29 @@ commands = [{"name": "floor", "argv": [os.path.join(after, "bench/affinity_floor
                                        os.path.join(after, "textbase"), f"{work}/floor.prn", f"{work}/floor.json"]}]
 for side, build in [("before", before), ("after", after)]:
     program, textbase = os.path.join(build, "affinity"), os.path.join(build, "textbase")
-    def report(name, printer, base=textbase):
+    def report(name, printer, base=textbase, more=()):
         return {"name": f"{side} {name}", "argv": [program, "report", record, "--textbase", base, "--keys", "",
-                "--today", "06-15-2026", "--printer", f"{work}/{side}.{printer}", "--out", f"{work}/{side}.{name}.json"]}
+                "--today", "06-15-2026", "--printer", f"{work}/{side}.{printer}", "--out", f"{work}/{side}.{name}.json",
+                *more]}
+    # A run marked "newer" is of what the program before may not have yet:
+    # left out of the side whose program refuses it.
     commands += [report("raw", "prn"), report("pdf", "pdf"), report("html", "html"),
                  report("pdf24", "24.pdf", os.path.join(work, "long/textbase")),
+                 dict(report("book", "book.pdf", more=("--printer-format", "book")), newer=True),
                  {"name": f"{side} help", "argv": [program, "report", "--help"]},
                  {"name": f"{side} version", "argv": [program, "--version"]},
                  {"name": f"{side} error", "argv": [program, "profile", f"{work}/missing.json"]}]
+kept = []
 for command in commands:
     status = subprocess.run(command["argv"], stdin=subprocess.DEVNULL, capture_output=True).returncode
+    if status != 0 and command.pop("newer", False) and command["name"].startswith("before "):
+        continue
     if (status != 0) != command["name"].endswith(" error"):
         sys.exit(f"measure.sh: {' '.join(command['argv'])} exited {status}")
+    command.pop("newer", None)
     command["status"] = status
+    kept.append(command)
+commands = kept
 with open(os.path.join(work, "commands.json"), "w") as f:
     json.dump(commands, f)
 with open(os.path.join(work, "commands.tsv"), "w") as f:
@@ -158,9 +170,12 @@ for command in json.load(open(os.path.join(work, "commands.json"))):
         continue
     seen = []
     for _ in range(runs):
-        said = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command["argv"],
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
-        seen += [int(n) for n in re.findall(r"Collected : (\d+)", said)]
+        said = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--trace-children=yes"]
+                              + command["argv"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True).stderr
+        processes = [int(n) for n in re.findall(r"Collected : (\d+)", said)]
+        if processes:
+            seen.append(sum(processes))
     if seen:
         counts[command["name"]] = statistics.median_low(seen)
 json.dump(counts, open(os.path.join(work, "instructions.json"), "w"))
@@ -236,6 +251,7 @@ what = {
     "pdf": "`report … --printer out.pdf` (PDF)",
     "html": "`report … --printer out.html` (web page)",
     "pdf24": f"the PDF of {long_sheets} sheets (each passage read {long_times} times over)",
+    "book": "`report … --printer out.pdf --printer-format book` (the booklet)",
     "help": "`report --help`",
     "version": "`--version`",
     "error": "`profile missing.json` (an error exit)",
@@ -247,6 +263,9 @@ print(f"| `affinity_floor` (one program for both): the same reads, the printout 
       f"{ms(cpu(f))} | {ms(wall(f))} | {ms(cpu(f))} | | {mib(peak(f))} | {faults(f)} |")
 for name, label in what.items():
     b, a = f"before {name}", f"after {name}"
+    if b not in runs:  # a run of what the program before did not have
+        print(f"| {label} | — | — | {ms(wall(a))} | {ms(cpu(a))} | | {mib(peak(a))} | {faults(a)} |")
+        continue
     print(f"| {label} | {ms(wall(b))} | {ms(cpu(b))} | {ms(wall(a))} | {ms(cpu(a))} | "
           f"{wall(a) / wall(b):.2f}, {cpu(a) / cpu(b):.2f} | {mib(peak(b))} → {mib(peak(a))} | "
           f"{faults(b)} → {faults(a)} |")
@@ -262,6 +281,8 @@ if instructions:
         b, a = instructions.get(f"before {name}"), instructions.get(f"after {name}")
         if b and a:
             print(f"| {label} | {b:,} | {a:,} | {(a - b) / b * 100:+.1f} % |")
+        elif a:
+            print(f"| {label} | — | {a:,} | |")
 
 # In process: the median of the repetitions of each benchmark, by side.
 benchmarks = {"before": collections.defaultdict(list), "after": collections.defaultdict(list)}
@@ -310,11 +331,16 @@ def ratio(name, base, base_is_floor=False):
     values = []
     for side in ("before", "after"):
         b = "floor" if base_is_floor else f"{side} {base}"
+        if f"{side} {name}" not in runs:
+            values += [None, None]
+            continue
         values += [wall(f"{side} {name}") / wall(b), cpu(f"{side} {name}") / cpu(b)]
     return values
 aim("raw report within 1.25x the floor", ratio("raw", None, True), lambda v: v <= 1.25)
 aim("PDF within 2x the raw report", ratio("pdf", "raw"), lambda v: v <= 2)
 aim("web page within 1.2x the raw report", ratio("html", "raw"), lambda v: v <= 1.2)
+if "after book" in runs:
+    aim("booklet within 3x the raw report", ratio("book", "raw"), lambda v: v <= 3)
 aim("`report --help` within 1.1x `--version`", ratio("help", "version"), lambda v: v <= 1.1)
 aim("an error exit within 1.1x `--version`", ratio("error", "version"), lambda v: v <= 1.1)
 peaks = [peak("before pdf24") / 1024, None, peak("after pdf24") / 1024, None]
