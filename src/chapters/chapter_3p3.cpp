@@ -98,10 +98,10 @@ const LetterRule<Values> kRules[] = {
      "the 1-4-8 numbers are faint, and the main number is a 1 or 8",
      [](const Values& x) { return x.main_flag && x.level == 'D'; }},
     {16, "N", "(level B and W 0, or level C or D), and the letter count of 1 above 4 or that of 8 above 2",
-     "the 1 and 8 carry no weight, but the names have the number 1 more than four times or the number 8 more than twice",
+     "the 1-4-8 numbers are weak or hold no 1 or 8, but the names have the number 1 more than four times or the number 8 more than twice",
      [](const Values& x) { return x.without_18() && x.many_letters(); }},
     {17, "P", "the condition of rule 16, and main flag 1",
-     "the 1 and 8 carry no weight, but the names have the number 1 more than four times or the number 8 more than twice, and the main number is a 1 or 8",
+     "the 1-4-8 numbers are weak or hold no 1 or 8, but the names have the number 1 more than four times or the number 8 more than twice, and the main number is a 1 or 8",
      [](const Values& x) { return x.without_18() && x.many_letters() && x.main_flag; }},
 };
 

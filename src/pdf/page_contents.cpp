@@ -354,6 +354,7 @@ std::optional<std::string> with_gray_text_and_artifacts(std::string_view pdf) {
   const std::optional<Objects> objects = read_objects(pdf);
   if (!objects) return std::nullopt;
   std::vector<Edit> edits;
+  std::vector<std::size_t> changed_contents;  // each page's own, as cairo writes them
   for (std::size_t number = 0; number < objects->offsets.size(); ++number) {
     const std::optional<std::string_view> page = object_text(pdf, *objects, number);
     if (!page) continue;
@@ -364,7 +365,10 @@ std::optional<std::string> with_gray_text_and_artifacts(std::string_view pdf) {
     if (!is_space(after) && after != '/' && after != '>') continue;
     // The content stream, and the object its length is.
     const std::optional<std::size_t> contents = reference(*page, "/Contents");
-    if (!contents) return std::nullopt;
+    if (!contents || std::find(changed_contents.begin(), changed_contents.end(), *contents) != changed_contents.end()) {
+      return std::nullopt;
+    }
+    changed_contents.push_back(*contents);
     const std::optional<std::string_view> stream = object_text(pdf, *objects, *contents);
     if (!stream || stream->find("/Filter /FlateDecode") == std::string_view::npos) return std::nullopt;
     const std::optional<std::size_t> length_object = reference(*stream, "/Length");

@@ -3,14 +3,18 @@
 // text and the same structure.
 #include "pdf/page_contents.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "pdf/pdf_device.h"
 #include "support/pdf_tools.h"
 #include "support/print_fixture.h"
 #include "support/program.h"
@@ -52,14 +56,35 @@ extern "C" cairo_status_t append_to(void* closure, const unsigned char* data, un
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Two sheets drawn with cairo as the printout's are: a frame and a footer
-// outside the structure, a heading and a passage in it, black; with
-// `coloured`, a red rule between the passage and the footer.
+// The FreeType face behind a cairo font face, released when cairo lets the
+// font face go.
+struct FreeTypeFace {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+};
+
+extern "C" void release_face(void* data) {
+  auto* font = static_cast<FreeTypeFace*>(data);
+  if (font->face) FT_Done_Face(font->face);
+  if (font->library) FT_Done_FreeType(font->library);
+  delete font;
+}
+
+const cairo_user_data_key_t kFaceKey{};
+
+// Two sheets drawn with cairo as the printout's are, in its face: a frame
+// and a footer outside the structure, a heading and a passage in it, black;
+// with `coloured`, a red rule between the passage and the footer.
 std::string drawn_by_cairo(bool coloured) {
+  auto* font = new FreeTypeFace;
+  EXPECT_EQ(0, FT_Init_FreeType(&font->library));
+  EXPECT_EQ(0, FT_New_Face(font->library, kKnownFontFile, 0, &font->face)) << kKnownFontFile;
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(font->face, 0);
+  cairo_font_face_set_user_data(face, &kFaceKey, font, release_face);
   std::string pdf;
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_to, &pdf, 595.28, 841.89);
   cairo_t* cr = cairo_create(surface);
-  cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_face(cr, face);
   cairo_set_font_size(cr, 11);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_tag_begin(cr, "Document", "");
@@ -90,6 +115,7 @@ std::string drawn_by_cairo(bool coloured) {
   cairo_surface_finish(surface);
   EXPECT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(surface));
   cairo_surface_destroy(surface);
+  cairo_font_face_destroy(face);
   return pdf;
 }
 
