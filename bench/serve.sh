@@ -129,18 +129,20 @@ load() {
   if grep -q "Non-2xx" "$5"; then echo "serve.sh: answers other than 200 ($4): $(grep Non-2xx "$5")" >&2; fi
 }
 
-# The connections and delay for a rate of $1 a second when a request takes
-# $2 ms to be answered: of the pairs within 2 % of the rate, the one of the
-# most connections (at most the peak's); else the nearest.
+# The connections and mean delay for a rate of $1 a second when a request
+# takes $2 ms to be answered: of the pairs within 2 % of the rate, the one
+# with the connections nearest the peak's (more only where a delay of a
+# whole millisecond on those is too long for the rate; at most 4 times as
+# many); else the nearest rate.
 pace() {
   python3 - "$1" "$2" "$connections" <<'PY'
 import sys
-target, latency, most = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
+target, latency, peak = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
 def rank(pair):
     connections, delay = pair
     off = abs(connections * 1000 / (delay + latency) - target) / target
-    return (0, -connections, off) if off <= 0.02 else (1, 0, off)
-print(*min(((c, d) for c in range(1, most + 1) for d in range(1, 1001)), key=rank))
+    return (0, abs(connections - peak), off) if off <= 0.02 else (1, 0, off)
+print(*min(((c, d) for c in range(1, 4 * peak + 1) for d in range(1, 1001)), key=rank))
 PY
 }
 # Requests a second, the mean latency in ms, the p50 and the p99 of a wrk summary.
