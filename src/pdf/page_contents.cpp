@@ -196,22 +196,26 @@ std::optional<std::size_t> number_at(std::string_view text, std::size_t& at) {
   return value;
 }
 
+// Inflated into the string itself, which grows as it fills: a page's
+// content is some four times its compressed size.
 std::optional<std::string> inflated(std::string_view data) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
   std::string out;
-  std::array<char, 65536> buffer{};
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   stream.avail_in = static_cast<uInt>(data.size());
   int status = Z_OK;
+  std::size_t filled = 0;
   while (status == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-    stream.avail_out = static_cast<uInt>(buffer.size());
+    out.resize(std::max<std::size_t>(4096, std::max(out.size() * 2, data.size() * 4)));
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
+    stream.avail_out = static_cast<uInt>(out.size() - filled);
     status = inflate(&stream, Z_NO_FLUSH);
-    out.append(buffer.data(), buffer.size() - stream.avail_out);
+    filled = out.size() - stream.avail_out;
   }
   inflateEnd(&stream);
   if (status != Z_STREAM_END) return std::nullopt;
+  out.resize(filled);
   return out;
 }
 
