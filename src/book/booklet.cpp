@@ -2,7 +2,9 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +41,8 @@ constexpr double kFooterMm = 18;
 // them in from another face.
 constexpr const char* kBodyFace = "DejaVu Serif";
 constexpr const char* kBlockFace = "DejaVu Sans Mono";
+// Where Debian installs them (fonts-dejavu-core).
+constexpr const char* kFaceFolder = "/usr/share/fonts/truetype/dejavu";
 
 // Sizes in points.
 constexpr double kBodySize = 11;
@@ -94,6 +98,75 @@ Font font(const char* family, double size, PangoWeight weight = PANGO_WEIGHT_NOR
   pango_font_description_set_style(description.get(), style);
   return description;
 }
+
+// The booklet's own font map, made once for each thread that typesets
+// (Pango's font maps are kept to one thread): fontconfig knows only the
+// faces' folder, read from the system's font cache, so that neither the
+// system's configuration files are read nor all its fonts weighed for each
+// face. It finds the faces the system's configuration finds for these
+// families; `covered` is what every DejaVu Serif face draws, for texts from
+// outside the code page (a brand, a title), which the system's font map
+// draws in other faces when these lack a character.
+class BookletFonts {
+ public:
+  BookletFonts() {
+    FcConfig* config = FcConfigCreate();
+    const std::string description = std::string(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig><dir>") +
+        kFaceFolder + "</dir><cachedir>/var/cache/fontconfig</cachedir></fontconfig>\n";
+    if (config != nullptr &&
+        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(description.c_str()), FcFalse) &&
+        FcConfigBuildFonts(config)) {
+      bool mono = false;
+      if (FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem); fonts != nullptr) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+          FcChar8* family = nullptr;
+          FcCharSet* characters = nullptr;
+          if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
+              FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch)
+            continue;
+          const std::string_view name(reinterpret_cast<const char*>(family));
+          mono = mono || name == kBlockFace;
+          if (name != kBodyFace) continue;
+          if (covered_ == nullptr) {
+            covered_ = FcCharSetCopy(characters);
+          } else {
+            FcCharSet* both = FcCharSetIntersect(covered_, characters);
+            FcCharSetDestroy(covered_);
+            covered_ = both;
+          }
+        }
+      }
+      if (mono && covered_ != nullptr) {
+        map_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        if (map_ != nullptr) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map_), config);
+      }
+    }
+    if (config != nullptr) FcConfigDestroy(config);
+  }
+  ~BookletFonts() {
+    if (map_ != nullptr) g_object_unref(map_);
+    if (covered_ != nullptr) FcCharSetDestroy(covered_);
+  }
+  BookletFonts(const BookletFonts&) = delete;
+  BookletFonts& operator=(const BookletFonts&) = delete;
+
+  // The font map for texts in UTF-8: the booklet's own when its faces draw
+  // every character of them, else the system's.
+  PangoFontMap* for_texts(const std::vector<std::string_view>& texts) const {
+    if (map_ == nullptr) return pango_cairo_font_map_get_default();
+    for (const std::string_view text : texts) {
+      for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at)) {
+        if (!FcCharSetHasChar(covered_, g_utf8_get_char(at))) return pango_cairo_font_map_get_default();
+      }
+    }
+    return map_;
+  }
+
+ private:
+  PangoFontMap* map_ = nullptr;
+  FcCharSet* covered_ = nullptr;
+};
 
 double points(int pango_units) { return static_cast<double>(pango_units) / PANGO_SCALE; }
 int pango_units(double points) { return static_cast<int>(std::lround(points * PANGO_SCALE)); }
@@ -659,9 +732,22 @@ void Typesetter::start_document() {
   }
   cairo_ = cairo_create(surface_);
   if (cairo_status(cairo_) != CAIRO_STATUS_SUCCESS) throw booklet_failure(cairo_status_to_string(cairo_status(cairo_)));
-  // The process's font map for this thread: the faces are looked up once and
-  // kept for every later booklet.
-  context_.reset(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+  // The font map for this thread: the faces are looked up once and kept for
+  // every later booklet.
+  thread_local const BookletFonts fonts;
+  std::vector<std::string_view> texts{settings_.title};
+  for (const std::string& line : reader_.banner()) texts.push_back(line);
+  for (const reading::Section& section : reader_.sections()) {
+    texts.push_back(section.heading);
+    for (const reading::Block& block : section.blocks) {
+      for (const auto& [line, highlighted] : block.lines) texts.push_back(line);
+    }
+  }
+  if (brand_ != nullptr) {
+    texts.insert(texts.end(), {brand_->name, brand_->subtitle, brand_->footer});
+    for (const std::string& contact : brand_->contact) texts.push_back(contact);
+  }
+  context_.reset(pango_font_map_create_context(fonts.for_texts(texts)));
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
