@@ -26,7 +26,7 @@ tr -s ' \n' '  ' < "$work/half.err" | grep -qF "cmake --build $work/unbuilt" || 
 cmake --install "$build" --prefix "$work/installed" >/dev/null
 mv "$work/installed" "$work/moved"
 prefix="$work/moved"
-for file in bin/affinity bin/affinity-print bin/affinity-serve lib/libaffinity.a include/affinity/affinity.h include/affinity/version.h \
+for file in bin/affinity bin/affinity-print bin/affinity-book bin/affinity-serve lib/libaffinity.a include/affinity/affinity.h include/affinity/version.h \
             lib/cmake/affinity/affinityConfig.cmake lib/cmake/affinity/affinityConfigVersion.cmake \
             lib/pkgconfig/affinity.pc share/affinity/textbase/WORDS.TXT share/man/man1/affinity.1; do
   [ -e "$prefix/$file" ] || fail "the install has no $file"

@@ -27,6 +27,7 @@ constexpr std::string_view kFilePrefix = "file:";
 constexpr std::string_view kCupsName = "cups";
 constexpr std::string_view kCupsPrefix = "cups:";
 const char kPrintProgram[] = "affinity-print";
+const char kBookProgram[] = "affinity-book";
 const char kServeProgram[] = "affinity-serve";
 
 bool ends_with(const std::string& path, std::string_view suffix) {
@@ -167,6 +168,18 @@ std::optional<std::string> needs_print_program(const std::optional<std::string>&
   return std::nullopt;
 }
 
+// The program a run that needs one is handed over to: a booklet to a file
+// without a brand goes to affinity-book, which is linked with Pango but
+// without libcups and librsvg and the libraries they bring, so that it
+// starts in about half the time; the others go to affinity-print.
+const char* print_program(const std::optional<std::string>& printer_path,
+                          const std::optional<std::string>& printer_format, bool branded) {
+  if (branded || !printer_path) return kPrintProgram;
+  const PrinterTarget target = parse_printer_target(*printer_path, printer_format);
+  return target.kind == PrinterTarget::Kind::kPath && target.format == PrintFormat::kBook ? kBookProgram
+                                                                                         : kPrintProgram;
+}
+
 void hand_over_printing(const std::optional<std::string>& printer_path,
                         const std::optional<std::string>& printer_format, bool branded, char** argv) {
   const std::optional<std::string> needed = needs_print_program(printer_path, printer_format, branded);
@@ -177,7 +190,7 @@ void hand_over_printing(const std::optional<std::string>& printer_path,
   std::error_code error;
   const std::filesystem::path self = base::running_program(error);
   if (error) throw InputError(std::string("cannot find ") + kPrintProgram + ": " + error.message());
-  const std::string program = (self.parent_path() / kPrintProgram).string();
+  const std::string program = (self.parent_path() / print_program(printer_path, printer_format, branded)).string();
   ::execv(program.c_str(), argv);
   throw InputError(*needed + ": cannot run " + program + ": " + base::errno_text(errno));
 }

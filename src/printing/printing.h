@@ -144,7 +144,9 @@ std::optional<std::string> needs_print_program(const std::optional<std::string>&
                                                const std::optional<std::string>& printer_format, bool branded);
 
 // When the run needs affinity-print (needs_print_program), runs it (beside
-// this program) in this one's place with the same arguments. Returns when
+// this program) in this one's place with the same arguments; a booklet to a
+// file without a brand runs affinity-book instead, the same program without
+// the CUPS route and the SVG logo reader, which starts faster. Returns when
 // there is nothing to hand over; throws affinity::InputError when the
 // hand-over fails.
 void hand_over_printing(const std::optional<std::string>& printer_path,

@@ -1,6 +1,6 @@
 // The report typeset as a booklet, as a user makes it: `affinity report
 // RECORD --printer booklet.pdf --printer-format book` (the static program
-// hands the run over to affinity-print), read back with poppler's tools.
+// hands the run over to affinity-book), read back with poppler's tools.
 #include <gtest/gtest.h>
 
 #include <algorithm>

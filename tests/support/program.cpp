@@ -151,7 +151,7 @@ std::filesystem::path program_for_nobody() {
   static const std::filesystem::path program = [] {
     const std::filesystem::path exe = AFFINITY_EXE;
     const std::filesystem::path prefix = nobodys_folder() / "install";
-    copy_for_anyone(exe.parent_path(), prefix / "bin", {exe.filename().string(), "affinity-print"});
+    copy_for_anyone(exe.parent_path(), prefix / "bin", {exe.filename().string(), "affinity-print", "affinity-book"});
     copy_for_anyone(sample_textbase(), prefix / "share/affinity/textbase");
     std::filesystem::permissions(prefix, std::filesystem::perms(0755));
     std::filesystem::permissions(prefix / "share", std::filesystem::perms(0755));
