@@ -290,7 +290,33 @@ class Typesetter {
     width_ = settings.paper_width - 2 * left_;
     top_ = kTopMm * kPointsPerMm;
     bottom_ = settings.paper_height - kBottomMm * kPointsPerMm;
-    hyphenation_ = Hyphenation::for_language(settings.lang, settings.hyphenation_folder);
+    // The patterns for the words the booklet hyphenates: its passages' and
+    // tables' lines and its explanations' texts.
+    std::vector<std::string_view> texts;
+    for (const reading::Section& section : reader.sections()) {
+      for (const reading::Block& block : section.blocks) {
+        for (const auto& [line, highlighted] : block.lines) texts.push_back(line);
+      }
+    }
+    std::vector<chapters::ChapterNotes> explained;
+    if (settings.explanation) {
+      for (const chapters::ChapterExplanation& chapter : settings.explanation->chapters)
+        explained.push_back(chapters::explanation_notes(*settings.explanation, chapter));
+    }
+    for (const chapters::ChapterNotes& notes : explained) {
+      auto add = [&](const std::vector<chapters::ExplanationNote>& list) {
+        for (const chapters::ExplanationNote& note : list) {
+          texts.push_back(note.text);
+          texts.insert(texts.end(), note.items.begin(), note.items.end());
+        }
+      };
+      for (const chapters::PersonExplanation& person : notes.persons) {
+        texts.push_back(person.words);
+        add(person.notes);
+      }
+      add(notes.notes);
+    }
+    hyphenation_ = Hyphenation::for_texts(settings.lang, texts, settings.hyphenation_folder);
   }
   ~Typesetter() {
     if (cairo_) cairo_destroy(cairo_);

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 namespace affinity::book {
@@ -22,6 +26,32 @@ bool ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' 
 // A letter of a word: an ASCII letter or any character beyond ASCII (the
 // code page's accented letters).
 bool word_byte(unsigned char c) { return ascii_letter(c) || c >= 0x80; }
+
+// Calls `each` with every word of the text that may be broken, as
+// hyphenated() takes it: in lower case (ASCII letters), between the marks of
+// a word's ends ('.'), as the patterns name them.
+template <typename Each>
+void each_word(std::string_view text, Each each) {
+  std::string marked;
+  for (std::size_t at = 0; at < text.size();) {
+    if (!word_byte(static_cast<unsigned char>(text[at]))) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && word_byte(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string_view word = text.substr(at, end - at);
+    std::size_t letters = 0;
+    for (const char c : word) letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    if (letters >= kShortestWord && word.size() <= 200) {
+      marked.assign(1, '.');
+      for (const char c : word) marked += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      marked += '.';
+      each(marked);
+    }
+    at = end;
+  }
+}
 
 std::string found_file(std::string_view lang, const std::string& folder);
 
@@ -63,6 +93,12 @@ std::string found_file(std::string_view lang, const std::string& folder) {
 
 struct Hyphenation::Dictionary {
   HyphenDict* dict = nullptr;
+  // A dictionary of the patterns that bear on some words only: those words
+  // (marked as each_word gives them), and the file of all the patterns, read
+  // for any other word.
+  std::unordered_set<std::string> words;
+  std::string path;
+  std::shared_ptr<const Hyphenation> all;
 };
 
 Hyphenation::~Hyphenation() {
@@ -70,11 +106,68 @@ Hyphenation::~Hyphenation() {
   delete dictionary_;
 }
 
+std::shared_ptr<const Hyphenation> Hyphenation::for_texts(std::string_view lang, const std::vector<std::string_view>& texts,
+                                                           const std::string& folder) {
+  const std::string path = file_for(lang, folder);
+  if (path.empty()) return nullptr;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream read;
+  read << in.rdbuf();
+  if (!in) return nullptr;
+  const std::string file = read.str();
+  auto dictionary = std::make_unique<Dictionary>();
+  dictionary->path = path;
+  for (const std::string_view text : texts) each_word(text, [&](const std::string& word) { dictionary->words.insert(word); });
+  // Every piece of the words, up to the longest a pattern spells.
+  constexpr std::size_t kLongestPiece = 16;
+  std::unordered_set<std::string_view> pieces;
+  for (const std::string& word : dictionary->words) {
+    for (std::size_t from = 0; from < word.size(); ++from) {
+      for (std::size_t length = 1; length <= kLongestPiece && from + length <= word.size(); ++length)
+        pieces.insert(std::string_view(word).substr(from, length));
+    }
+  }
+  // The patterns whose letters are a piece of some word: a pattern weighs
+  // only where its letters stand in a word, so the words break as with all
+  // of them. The first line (the character set) and the lines of settings
+  // stay, and so does a pattern too long to tell or one that changes letters
+  // ("/").
+  std::string kept;
+  kept.reserve(file.size() / 4);
+  std::string letters;
+  for (std::size_t at = 0, line = 0; at < file.size(); ++line) {
+    std::size_t end = file.find('\n', at);
+    if (end == std::string::npos) end = file.size();
+    const std::string_view text = std::string_view(file).substr(at, end - at);
+    at = end + 1;
+    bool keep = line == 0 || text.find_first_of(" /\t\r") != std::string_view::npos;
+    if (!keep) {
+      letters.clear();
+      for (const char c : text) {
+        if (c < '0' || c > '9') letters += c;
+      }
+      keep = letters.empty() || letters.size() > kLongestPiece || pieces.count(letters) > 0;
+    }
+    if (keep) {
+      kept += text;
+      kept += '\n';
+    }
+  }
+  FILE* patterns = ::fmemopen(kept.data(), kept.size(), "r");
+  if (patterns == nullptr) return nullptr;
+  dictionary->dict = hnj_hyphen_load_file(patterns);
+  std::fclose(patterns);
+  if (dictionary->dict == nullptr) return nullptr;
+  return std::shared_ptr<const Hyphenation>(new Hyphenation(dictionary.release()));
+}
+
 std::shared_ptr<const Hyphenation> Hyphenation::load(const std::string& path) {
   if (path.empty()) return nullptr;
   HyphenDict* dict = hnj_hyphen_load(path.c_str());
   if (dict == nullptr) return nullptr;
-  return std::shared_ptr<const Hyphenation>(new Hyphenation(new Dictionary{dict}));
+  auto dictionary = std::make_unique<Dictionary>();
+  dictionary->dict = dict;
+  return std::shared_ptr<const Hyphenation>(new Hyphenation(dictionary.release()));
 }
 
 std::shared_ptr<const Hyphenation> Hyphenation::for_language(std::string_view lang, const std::string& folder) {
@@ -88,6 +181,14 @@ std::shared_ptr<const Hyphenation> Hyphenation::for_language(std::string_view la
 }
 
 std::string Hyphenation::hyphenated(std::string_view text) const {
+  if (!dictionary_->path.empty()) {
+    bool known = true;
+    each_word(text, [&](const std::string& word) { known = known && dictionary_->words.count(word) > 0; });
+    if (!known) {
+      if (!dictionary_->all) dictionary_->all = load(dictionary_->path);
+      if (dictionary_->all) return dictionary_->all->hyphenated(text);
+    }
+  }
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   std::string lower;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Where a word may be broken at a line's end, in a language: the hyphenation
 // patterns Debian installs (/usr/share/hyphen, hyphen-en-us and the like),
@@ -20,6 +21,12 @@ class Hyphenation {
   // by every document; another language's are read for each document.
   static std::shared_ptr<const Hyphenation> for_language(std::string_view lang,
                                                          const std::string& folder = kHyphenationFolder);
+  // The patterns of `lang` that bear on the words of `texts` (UTF-8), for a
+  // document whose texts are known before it is hyphenated: fewer to read,
+  // and its words break as with all of them. A text with other words is
+  // hyphenated with all the patterns, read then.
+  static std::shared_ptr<const Hyphenation> for_texts(std::string_view lang, const std::vector<std::string_view>& texts,
+                                                      const std::string& folder = kHyphenationFolder);
   ~Hyphenation();
   Hyphenation(const Hyphenation&) = delete;
   Hyphenation& operator=(const Hyphenation&) = delete;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/program.h"
 
@@ -34,6 +37,29 @@ TEST(Hyphenation, WordsBreakAtTheirSyllablesAndNowhereElse) {
   // A region's patterns when the folder has them, else the language's.
   EXPECT_EQ(english, Hyphenation::for_language("en-US")) << "the default patterns are read once";
   EXPECT_NE(nullptr, Hyphenation::for_language("en-GB"));
+}
+
+// A document's own patterns, those that bear on its words, break every word
+// of it as all the patterns do: every line of the sample text base; a word it
+// was not made for is broken with all the patterns.
+TEST(Hyphenation, ADocumentsOwnPatternsBreakItsWordsAsAllOfThemDo) {
+  const auto all = Hyphenation::for_language("en");
+  ASSERT_NE(nullptr, all) << "hyphen-en-us is not installed";
+  std::vector<std::string> lines;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(AFFINITY_SOURCE_DIR) / "samples/textbase")) {
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  ASSERT_GT(lines.size(), 500u);
+  const std::vector<std::string_view> texts(lines.begin(), lines.end());
+  const auto own = Hyphenation::for_texts("en", texts);
+  ASSERT_NE(nullptr, own);
+  for (const std::string& line : lines) EXPECT_EQ(all->hyphenated(line), own->hyphenated(line)) << line;
+  const auto few = Hyphenation::for_texts("en", {"a dependable friendship"});
+  ASSERT_NE(nullptr, few);
+  EXPECT_EQ("de-pend-able friend-ship", shown(few->hyphenated("dependable friendship")));
+  EXPECT_EQ("Com-pat-i-bil-ity", shown(few->hyphenated("Compatibility"))) << "a word it was not made for";
+  EXPECT_EQ(nullptr, Hyphenation::for_texts("ja", texts));
 }
 
 TEST(Hyphenation, ALanguageWithoutPatternsHasNone) {
