@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,20 +119,37 @@ std::shared_ptr<const Hyphenation> Hyphenation::for_texts(std::string_view lang,
   auto dictionary = std::make_unique<Dictionary>();
   dictionary->path = path;
   for (const std::string_view text : texts) each_word(text, [&](const std::string& word) { dictionary->words.insert(word); });
-  // Every piece of the words, up to the longest a pattern spells.
-  constexpr std::size_t kLongestPiece = 16;
-  std::unordered_set<std::string_view> pieces;
+  // Every piece of the words up to kLongestPiece bytes, and the words one
+  // after another, where a longer pattern is looked for.
+  // A piece is held as its bytes in one number (a text has no NUL).
+  constexpr std::size_t kLongestPiece = 8;
+  auto number = [](std::string_view piece) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < piece.size(); ++i) value |= std::uint64_t{static_cast<unsigned char>(piece[i])} << (8 * i);
+    return value;
+  };
+  std::vector<std::uint64_t> pieces;
+  std::string all_words;
   for (const std::string& word : dictionary->words) {
+    all_words += word;
+    all_words += '\n';
     for (std::size_t from = 0; from < word.size(); ++from) {
-      for (std::size_t length = 1; length <= kLongestPiece && from + length <= word.size(); ++length)
-        pieces.insert(std::string_view(word).substr(from, length));
+      std::uint64_t value = 0;
+      for (std::size_t length = 1; length <= kLongestPiece && from + length <= word.size(); ++length) {
+        value |= std::uint64_t{static_cast<unsigned char>(word[from + length - 1])} << (8 * (length - 1));
+        pieces.push_back(value);
+      }
     }
   }
+  std::sort(pieces.begin(), pieces.end());
+  pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+  auto is_piece = [&](std::string_view letters) {
+    return std::binary_search(pieces.begin(), pieces.end(), number(letters.substr(0, kLongestPiece)));
+  };
   // The patterns whose letters are a piece of some word: a pattern weighs
   // only where its letters stand in a word, so the words break as with all
   // of them. The first line (the character set) and the lines of settings
-  // stay, and so does a pattern too long to tell or one that changes letters
-  // ("/").
+  // stay, and so does a pattern that changes letters ("/").
   std::string kept;
   kept.reserve(file.size() / 4);
   std::string letters;
@@ -146,7 +164,8 @@ std::shared_ptr<const Hyphenation> Hyphenation::for_texts(std::string_view lang,
       for (const char c : text) {
         if (c < '0' || c > '9') letters += c;
       }
-      keep = letters.empty() || letters.size() > kLongestPiece || pieces.count(letters) > 0;
+      keep = letters.empty() ||
+             (is_piece(letters) && (letters.size() <= kLongestPiece || all_words.find(letters) != std::string::npos));
     }
     if (keep) {
       kept += text;
