@@ -148,8 +148,11 @@ std::shared_ptr<const Hyphenation> Hyphenation::for_texts(std::string_view lang,
   };
   // The patterns whose letters are a piece of some word: a pattern weighs
   // only where its letters stand in a word, so the words break as with all
-  // of them. The first line (the character set) and the lines of settings
-  // stay, and so does a pattern that changes letters ("/").
+  // of them. The first line (the character set), the settings (in capitals)
+  // and comments stay, and so does a pattern that changes letters ("/").
+  // Patterns of two levels (NEXTLEVEL: the second breaks the parts the first
+  // made, which begin and end where the word does not) are all kept.
+  const bool two_levels = file.find("NEXTLEVEL") != std::string::npos;
   std::string kept;
   kept.reserve(file.size() / 4);
   std::string letters;
@@ -158,7 +161,8 @@ std::shared_ptr<const Hyphenation> Hyphenation::for_texts(std::string_view lang,
     if (end == std::string::npos) end = file.size();
     const std::string_view text = std::string_view(file).substr(at, end - at);
     at = end + 1;
-    bool keep = line == 0 || text.find_first_of(" /\t\r") != std::string_view::npos;
+    bool keep = two_levels || line == 0 || text.starts_with('%') ||
+                text.find_first_of(" /\t\rABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos;
     if (!keep) {
       letters.clear();
       for (const char c : text) {
