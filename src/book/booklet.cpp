@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -298,12 +299,11 @@ class Typesetter {
         for (const auto& [line, highlighted] : block.lines) texts.push_back(line);
       }
     }
-    std::vector<chapters::ChapterNotes> explained;
     if (settings.explanation) {
       for (const chapters::ChapterExplanation& chapter : settings.explanation->chapters)
-        explained.push_back(chapters::explanation_notes(*settings.explanation, chapter));
+        notes_.emplace(chapter.code, chapters::explanation_notes(*settings.explanation, chapter));
     }
-    for (const chapters::ChapterNotes& notes : explained) {
+    for (const auto& [code, notes] : notes_) {
       auto add = [&](const std::vector<chapters::ExplanationNote>& list) {
         for (const chapters::ExplanationNote& note : list) {
           texts.push_back(note.text);
@@ -340,7 +340,7 @@ class Typesetter {
   void add_paragraph(const reading::Block& block);
   void add_block(const reading::Block& block);
   void add_table(const reading::Block& block);
-  void add_explanation(const chapters::ChapterExplanation& chapter, const std::string& name);
+  void add_explanation(const chapters::ChapterNotes& notes, const std::string& name);
   void add_notes(const std::vector<chapters::ExplanationNote>& notes);
   // The words of a paragraph's end hyphenated but for the last: a part of it
   // alone on the paragraph's last line would look like a line left over.
@@ -371,6 +371,8 @@ class Typesetter {
   Owned<PangoContext> context_;
   std::vector<Owned<PangoLayout>> layouts_;
   std::vector<Item> flow_;
+  // Each chapter's explanation, by its code; empty without one.
+  std::map<std::string, chapters::ChapterNotes> notes_;
 };
 
 PangoLayout* Typesetter::layout(const std::string& text, const Font& face, bool justified, double width,
@@ -578,8 +580,7 @@ void Typesetter::add_section(const reading::Section& section, bool first) {
 // chapter, each person's letter and why, in a reader's words, and the
 // practitioner's lines below each. A lead-in stands with its list, the
 // heading with the first person's lines, the last lines with those above.
-void Typesetter::add_explanation(const chapters::ChapterExplanation& chapter, const std::string& name) {
-  const chapters::ChapterNotes notes = chapters::explanation_notes(*settings_.explanation, chapter);
+void Typesetter::add_explanation(const chapters::ChapterNotes& notes, const std::string& name) {
   const std::size_t first = flow_.size();
   Item heading;
   heading.kind = Item::Kind::kPart;
@@ -666,11 +667,9 @@ void Typesetter::build_flow() {
       add_section(section, first);
       first = false;
     }
-    if (!settings_.explanation) continue;
-    const std::string explained = reading::explained_chapter(sections, i);
-    if (explained.empty()) continue;
-    if (const chapters::ChapterExplanation* chapter = chapters::find_chapter(*settings_.explanation, explained))
-      add_explanation(*chapter, reading::chapter_name(sections, explained));
+    const std::string explained = notes_.empty() ? "" : reading::explained_chapter(sections, i);
+    if (const auto found = notes_.find(explained); found != notes_.end())
+      add_explanation(found->second, reading::chapter_name(sections, explained));
   }
 }
 
