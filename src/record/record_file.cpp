@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -26,6 +27,50 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The byte of a text's character at `pos` (CP437 written as Unicode), or
+// none where the character is not in CP437; advances pos past it and gives
+// the character read.
+std::optional<char> text_byte(std::string_view text, std::size_t& pos, char32_t& code_point) {
+  const char c = text[pos];
+  if (c >= 0x20 && c < 0x7F && c != '\\') {  // the common case: printable ASCII
+    ++pos;
+    code_point = static_cast<unsigned char>(c);
+    return c;
+  }
+  code_point = next_string_character(text, pos);
+  const auto byte = base::unicode_to_cp437(code_point);
+  if (!byte) return std::nullopt;
+  return static_cast<char>(*byte);
+}
+
+// The same for raw bytes: each character U+0000 to U+00FF the byte of that number.
+std::optional<char> raw_byte(std::string_view text, std::size_t& pos, char32_t& code_point) {
+  code_point = next_string_character(text, pos);
+  if (code_point > 0xFF) return std::nullopt;
+  return static_cast<char>(static_cast<unsigned char>(code_point));
+}
+
+// An integer as the JSON reader takes one: a number without fraction or
+// exponent, within 64 bits (a longer one is read as a fraction), then
+// within an int. Gives what is wrong with `number`, or nothing and `out`.
+const char* integer_value(std::string_view number, int& out) {
+  const bool negative = number.starts_with('-');
+  if (number.empty() || !(negative || (number[0] >= '0' && number[0] <= '9')) ||
+      number.find_first_of(".eE") != std::string_view::npos) {
+    return "expected an integer";
+  }
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : ~std::uint64_t{0};
+  std::uint64_t magnitude = 0;
+  for (const char digit : number.substr(negative ? 1 : 0)) {
+    const auto d = static_cast<std::uint64_t>(digit - '0');
+    if (magnitude > (limit - d) / 10) return "expected an integer";
+    magnitude = magnitude * 10 + d;
+  }
+  if (magnitude > (negative ? std::uint64_t{1} << 31 : std::uint64_t{INT_MAX})) return "integer out of range";
+  out = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude)) : static_cast<int>(magnitude);
+  return nullptr;
+}
+
 // Reads one member's value from checked JSON text straight into its field of
 // the record. Every failure names the file and the member path, such as
 // "record.json: number_table[1][0][4]: expected 4 strings", and is the one a
@@ -42,16 +87,10 @@ class Reader {
     out.clear();
     ++pos;
     for (std::size_t index = 1; text_[pos] != '"'; ++index) {
-      const char c = text_[pos];
-      if (c >= 0x20 && c < 0x7F && c != '\\') {  // the common case: printable ASCII
-        out += c;
-        ++pos;
-        continue;
-      }
-      const char32_t code_point = next_string_character(text_, pos);
-      const auto byte = base::unicode_to_cp437(code_point);
+      char32_t code_point = 0;
+      const auto byte = text_byte(text_, pos, code_point);
       if (!byte) fail(character_at(index, code_point) + " is not in CP437");
-      out += static_cast<char>(*byte);
+      out += *byte;
     }
     ++pos;
   }
@@ -62,32 +101,18 @@ class Reader {
     out.clear();
     ++pos;
     for (std::size_t index = 1; text_[pos] != '"'; ++index) {
-      const char32_t code_point = next_string_character(text_, pos);
-      if (code_point > 0xFF) fail(character_at(index, code_point) + " is not a byte (U+0000 to U+00FF)");
-      out += static_cast<char>(static_cast<unsigned char>(code_point));
+      char32_t code_point = 0;
+      const auto byte = raw_byte(text_, pos, code_point);
+      if (!byte) fail(character_at(index, code_point) + " is not a byte (U+0000 to U+00FF)");
+      out += *byte;
     }
     ++pos;
   }
 
-  // An integer as the JSON reader takes one: a number without fraction or
-  // exponent, within 64 bits (a longer one is read as a fraction).
+  // An integer: see integer_value.
   void read(std::size_t& pos, int& out) {
     const std::size_t end = skip_value(text_, pos);
-    const std::string_view number = text_.substr(pos, end - pos);
-    const bool negative = number.starts_with('-');
-    if (number.empty() || !(negative || (number[0] >= '0' && number[0] <= '9')) ||
-        number.find_first_of(".eE") != std::string_view::npos) {
-      fail("expected an integer");
-    }
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : ~std::uint64_t{0};
-    std::uint64_t magnitude = 0;
-    for (const char digit : number.substr(negative ? 1 : 0)) {
-      const auto d = static_cast<std::uint64_t>(digit - '0');
-      if (magnitude > (limit - d) / 10) fail("expected an integer");
-      magnitude = magnitude * 10 + d;
-    }
-    if (magnitude > (negative ? std::uint64_t{1} << 31 : std::uint64_t{INT_MAX})) fail("integer out of range");
-    out = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude)) : static_cast<int>(magnitude);
+    if (const char* fault = integer_value(text_.substr(pos, end - pos), out)) fail(fault);
     pos = end;
   }
 
@@ -212,6 +237,73 @@ class Reader {
   std::string_view member_;
   std::array<Level, kMaxLevels> levels_{};
   std::size_t depth_ = 0;
+};
+
+// Whether a member's value in checked JSON text reads as a value of the
+// record, as Reader reads it, without building what it reads: false where
+// Reader would fail or read another value.
+class Matcher {
+ public:
+  explicit Matcher(std::string_view text) : text_(text) {}
+
+  bool match(std::size_t& pos, const std::string& expected) { return match_string(pos, expected, text_byte); }
+  bool match_bytes(std::size_t& pos, const std::string& expected) { return match_string(pos, expected, raw_byte); }
+
+  bool match(std::size_t& pos, int expected) {
+    const std::size_t end = skip_value(text_, pos);
+    int value = 0;
+    if (integer_value(text_.substr(pos, end - pos), value) != nullptr || value != expected) return false;
+    pos = end;
+    return true;
+  }
+
+  template <class T, std::size_t N>
+  bool match(std::size_t& pos, const std::array<T, N>& expected) {
+    if (text_[pos] != '[') return false;
+    pos = skip_space(text_, pos + 1);
+    for (const T& element : expected) {
+      if (text_[pos] == ']' || !match(pos, element)) return false;
+      next_element(pos);
+    }
+    if (text_[pos] != ']') return false;
+    ++pos;
+    return true;
+  }
+
+  bool match_dictionary(std::size_t& pos, const std::vector<std::string>& expected) {
+    if (expected.size() > static_cast<std::size_t>(kDictionarySize) || text_[pos] != '[') return false;
+    pos = skip_space(text_, pos + 1);
+    for (const std::string& entry : expected) {
+      if (text_[pos] == ']' || !match(pos, entry)) return false;
+      next_element(pos);
+    }
+    if (text_[pos] != ']') return false;
+    ++pos;
+    return true;
+  }
+
+ private:
+  bool match_string(std::size_t& pos, std::string_view expected,
+                    std::optional<char> (*next_byte)(std::string_view, std::size_t&, char32_t&)) {
+    if (text_[pos] != '"') return false;
+    ++pos;
+    std::size_t matched = 0;
+    while (text_[pos] != '"') {
+      char32_t code_point = 0;
+      const auto byte = next_byte(text_, pos, code_point);
+      if (!byte || matched == expected.size() || expected[matched] != *byte) return false;
+      ++matched;
+    }
+    ++pos;
+    return matched == expected.size();
+  }
+
+  void next_element(std::size_t& pos) {
+    pos = skip_space(text_, pos);
+    if (text_[pos] == ',') pos = skip_space(text_, pos + 1);
+  }
+
+  std::string_view text_;
 };
 
 Json text_json(const std::string& text) { return base::cp437_to_utf8(text); }
@@ -432,6 +524,8 @@ struct Member {
   void (*splice)(Splicer&, std::size_t& pos, const HandOffRecord& was, const HandOffRecord& now);
   // The record's value, for a text that lacks the member.
   void (*write_laid_out)(LaidOutWriter&, const HandOffRecord&);
+  // Whether the value at `pos` reads as the record's.
+  bool (*match)(Matcher&, std::size_t& pos, const HandOffRecord&);
 };
 
 constexpr const char* kDictionaryMember = "word_dictionary";
@@ -447,7 +541,8 @@ constexpr Member plain(std::string_view name) {
           [](Splicer& s, std::size_t& pos, const HandOffRecord& was, const HandOffRecord& now) {
             s.splice(pos, was.*Field, now.*Field);
           },
-          [](LaidOutWriter& w, const HandOffRecord& rec) { w.write_member(rec.*Field); }};
+          [](LaidOutWriter& w, const HandOffRecord& rec) { w.write_member(rec.*Field); },
+          [](Matcher& m, std::size_t& pos, const HandOffRecord& rec) { return m.match(pos, rec.*Field); }};
 }
 
 // A member of raw bytes, one character U+0000 to U+00FF each.
@@ -460,7 +555,8 @@ constexpr Member bytes(std::string_view name) {
           [](Splicer& s, std::size_t& pos, const HandOffRecord& was, const HandOffRecord& now) {
             s.splice(pos, was.*Field, now.*Field, Characters::kBytes);
           },
-          [](LaidOutWriter& w, const HandOffRecord& rec) { w.write(rec.*Field, Characters::kBytes); }};
+          [](LaidOutWriter& w, const HandOffRecord& rec) { w.write(rec.*Field, Characters::kBytes); },
+          [](Matcher& m, std::size_t& pos, const HandOffRecord& rec) { return m.match_bytes(pos, rec.*Field); }};
 }
 
 // The word dictionary: at most kDictionarySize texts.
@@ -476,7 +572,10 @@ constexpr Member dictionary(std::string_view name) {
           [](Splicer& s, std::size_t& pos, const HandOffRecord& was, const HandOffRecord& now) {
             s.splice(pos, was.word_dictionary, now.word_dictionary);
           },
-          nullptr};  // never added: a dictionary that did not come from the file is not written
+          nullptr,  // never added: a dictionary that did not come from the file is not written
+          [](Matcher& m, std::size_t& pos, const HandOffRecord& rec) {
+            return m.match_dictionary(pos, rec.word_dictionary);
+          }};
 }
 
 using R = HandOffRecord;
@@ -517,26 +616,34 @@ constexpr std::size_t member_index(std::string_view name) {
 constexpr std::size_t kDictionaryIndex = member_index(kDictionaryMember);
 static_assert(kDictionaryIndex < std::size(kMembers));
 
+// For each member of the record, which of the object's members gives its
+// value: the last with its name, or kNotInText.
+std::array<std::size_t, kRecordMembers> member_places(std::string_view text, const ObjectText& object) {
+  std::array<std::size_t, kRecordMembers> at{};
+  at.fill(kNotInText);
+  for (std::size_t i = 0; i < object.members.size(); ++i) {
+    const TextSpan key = object.members[i].key;
+    std::string_view name = text.substr(key.begin + 1, key.end - key.begin - 2);
+    std::string decoded;
+    if (name.find('\\') != std::string_view::npos) name = decoded = key_name(text.substr(key.begin, key.end - key.begin));
+    for (std::size_t m = 0; m < std::size(kMembers); ++m) {
+      if (name == kMembers[m].name) {
+        at[m] = i;
+        break;
+      }
+    }
+  }
+  return at;
+}
+
 // Reads the record from loaded.text: each member of the record from the
 // last place the text gives it (a key that repeats takes its last value).
 void parse_loaded_text(LoadedRecord& loaded, std::string_view file_label) {
   const std::string label(file_label);
   loaded.from_text = true;
   loaded.object = read_json_object(loaded.text, label);
-  loaded.member_at.fill(kNotInText);
   const std::string_view text = loaded.text;
-  for (std::size_t i = 0; i < loaded.object.members.size(); ++i) {
-    const TextSpan key = loaded.object.members[i].key;
-    std::string_view name = text.substr(key.begin + 1, key.end - key.begin - 2);
-    std::string decoded;
-    if (name.find('\\') != std::string_view::npos) name = decoded = key_name(text.substr(key.begin, key.end - key.begin));
-    for (std::size_t m = 0; m < std::size(kMembers); ++m) {
-      if (name == kMembers[m].name) {
-        loaded.member_at[m] = i;
-        break;
-      }
-    }
-  }
+  loaded.member_at = member_places(text, loaded.object);
   for (std::size_t m = 0; m < std::size(kMembers); ++m) {
     if (loaded.member_at[m] == kNotInText) continue;
     Reader reader(text, file_label, kMembers[m].name);
@@ -700,14 +807,45 @@ std::string fresh_record(const HandOffRecord& record) {
 
 // The text handed back must read as the record it hands back (the word
 // dictionary only where the text carries it), or it is not handed back at all.
+// Whether `text` reads back as `record`, found in one pass over its members
+// without reading a second record: false where check_reads_back would
+// refuse it (and perhaps elsewhere; that check then decides).
+bool reads_back_as(std::string_view text, const HandOffRecord& record, bool dictionary_written) {
+  ObjectText object;
+  try {
+    object = read_json_object(text, "the record handed back");
+  } catch (const InputError&) {
+    return false;
+  }
+  const auto at = member_places(text, object);
+  Matcher matcher(text);
+  std::optional<HandOffRecord> empty;  // what a member the text lacks reads as
+  for (std::size_t m = 0; m < kRecordMembers; ++m) {
+    if (m == kDictionaryIndex && !dictionary_written) {
+      if (at[m] != kNotInText) return false;  // not one a record hands back
+      continue;
+    }
+    if (at[m] == kNotInText) {
+      if (!empty) empty.emplace();
+      if (!kMembers[m].same(*empty, record)) return false;
+      continue;
+    }
+    std::size_t pos = object.members[at[m]].value.begin;
+    if (!kMembers[m].match(matcher, pos, record)) return false;
+  }
+  return true;
+}
+
 void check_reads_back(const std::string& text, const LoadedRecord& loaded, const HandOffRecord& record) {
+  const bool dictionary_written = loaded.from_text && loaded.member_at[kDictionaryIndex] != kNotInText;
+  if (reads_back_as(text, record, dictionary_written)) return;
+  // Read again to tell why.
   LoadedRecord again;
   try {
     again = parse_record(text, "the record handed back");
   } catch (const InputError& e) {
     throw RunError(std::string("cannot hand the record back: its text would not read back: ") + e.what());
   }
-  const bool dictionary_written = loaded.from_text && loaded.member_at[kDictionaryIndex] != kNotInText;
   for (std::size_t m = 0; m < kRecordMembers; ++m) {
     if (m == kDictionaryIndex && !dictionary_written) continue;
     if (!kMembers[m].same(again.record, record)) {

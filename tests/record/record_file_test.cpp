@@ -152,6 +152,33 @@ TEST(RecordFile, DictionaryFromTheFileIsWrittenBack) {
   EXPECT_EQ(Json::parse(R"(["THE", " AND ", "CAFÉ"])"), doc.at("word_dictionary"));
 }
 
+// A hand-back whose text would read as another record is refused, in the
+// words of what reading it back would find; one that reads back is handed
+// back, whatever the record holds where the text does not carry it.
+TEST(RecordFile, AHandBackThatWouldNotReadBackIsRefused) {
+  const auto most = static_cast<std::size_t>(kDictionarySize);
+  const auto hand_back = [](record::LoadedRecord& loaded, std::size_t entries) {
+    HandOffRecord record = loaded.record;
+    record.word_dictionary.assign(entries, "WORD");
+    try {
+      return render_record(loaded, record);
+    } catch (const RunError& e) {
+      return std::string(e.what());
+    }
+  };
+  record::LoadedRecord from_file = parse_record(R"({"word_dictionary": ["THE"], "returned": 1})", "record.json");
+  EXPECT_EQ("cannot hand the record back: its text would not read back: the record handed back: "
+            "word_dictionary: expected an array of at most " + std::to_string(most) + " strings",
+            hand_back(from_file, most + 1));
+  EXPECT_EQ(most, Json::parse(hand_back(from_file, most)).at("word_dictionary").size());
+  // A dictionary the file did not carry is not written, so it reads back.
+  record::LoadedRecord without = parse_record(R"({"returned": 1})", "record.json");
+  EXPECT_EQ(R"({"returned": 1})", hand_back(without, most + 1));
+  record::LoadedRecord in_code;
+  in_code.record.returned = 1;
+  EXPECT_EQ("{\n  \"returned\": 1\n}\n", hand_back(in_code, most + 1));
+}
+
 TEST(RecordFile, PrinterCodesAreBytes) {
   struct Case {
     const char* json;  // the member's value as written in the file
