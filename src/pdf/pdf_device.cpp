@@ -237,6 +237,9 @@ struct PdfDevice::Font {
   // that takes it; another file, or the known one when it cannot be had, is
   // looked for again for each document.
   static base::Result<std::shared_ptr<const Font>> find(const std::string& font_file);
+  // The process's font for `font_file`: the known file's, once it has been
+  // opened and measured; nothing for another file or when it cannot be had.
+  static std::shared_ptr<const Font> kept(const std::string& font_file);
 };
 
 base::Result<std::shared_ptr<const PdfDevice::Font>> PdfDevice::Font::load(const std::string& font_file) {
@@ -307,18 +310,23 @@ base::Result<std::shared_ptr<const PdfDevice::Font>> PdfDevice::Font::load(const
   return std::shared_ptr<const Font>(std::move(font));
 }
 
+std::shared_ptr<const PdfDevice::Font> PdfDevice::Font::kept(const std::string& font_file) {
+  if (font_file != kKnownFontFile) return nullptr;
+  // Only a font opened from the known file itself is kept: what fontconfig
+  // gives depends on the environment of the moment.
+  static const std::shared_ptr<const Font> known = [] {
+    base::Result<std::shared_ptr<const Font>> font = load(kKnownFontFile);
+    return font.ok() ? font.value() : nullptr;
+  }();
+  return known;
+}
+
 base::Result<std::shared_ptr<const PdfDevice::Font>> PdfDevice::Font::find(const std::string& font_file) {
-  if (font_file == kKnownFontFile) {
-    // Only a font opened from the known file itself is kept: what fontconfig
-    // gives depends on the environment of the moment.
-    static const std::shared_ptr<const Font> known = [] {
-      base::Result<std::shared_ptr<const Font>> font = load(kKnownFontFile);
-      return font.ok() ? font.value() : nullptr;
-    }();
-    if (known) return known;
-  }
+  if (std::shared_ptr<const Font> known = kept(font_file)) return known;
   return load(font_file);
 }
+
+bool PdfDevice::shares_process_font(const std::string& font_file) { return Font::kept(font_file) != nullptr; }
 
 namespace {
 

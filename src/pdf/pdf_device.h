@@ -87,6 +87,11 @@ class PdfDevice : public Printer {
   // pages: ..." when DejaVu Sans Mono is not installed or cannot be loaded,
   // or when FreeType or cairo cannot start.
   static base::Result<std::unique_ptr<PdfDevice>> open(PdfSettings settings);
+  // Whether a document whose settings name `font_file` draws with the face
+  // the process keeps (the known font file, opened here the first time it is
+  // asked for), so that documents of many threads draw with one font face;
+  // false for a font looked for again for each document.
+  static bool shares_process_font(const std::string& font_file);
   ~PdfDevice() override;
   PdfDevice(const PdfDevice&) = delete;
   PdfDevice& operator=(const PdfDevice&) = delete;

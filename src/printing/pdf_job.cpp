@@ -28,9 +28,7 @@ PdfSettings pdf_settings(const PrintRequest& request, std::string* warning) {
   settings.creator = std::string("affinity ") + affinity::version();
   settings.creation_time = request.creation_time;
   settings.lang = request.lang;
-  // A user who points fontconfig at a font setup of their own gets the font
-  // from it.
-  if (std::getenv("FONTCONFIG_FILE") != nullptr) settings.font_file.clear();
+  settings.font_file = pdf_font_file();
   return settings;
 }
 
@@ -90,6 +88,15 @@ class BookletFileJob : public PrintJob {
 };
 
 }  // namespace
+
+std::string pdf_font_file() {
+  // A user who points fontconfig at a font setup of their own gets the font
+  // from it.
+  if (std::getenv("FONTCONFIG_FILE") != nullptr) return {};
+  return pdf::kKnownFontFile;
+}
+
+bool pdf_pages_share_process_font() { return PdfDevice::shares_process_font(pdf_font_file()); }
 
 PaperSize paper_size(const std::optional<std::string>& name, std::string* warning) {
   if (warning != nullptr) warning->clear();

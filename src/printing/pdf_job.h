@@ -21,6 +21,14 @@ namespace affinity::printing {
 // source of the system was passed over (empty when none was).
 pdf::PaperSize paper_size(const std::optional<std::string>& name, std::string* warning = nullptr);
 
+// The font file the PDF pages are drawn from: the known file, or none (the
+// font fontconfig gives) when FONTCONFIG_FILE points at a font setup.
+std::string pdf_font_file();
+
+// Whether the PDF pages of this process draw with the font face the process
+// keeps for every document of every thread (pdf::PdfDevice::shares_process_font).
+bool pdf_pages_share_process_font();
+
 // The PDF device with the request's paper (--paper, else the system's), page
 // length, title, subject and creation time, opened at start-up, before
 // anything is shown. Throws affinity::InputError for an unknown paper size

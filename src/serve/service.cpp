@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 
@@ -22,6 +24,7 @@
 #include "affinity/report.h"
 #include "affinity/version.h"
 #include "printing/memory_job.h"
+#include "printing/pdf_job.h"
 #include "printing/printing.h"
 #include "printing/program_defaults.h"
 
@@ -303,8 +306,13 @@ ReportMade make_report(const ServiceSetup& setup, const Request& request, const 
   print.creation_time = setup.creation_time ? *setup.creation_time : midnight_utc(inputs.today());
 
   KeyScriptConsole console("");
-  std::unique_lock<std::mutex> pdf_lock;
-  if (format == Format::kPdf || format == Format::kBook) pdf_lock = std::unique_lock(*setup.pdf_lock);
+  std::shared_lock<std::shared_mutex> shared_pdf;
+  std::unique_lock<std::shared_mutex> lone_pdf;
+  if (format == Format::kPdf && !brand && printing::pdf_pages_share_process_font()) {
+    shared_pdf = std::shared_lock(*setup.pdf_lock);
+  } else if (format == Format::kPdf || format == Format::kBook) {
+    lone_pdf = std::unique_lock(*setup.pdf_lock);
+  }
   MemoryPrinter printer(print);
   ReportOptions options;
   options.console = &console;

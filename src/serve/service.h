@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,10 +55,14 @@ struct ServiceSetup {
   // The PDF's creation time; nothing: the report's date at midnight UTC, so
   // that the same record on the same date gives the same bytes.
   std::optional<long long> creation_time;
-  // Held while a PDF is made: cairo (1.16) can deadlock in its font caches
-  // when several threads of a process draw text at once, so the service
-  // makes one PDF at a time. One for the process, shared by every setup.
-  std::shared_ptr<std::mutex> pdf_lock = std::make_shared<std::mutex>();
+  // Held while a PDF is made. cairo (1.16) can deadlock in its font caches
+  // when threads of a process draw text with different font faces at once,
+  // so this lock is shared only by printout PDFs without a brand, drawn with
+  // the one font face the process keeps (printing::pdf_pages_share_process_font);
+  // any other PDF (a font looked up for each document, a brand's logo and
+  // lettering, the booklet's faces from Pango) holds it alone. One for the
+  // process, shared by every setup.
+  std::shared_ptr<std::shared_mutex> pdf_lock = std::make_shared<std::shared_mutex>();
   // The brands ?brand=NAME picks from (--brand-dir); nothing: none.
   std::shared_ptr<const printing::BrandFolder> brands = nullptr;
 };

@@ -98,5 +98,71 @@ TEST(ManyRequests, ConcurrentReportsEqualSerialOnes) {
   EXPECT_EQ(std::string::npos, server.log().find("ThreadSanitizer")) << server.log();
 }
 
+// Printout PDFs are drawn on every thread at once with the process's font
+// face, booklets one at a time between them. Documents of many layouts (each
+// page length and paper its own type size, so its own scaled font in cairo's
+// caches) on 15 threads, many times over: every answer comes (curl's bound
+// per request is generous, so a server stuck in a lock fails the test rather
+// than holding it) and is the bytes the same request gets alone.
+TEST(ManyRequests, PdfsOfManyLayoutsOnFifteenThreads) {
+  constexpr int kPageLengths = 40;  // 66, 72, ... 300 lines a sheet
+  static constexpr std::array<const char*, 5> kKinds = {"pdf&paper=a4", "pdf&paper=letter", "pdf&paper=legal",
+                                                 "pdf&paper=a5", "book&paper=a4"};
+  constexpr int kEach = 2; // requests of every record and kind
+  TempDir dir;
+  testing_support::Server server({"--threads", "15"});
+  ASSERT_NE(0, server.port());
+  auto path = [](std::size_t kind) {
+    return "/v1/report?today=" + std::string(kToday) + "&format=" + kKinds[kind];
+  };
+  std::vector<std::string> records;
+  std::vector<std::string> alone;  // record 0 of each kind, then record 1 ...
+  for (int page_length = 66; page_length < 66 + 6 * kPageLengths; page_length += 6) {
+    const Json changes = {{"output_device", "P"}, {"page_length", std::to_string(page_length)}};
+    records.push_back(testing_support::sample_record_with(dir, changes, "record" + std::to_string(page_length) + ".json"));
+    for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
+      const testing_support::Http answer = testing_support::post(server, path(kind), records.back());
+      ASSERT_EQ(200, answer.status) << answer.body;
+      alone.push_back(answer.body);
+    }
+  }
+  ASSERT_NE(alone[0], alone[kKinds.size()]) << "the page lengths give different layouts";
+  ASSERT_NE(alone[0], alone[1]) << "the papers give different layouts";
+
+  std::vector<std::string> args{"--parallel", "--parallel-max", "45"};
+  for (std::size_t n = 0; n < records.size(); ++n) {
+    if (n > 0) args.push_back("--next");
+    for (const char* arg :
+         {"-s", "-S", "--max-time", "300", "-w", "%{http_code}\n", "-H", "Content-Type: application/json"})
+      args.push_back(arg);
+    args.push_back("--data-binary");
+    args.push_back("@" + records[n]);
+    for (int i = 0; i < kEach; ++i) {
+      for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
+        args.push_back("-o");
+        args.push_back((dir / ("answer" + std::to_string(n) + "-" + std::to_string(kind) + "-" + std::to_string(i))).string());
+        args.push_back(server.url(path(kind)));
+      }
+    }
+  }
+  const testing_support::ProgramResult result = testing_support::run_program("curl", args);
+  ASSERT_EQ(0, result.status) << result.err << server.log();
+  const int requests = static_cast<int>(records.size() * kKinds.size()) * kEach;
+  EXPECT_EQ(requests, testing_support::count_lines(result.out));
+  EXPECT_EQ(std::string::npos, result.out.find_first_not_of("200\n")) << "every answer is 200";
+  int differing = 0;
+  for (std::size_t n = 0; n < records.size(); ++n)
+    for (std::size_t kind = 0; kind < kKinds.size(); ++kind)
+      for (int i = 0; i < kEach; ++i)
+        if (read_file(dir / ("answer" + std::to_string(n) + "-" + std::to_string(kind) + "-" + std::to_string(i))) !=
+            alone[n * kKinds.size() + kind])
+          ++differing;
+  EXPECT_EQ(0, differing);
+
+  server.signal(SIGTERM);
+  EXPECT_EQ(0, server.wait()) << server.log();
+  EXPECT_EQ(std::string::npos, server.log().find("ThreadSanitizer")) << server.log();
+}
+
 }  // namespace
 }  // namespace affinity
