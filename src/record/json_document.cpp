@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,10 +187,7 @@ class QuickReader {
  private:
   int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
 
-  void space() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
-      ++pos_;
-  }
+  void space() { pos_ = skip_space(text_, pos_); }
 
   // A value inside `open` objects and arrays.
   bool value(std::size_t open) {
@@ -418,7 +417,25 @@ std::string key_name(std::string_view key) {
 }
 
 std::size_t skip_space(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n' || text[pos] == '\r' || text[pos] == '\t')) ++pos;
+  // A record's text is mostly indentation: runs of blanks are stepped over
+  // eight at a time.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  while (pos < size) {
+    const char c = bytes[pos];
+    if (c == ' ') {
+      for (std::uint64_t eight = 0; pos + 8 <= size; pos += 8) {
+        std::memcpy(&eight, bytes + pos, 8);
+        if (eight != kBlanks) break;
+      }
+      while (pos < size && bytes[pos] == ' ') ++pos;
+    } else if (c == '\n' || c == '\r' || c == '\t') {
+      ++pos;
+    } else {
+      break;
+    }
+  }
   return pos;
 }
 
