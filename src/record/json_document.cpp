@@ -424,6 +424,7 @@ std::size_t skip_space(std::string_view text, std::size_t pos) {
   const std::size_t size = text.size();
   while (pos < size) {
     const char c = bytes[pos];
+    if (static_cast<unsigned char>(c) > ' ') break;  // most often: no whitespace at all
     if (c == ' ') {
       for (std::uint64_t eight = 0; pos + 8 <= size; pos += 8) {
         std::memcpy(&eight, bytes + pos, 8);
