@@ -108,10 +108,13 @@ void TextBase::close() {
 }
 
 void TextBase::load(const std::string& base_name) {
-  close();
-  index_.base_name = base_name;
-  files_ = std::make_unique<OpenFiles>();
+  // What the base loaded before held goes; its buffers are kept for this one.
+  if (!files_) files_ = std::make_unique<OpenFiles>();
   OpenFiles& files = *files_;
+  files.text = {};
+  files.usable = false;
+  index_.base_name = base_name;
+  index_.entries.clear();
   const BaseFileBytes* bytes = nullptr;
   if (given_files_) {
     const auto it = given_files_->find(base_name);
@@ -119,12 +122,17 @@ void TextBase::load(const std::string& base_name) {
     bytes = &it->second;
   } else {
     if (folder_.empty()) return;
+    files.read = BaseFileBytes();
     std::vector<std::string> faults;  // a base whose files cannot be had holds no passages
     if (!read_base_files(folder_, base_name, files.read, faults)) return;
     bytes = &files.read;
   }
   ++index_loads_;
-  index_.entries = bytes->entries.empty() ? parse_index(bytes->index) : bytes->entries;
+  if (bytes->entries.empty()) {
+    index_.entries = parse_index(bytes->index);
+  } else {
+    index_.entries = bytes->entries;
+  }
   files.text = bytes->text;
   files.usable = true;
 }
