@@ -113,14 +113,19 @@ std::string apply_case_code(std::string word, int case_code) {
 
 DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary) {
   DecodedLine line;
+  decode_line(text_base, record, dictionary, line);
+  return line;
+}
+
+void decode_line(TextBase& text_base, int record, const Dictionary& dictionary, DecodedLine& line) {
   const std::string_view text = text_base.text();
   // The bytes read are those from `record` on, one after another.
   std::size_t bytes_read = 0;
   LineResult result = decode_codes(string_source(text), [&](unsigned char) { ++bytes_read; }, record, dictionary);
+  line.coded.clear();
   if (bytes_read > 0) line.coded.assign(text.substr(static_cast<std::size_t>(record - 1), bytes_read));
   line.text = std::move(result.text);
   line.end_record = result.end;
-  return line;
 }
 
 std::string decode_coded(std::string_view coded, const Dictionary& dictionary) {

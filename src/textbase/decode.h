@@ -24,6 +24,8 @@ struct DecodedLine {
 
 // Decodes the line that begins at byte record `record` of the current base.
 DecodedLine decode_line(TextBase& text_base, int record, const Dictionary& dictionary);
+// The same into `line`, whose buffers are taken again where they are left.
+void decode_line(TextBase& text_base, int record, const Dictionary& dictionary, DecodedLine& line);
 
 // Calls on_line(DecodedLine&&) for each line of the passage `range` of the
 // current base, in order, placeholders not yet filled: the first line starts
@@ -35,8 +37,9 @@ template <typename OnLine>
 void for_each_passage_line(TextBase& text_base, const PassageRange& range, const Dictionary& dictionary,
                            OnLine on_line) {
   int record = range.first_record;
+  DecodedLine line;  // one for all, so that each line's bytes go where the last one's went
   while (record <= range.last_record) {
-    DecodedLine line = decode_line(text_base, record, dictionary);
+    decode_line(text_base, record, dictionary, line);
     if (line.coded.empty()) break;
     record = std::max(record, line.end_record) + 1;
     on_line(std::move(line));
