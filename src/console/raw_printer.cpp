@@ -1,6 +1,8 @@
 #include "affinity/raw_printer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -10,6 +12,28 @@
 
 namespace affinity {
 namespace {
+
+// Whether `text` holds a control code (0-31 or 127), eight bytes at a time:
+// a byte below 0x20 or equal to 0x7F sets the top bit of its place in
+// `below` or `del`, and no other byte does.
+bool holds_control_code(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  std::size_t pos = 0;
+  for (; pos + 8 <= text.size(); pos += 8) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, text.data() + pos, 8);
+    const std::uint64_t below = (eight - kOnes * 0x20) & ~eight & kTops;
+    const std::uint64_t del_bytes = eight ^ (kOnes * 0x7F);
+    const std::uint64_t del = (del_bytes - kOnes) & ~del_bytes & kTops;
+    if ((below | del) != 0) return true;
+  }
+  for (; pos < text.size(); ++pos) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
 
 // Bytes collected before they are written out to a device, a FIFO or
 // standard output.
@@ -107,7 +131,7 @@ void RawPrinter::print_line(std::string_view text, int column) {
   // would feed paper or set the printer's mode. The record's printer codes
   // are the printer's commands.
   auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
-  if (std::find_if(text.begin(), text.end(), control) == text.end()) {
+  if (!holds_control_code(text)) {
     write_out(text);
   } else {
     std::string shown(text);

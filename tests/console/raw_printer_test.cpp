@@ -35,6 +35,14 @@ TEST(RawPrinterTest, ALinesControlCodesPrintAsQuestionMarks) {
       {std::string("\x00\x01\x07\x08\x09\x0A\x0D\x1A\x1F", 9), "?????????"},
       {"a\x7F" "b", "a?b"},
       {"\x20\x7E\x80\xC9\xFF", "\x20\x7E\x80\xC9\xFF"},
+      // Lines longer than eight bytes: codes in every place, and none among
+      // the bytes on either side of the control ranges.
+      {"\x20\x7E\x80\xC9\xFF\x21\x7E\x20\x80\xFF\xA0\x7E\x20\x20\x41\x42",
+       "\x20\x7E\x80\xC9\xFF\x21\x7E\x20\x80\xFF\xA0\x7E\x20\x20\x41\x42"},
+      {"abcdefg\x7F" "hijklmn\x1F" "z", "abcdefg?hijklmn?z"},
+      {"\x80\x80\x80\x80\x80\x80\x80\x80\x01\x80\x80\x80\x80\x80\x80\x80",
+       "\x80\x80\x80\x80\x80\x80\x80\x80?\x80\x80\x80\x80\x80\x80\x80"},
+      {"        \x7F       ", "        ?       "},
   };
   for (const Case& c : cases) {
     std::string memory;
