@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -45,7 +44,7 @@ std::string_view line(std::string_view& rest) {
 // (each empty: none), then the body.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const serve::ServiceSetup setup{
-      TextBaseFolder::load(kTextBase), 1781481600, std::make_shared<std::shared_mutex>(),
+      TextBaseFolder::load(kTextBase), 1781481600, std::make_shared<serve::PdfLock>(),
       std::make_shared<const printing::BrandFolder>(printing::load_brand_folder(kBrands.string()))};
   if (size < 1) return 0;
   constexpr serve::Route kRoutes[] = {serve::Route::kReport, serve::Route::kProfile, serve::Route::kExplain,

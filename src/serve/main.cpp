@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -116,7 +115,7 @@ int serve(const ServeArguments& arguments) {
   const std::size_t files = setup.service.textbase->files_read().size();
   const unsigned threads = setup.threads;
   const std::optional<long long> creation_time = setup.service.creation_time;
-  const std::shared_ptr<std::shared_mutex> pdf_lock = setup.service.pdf_lock;
+  const std::shared_ptr<PdfLock> pdf_lock = setup.service.pdf_lock;
 
   // The end signals and SIGHUP are taken by this thread alone, in sigwait
   // below; every thread the server starts inherits the mask.

@@ -306,8 +306,8 @@ ReportMade make_report(const ServiceSetup& setup, const Request& request, const 
   print.creation_time = setup.creation_time ? *setup.creation_time : midnight_utc(inputs.today());
 
   KeyScriptConsole console("");
-  std::shared_lock<std::shared_mutex> shared_pdf;
-  std::unique_lock<std::shared_mutex> lone_pdf;
+  std::shared_lock<PdfLock> shared_pdf;
+  std::unique_lock<PdfLock> lone_pdf;
   if (format == Format::kPdf && !brand && printing::pdf_pages_share_process_font()) {
     shared_pdf = std::shared_lock(*setup.pdf_lock);
   } else if (format == Format::kPdf || format == Format::kBook) {
@@ -419,6 +419,20 @@ std::string without_paths(const ServiceSetup& setup, std::string message) {
 }
 
 }  // namespace
+
+PdfLock::PdfLock() {
+  pthread_rwlockattr_t kind;
+  pthread_rwlockattr_init(&kind);
+  pthread_rwlockattr_setkind_np(&kind, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+  pthread_rwlock_init(&lock_, &kind);
+  pthread_rwlockattr_destroy(&kind);
+}
+
+PdfLock::~PdfLock() { pthread_rwlock_destroy(&lock_); }
+void PdfLock::lock() { pthread_rwlock_wrlock(&lock_); }
+void PdfLock::unlock() { pthread_rwlock_unlock(&lock_); }
+void PdfLock::lock_shared() { pthread_rwlock_rdlock(&lock_); }
+void PdfLock::unlock_shared() { pthread_rwlock_unlock(&lock_); }
 
 Route route_of(std::string_view path) {
   for (const RouteEntry& entry : kRoutes)

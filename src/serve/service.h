@@ -1,8 +1,8 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +49,25 @@ struct Answer {
 // one-line message as `detail`.
 Answer problem(int status, std::string_view detail);
 
+// A lock that many threads hold at once, or one alone. One waiting to hold
+// it alone keeps new sharers out, so that it waits only for those holding it
+// (glibc's read-write lock by default lets sharers that keep coming keep it
+// out for good).
+class PdfLock {
+ public:
+  PdfLock();
+  ~PdfLock();
+  PdfLock(const PdfLock&) = delete;
+  PdfLock& operator=(const PdfLock&) = delete;
+  void lock();
+  void unlock();
+  void lock_shared();
+  void unlock_shared();
+
+ private:
+  pthread_rwlock_t lock_;
+};
+
 // What the report and its neighbours run on, fixed at start-up.
 struct ServiceSetup {
   std::shared_ptr<const TextBaseFolder> textbase;
@@ -62,7 +81,7 @@ struct ServiceSetup {
   // any other PDF (a font looked up for each document, a brand's logo and
   // lettering, the booklet's faces from Pango) holds it alone. One for the
   // process, shared by every setup.
-  std::shared_ptr<std::shared_mutex> pdf_lock = std::make_shared<std::shared_mutex>();
+  std::shared_ptr<PdfLock> pdf_lock = std::make_shared<PdfLock>();
   // The brands ?brand=NAME picks from (--brand-dir); nothing: none.
   std::shared_ptr<const printing::BrandFolder> brands = nullptr;
 };
