@@ -172,16 +172,6 @@ class BookletFonts {
 double points(int pango_units) { return static_cast<double>(pango_units) / PANGO_SCALE; }
 int pango_units(double points) { return static_cast<int>(std::lround(points * PANGO_SCALE)); }
 
-// "YYYY-MM-DDThh:mm:ssZ", the form cairo writes as the creation date.
-std::string iso_time(long long seconds) {
-  const std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  if (::gmtime_r(&time, &utc) == nullptr) return {};
-  std::array<char, 32> text{};
-  const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return std::string(text.data(), length);
-}
-
 extern "C" cairo_status_t append_booklet_bytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -752,7 +742,7 @@ void Typesetter::start_document() {
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_SUBJECT, settings_.subject.c_str());
   cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, settings_.creator.c_str());
   if (settings_.creation_time) {
-    const std::string date = iso_time(*settings_.creation_time);
+    const std::string date = pdf::iso_time(*settings_.creation_time);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
   }
   cairo_ = cairo_create(surface_);

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 
 namespace affinity::pdf {
 namespace {
@@ -27,6 +28,15 @@ std::optional<std::size_t> number_at(std::string_view text, std::size_t& at) {
 }
 
 }  // namespace
+
+std::string iso_time(long long seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  if (::gmtime_r(&time, &utc) == nullptr) return {};
+  std::array<char, 32> text{};
+  const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return std::string(text.data(), length);
+}
 
 std::optional<std::string> with_catalog_language(std::string_view pdf, std::string_view lang) {
   constexpr std::string_view kCatalog = "/Type /Catalog";

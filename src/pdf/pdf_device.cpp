@@ -45,16 +45,6 @@ base::Fault pdf_fault(const std::string& what) { return base::Fault{"cannot make
 
 RunError pdf_failure(const std::string& what) { return RunError(pdf_fault(what).message); }
 
-// "YYYY-MM-DDThh:mm:ssZ", the form cairo writes as the creation date.
-std::string iso_time(long long seconds) {
-  const std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  if (::gmtime_r(&time, &utc) == nullptr) return {};
-  std::array<char, 32> text{};
-  const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return std::string(text.data(), length);
-}
-
 // The font file fontconfig gives for the family, and its face index.
 struct FontFile {
   std::string path;
