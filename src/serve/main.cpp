@@ -2,6 +2,7 @@
 #include <netinet/in.h>
 #include <csignal>
 #include <signal.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -270,4 +271,11 @@ int run_program(int argc, char** argv) {
 }  // namespace
 }  // namespace affinity::serve
 
-int main(int argc, char** argv) { return affinity::serve::run_program(argc, argv); }
+int main(int argc, char** argv) {
+  // Every request makes and frees its document on a thread of the pool: left
+  // at glibc's default, each thread's heap gives its top back to the kernel as
+  // the document is freed and faults the pages in again for the next one. A
+  // long-running server keeps up to 64 MiB of each heap's free top instead.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  return affinity::serve::run_program(argc, argv);
+}
