@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // An SVG logo is read twice: by libxml2, the parser librsvg itself reads
 // SVG with, to see that it refers to nothing outside itself; then by
@@ -157,6 +159,26 @@ Handle open_handle(std::string_view bytes, std::string* fault) {
   return Handle(handle);
 }
 
+// The document types of SVG 1.0 and 1.1 as the W3C publishes them, which
+// drawing programs write into every SVG they export. Neither libxml2 here
+// nor librsvg loads a document type's file, so naming one of these reads
+// nothing; any other public or system name is refused.
+bool w3c_svg_type(const xmlDtd& type) {
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {"-//W3C//DTD SVG 1.0//EN", "http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd"},
+      {"-//W3C//DTD SVG 1.1//EN", "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd"},
+      {"-//W3C//DTD SVG 1.1 Basic//EN", "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11-basic.dtd"},
+      {"-//W3C//DTD SVG 1.1 Tiny//EN", "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11-tiny.dtd"},
+  };
+  if (type.ExternalID == nullptr || type.SystemID == nullptr) return false;
+  const std::string_view public_id(reinterpret_cast<const char*>(type.ExternalID));
+  const std::string_view system_id(reinterpret_cast<const char*>(type.SystemID));
+  for (const auto& [known_public, known_system] : kTypes) {
+    if (public_id == known_public && system_id == known_system) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool reads_svg_logos() { return true; }
@@ -168,7 +190,7 @@ base::Result<SvgSize> read_svg(std::string_view bytes) {
                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
   if (document == nullptr) return base::Fault{"is not an SVG image: not well-formed XML"};
   if (xmlDtd* type = document->intSubset) {
-    if (type->ExternalID != nullptr || type->SystemID != nullptr) {
+    if ((type->ExternalID != nullptr || type->SystemID != nullptr) && !w3c_svg_type(*type)) {
       return base::Fault{"refers to an outside file or URL (its document type's)"};
     }
     if (type->entities != nullptr) return base::Fault{"declares or uses an entity"};
