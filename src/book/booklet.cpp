@@ -172,6 +172,14 @@ class BookletFonts {
 double points(int pango_units) { return static_cast<double>(pango_units) / PANGO_SCALE; }
 int pango_units(double points) { return static_cast<int>(std::lround(points * PANGO_SCALE)); }
 
+// The bytes from `start` to `end` of a layout's text in bold.
+void add_bold(PangoAttrList* attributes, std::size_t start, std::size_t end) {
+  PangoAttribute* bold = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
+  bold->start_index = static_cast<unsigned>(start);
+  bold->end_index = static_cast<unsigned>(end);
+  pango_attr_list_insert(attributes, bold);
+}
+
 extern "C" cairo_status_t append_booklet_bytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
@@ -420,12 +428,7 @@ void Typesetter::add_paragraph(const reading::Block& block) {
     if (!text.empty()) text += ' ';
     const std::size_t start = text.size();
     text += i == last ? last_word_whole(words) : body_text(words);
-    if (highlighted) {
-      PangoAttribute* bold = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
-      bold->start_index = static_cast<unsigned>(start);
-      bold->end_index = static_cast<unsigned>(text.size());
-      pango_attr_list_insert(attributes, bold);
-    }
+    if (highlighted) add_bold(attributes, start, text.size());
   }
   Item item;
   item.kind = Item::Kind::kParagraph;
@@ -453,12 +456,7 @@ void Typesetter::add_block(const reading::Block& block) {
     if (!text.empty()) text += '\n';
     const std::size_t start = text.size();
     text += line;
-    if (highlighted) {
-      PangoAttribute* bold = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
-      bold->start_index = static_cast<unsigned>(start);
-      bold->end_index = static_cast<unsigned>(text.size());
-      pango_attr_list_insert(attributes, bold);
-    }
+    if (highlighted) add_bold(attributes, start, text.size());
   }
   Item item;
   item.kind = Item::Kind::kBlock;
@@ -584,10 +582,7 @@ void Typesetter::add_explanation(const chapters::ChapterNotes& notes, const std:
     const std::string lead = person.name + ": the letter \"" + person.letter + "\"";
     const std::string text = lead + (person.words.empty() ? "" : ": " + last_word_whole(person.words));
     PangoAttrList* attributes = pango_attr_list_new();
-    PangoAttribute* bold = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
-    bold->start_index = 0;
-    bold->end_index = static_cast<unsigned>(person.name.size());
-    pango_attr_list_insert(attributes, bold);
+    add_bold(attributes, 0, person.name.size());
     Item item;
     item.kind = Item::Kind::kParagraph;
     item.breakable = true;
